@@ -288,6 +288,7 @@ void PagePaintService::warmFonts(int step)
 
 PagePaintService::~PagePaintService()
 {
+    dropSpreadsAhead();
     pagePair->clear();
 }
 
@@ -995,6 +996,8 @@ void PagePaintService::preparePageByPageIndex()
 {
     const QString tag = QStringLiteral("PagePaintService::preparePageByPageIndex ");
     const auto log = [&tag](const char* text) { qDebug().noquote() << tag + QLatin1String(text); };
+    dropSpreadsAhead();
+    ++m_spreadsLaidOut;
     log("page->clear()");
     pagePair->clear();
     log("page->clear() finish");
@@ -1011,18 +1014,115 @@ void PagePaintService::preparePageByPageIndex()
         log(" Onge ");
         static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
     }
+    findOverlays(twoPages);
+}
+
+void PagePaintService::findOverlays(bool twoPages)
+{
     StressServiceImpl* store = readService->getStressService();
-    log("  findStressToTextPage start");
-    if (store != nullptr) {
-        store->findStressToTextPage(&pagePair->leftPage);
+    if (store == nullptr) {
+        return;
     }
+    store->findStressToTextPage(&pagePair->leftPage);
     if (twoPages) {
-        log("findStressToTextPage second");
-        if (store != nullptr) {
-            store->findStressToTextPage(&pagePair->rightPage);
+        store->findStressToTextPage(&pagePair->rightPage);
+    }
+}
+
+namespace {
+
+// Whether a spread laid out for `a` shows what one laid out for `b` shows (the third page only bounds the right
+// page of a two-page spread).
+bool sameSpread(const PageIndexRecord& a, const PageIndexRecord& b)
+{
+    return a.pageMode == b.pageMode && a.firstPage == b.firstPage && a.secondPage == b.secondPage
+        && (a.pageMode != 2 || a.thirdPage == b.thirdPage);
+}
+
+bool sameSettings(const ReadAreaConfig& a, const ReadAreaConfig& b)
+{
+    return a.screenWidth == b.screenWidth && a.screenHeight == b.screenHeight && a.density == b.density
+        && a.readWidth == b.readWidth && a.readHeight == b.readHeight && a.textSize == b.textSize
+        && a.constantValue == b.constantValue && a.lineSpace == b.lineSpace && a.leftRightSpace == b.leftRightSpace
+        && a.upDownSpace == b.upDownSpace && a.wordSpace == b.wordSpace;
+}
+
+} // namespace
+
+bool PagePaintService::laidOutWithPresentSettings(const SpreadAhead& ahead) const
+{
+    return config == nullptr
+        || (sameSettings(ahead.settings, config->getReadAreaConfig()) && ahead.fontName == config->getFontName());
+}
+
+void PagePaintService::showTurnedSpread()
+{
+    const PageIndexRecord* record = readService->getPageIndexRecord();
+    for (SpreadAhead& ahead : m_ahead) {
+        if (record == nullptr || !ahead.laidOut || !sameSpread(ahead.record, *record)
+            || !laidOutWithPresentSettings(ahead)) {
+            continue;
+        }
+        // The shown spread goes as a preparation would clear it; the one laid out ahead takes its place.
+        pagePair->clear();
+        pagePair->swapWith(*ahead.pair);
+        ahead.laidOut = false;
+        dropSpreadsAhead();
+        findOverlays(record->pageMode == 2);
+        return;
+    }
+    preparePageByPageIndex();
+}
+
+void PagePaintService::prepareSpreadAhead(bool forward, const PageIndexRecord& record)
+{
+    SpreadAhead& ahead = m_ahead[forward ? 0 : 1];
+    const SpreadAhead& other = m_ahead[forward ? 1 : 0];
+    ahead.pair->clear();
+    ahead.laidOut = false;
+    // This layout is a use of the paragraph cache of its own: what the spreads still needed point into stays.
+    keepParagraphsOf(*pagePair);
+    if (other.laidOut) {
+        keepParagraphsOf(*other.pair);
+    }
+    readService->trimParagraphCache();
+    ++m_spreadsLaidOut;
+    // A spread that cannot be laid out stays empty, as a preparation leaves it.
+    if (record.pageMode == 2) {
+        static_cast<void>(pageService->prepareDoublePage(ahead.pair.get(), record));
+    } else {
+        static_cast<void>(pageService->prepareSinglePage(ahead.pair.get(), record));
+    }
+    ahead.record = record;
+    ahead.settings = pageService->readAreaConfig();
+    ahead.fontName = pageService->fontName();
+    ahead.laidOut = true;
+}
+
+bool PagePaintService::hasSpreadAhead(bool forward, const PageIndexRecord& record) const
+{
+    const SpreadAhead& ahead = m_ahead[forward ? 0 : 1];
+    return ahead.laidOut && sameSpread(ahead.record, record);
+}
+
+void PagePaintService::dropSpreadsAhead()
+{
+    for (SpreadAhead& ahead : m_ahead) {
+        if (ahead.laidOut) {
+            ahead.pair->clear();
+            ahead.laidOut = false;
         }
     }
-    log("  findStressToTextPage end");
+}
+
+void PagePaintService::keepParagraphsOf(const TextPagePair& spread)
+{
+    for (const TextPage* page : {&spread.leftPage, &spread.rightPage}) {
+        if (!page->startPosition.isInvalid()) {
+            readService->keepCachedParagraphs(page->startPosition,
+                                              page->endPosition.isInvalid() ? page->startPosition : page->endPosition);
+        }
+    }
 }
 
 TextParagraphService* PagePaintService::getTextParagraphService(const Position& position)
