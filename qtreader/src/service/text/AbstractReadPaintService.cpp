@@ -601,7 +601,7 @@ void AbstractReadPaintService::showTurnedSpread(bool forward)
 bool AbstractReadPaintService::prepareSpreadAhead()
 {
     if (paragraphBuilder == nullptr || !isValidAddress(pageIndexRecord->firstPage)) {
-        return false;
+        return pagePaintService->clearSpreadsLeft();
     }
     for (const bool forward : {!lastStepBack, lastStepBack}) {
         // The record a step would make, worked out on the record itself and then put back.
@@ -614,7 +614,7 @@ bool AbstractReadPaintService::prepareSpreadAhead()
             return true;
         }
     }
-    return false;
+    return pagePaintService->clearSpreadsLeft();
 }
 
 void AbstractReadPaintService::savePositionAndPrepareData(const PageAddress& /*page*/)

@@ -99,8 +99,9 @@ public:
     void showTurnedSpread(bool forward);
     // For the reader's idle time: lays out one of the spreads a step from the shown one would show, the one in the
     // direction of the last step first, unless it is laid out already (PagePaintService::prepareSpreadAhead).
-    // True when it laid one out (there may be another to lay out); false when there was nothing to do. Under the
-    // reading core's lock, on the thread that paints.
+    // With both laid out, what the last turn left to clear is cleared (PagePaintService::clearSpreadsLeft). True
+    // when it did something (there may be more to do); false when there was nothing to do. Under the reading
+    // core's lock, on the thread that paints.
     bool prepareSpreadAhead();
     // Counts the cached paragraphs from `from`'s to `to`'s as used now (TextParagraphServiceHandler::keep).
     void keepCachedParagraphs(const Position& from, const Position& to);

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QPointF>
@@ -1063,11 +1064,13 @@ void PagePaintService::showTurnedSpread()
             || !laidOutWithPresentSettings(ahead)) {
             continue;
         }
-        // The shown spread goes as a preparation would clear it; the one laid out ahead takes its place.
-        pagePair->clear();
+        // The one laid out ahead takes the shown spread's place. The spread shown so far, and the other spread
+        // ahead (no longer a step away), are cleared in the idle time after the turn (clearSpreadsLeft).
         pagePair->swapWith(*ahead.pair);
-        ahead.laidOut = false;
-        dropSpreadsAhead();
+        for (SpreadAhead& each : m_ahead) {
+            each.left = each.left || each.laidOut || &each == &ahead;
+            each.laidOut = false;
+        }
         findOverlays(record->pageMode == 2);
         return;
     }
@@ -1080,6 +1083,7 @@ void PagePaintService::prepareSpreadAhead(bool forward, const PageIndexRecord& r
     const SpreadAhead& other = m_ahead[forward ? 1 : 0];
     ahead.pair->clear();
     ahead.laidOut = false;
+    ahead.left = false;
     // This layout is a use of the paragraph cache of its own: what the spreads still needed point into stays.
     keepParagraphsOf(*pagePair);
     if (other.laidOut) {
@@ -1097,6 +1101,22 @@ void PagePaintService::prepareSpreadAhead(bool forward, const PageIndexRecord& r
     ahead.settings = pageService->readAreaConfig();
     ahead.fontName = pageService->fontName();
     ahead.laidOut = true;
+    warmGlyphsOf(*ahead.pair);
+}
+
+void PagePaintService::warmGlyphsOf(TextPagePair& spread)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        return;
+    }
+    if (m_scratch.isNull()) {
+        m_scratch = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    }
+    QPainter painter(&m_scratch);
+    PainterService adapter(&painter);
+    drawTextLines(&spread.leftPage, 0, &adapter);
+    drawTextLines(&spread.rightPage, 0, &adapter);
 }
 
 bool PagePaintService::hasSpreadAhead(bool forward, const PageIndexRecord& record) const
@@ -1108,11 +1128,25 @@ bool PagePaintService::hasSpreadAhead(bool forward, const PageIndexRecord& recor
 void PagePaintService::dropSpreadsAhead()
 {
     for (SpreadAhead& ahead : m_ahead) {
-        if (ahead.laidOut) {
+        if (ahead.laidOut || ahead.left) {
             ahead.pair->clear();
             ahead.laidOut = false;
+            ahead.left = false;
         }
     }
+}
+
+bool PagePaintService::clearSpreadsLeft()
+{
+    bool cleared = false;
+    for (SpreadAhead& ahead : m_ahead) {
+        if (ahead.left) {
+            ahead.pair->clear();
+            ahead.left = false;
+            cleared = true;
+        }
+    }
+    return cleared;
 }
 
 void PagePaintService::keepParagraphsOf(const TextPagePair& spread)

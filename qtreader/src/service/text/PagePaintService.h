@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -94,6 +95,9 @@ public:
     bool hasSpreadAhead(bool forward, const PageIndexRecord& record) const;
     // Forgets the spreads laid out ahead.
     void dropSpreadsAhead();
+    // Clears what the last turn left in the spreads ahead (the spread shown before it, a spread ahead no longer
+    // a step away): a turn leaves that to the idle time after it. True when there was something to clear.
+    bool clearSpreadsLeft();
     // How many spreads were laid out (preparations and spreads ahead) since construction.
     int32_t spreadsLaidOutForTest() const { return m_spreadsLaidOut; }
     // The reading service's cached paragraph of `position`.
@@ -195,6 +199,7 @@ private:
         ReadAreaConfig settings;
         QString fontName;
         bool laidOut = false;
+        bool left = false; // holds a spread no turn takes, still to be cleared
     };
     // Marks the cached paragraphs `spread`'s pages point into as used now (TextParagraphServiceHandler::keep).
     void keepParagraphsOf(const TextPagePair& spread);
@@ -202,6 +207,9 @@ private:
     bool laidOutWithPresentSettings(const SpreadAhead& ahead) const;
     // Lets the highlight store put its overlays on the shown spread's pages.
     void findOverlays(bool twoPages);
+    // Draws the text of `spread` into a scratch picture, on the thread that paints only: the glyphs it needs are
+    // loaded into that thread's glyph caches (ours and the toolkit's) before a turn shows it.
+    void warmGlyphsOf(TextPagePair& spread);
 
     const bool debug = false;
     BookInfo* const bookInfo; // borrowed
@@ -242,6 +250,9 @@ private:
     // The spreads laid out ahead: [0] the one after the shown spread, [1] the one before it.
     std::array<SpreadAhead, 2> m_ahead;
     int32_t m_spreadsLaidOut = 0;
+    // What warmGlyphsOf draws into: one pixel of the format pages are painted in (the glyphs are cached whatever
+    // the picture's size).
+    QImage m_scratch;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H
