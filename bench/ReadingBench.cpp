@@ -75,6 +75,7 @@ struct Options
     int turns = 40;
     bool duringParse = false;
     bool eachTurn = false;
+    bool idle = true; // the reader's idle step after each paint (the spreads a turn shows next laid out), untimed
     std::string shots; // a folder for a picture of the first spread and of every turn's (none: empty)
     std::vector<std::string> books;
 };
@@ -83,7 +84,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: reading_bench [--width W] [--height H] [--one-page] [--turns N] [--during-parse] "
-                 "[--each-turn] [--shots DIR] BOOK...\n");
+                 "[--each-turn] [--no-idle] [--shots DIR] BOOK...\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options)
@@ -111,6 +112,8 @@ bool parseOptions(int argc, char** argv, Options* options)
             ok = number(&options->turns);
         } else if (arg == "--each-turn") {
             options->eachTurn = true;
+        } else if (arg == "--no-idle") {
+            options->idle = false;
         } else if (arg == "--during-parse") {
             options->duringParse = true;
         } else if (arg == "--shots") {
@@ -223,7 +226,20 @@ public:
         paint();
         m_firstPainted = Clock::now();
         keepShot();
+        idleStep();
         return true;
+    }
+
+    // What the reading area does once the events after a paint are handled: the spreads a page turn would show
+    // next are laid out (not timed: the reader is idle then).
+    void idleStep()
+    {
+        if (!m_options.idle) {
+            return;
+        }
+        QMutexLocker lock(&m_facade->mutex);
+        while (m_reader->prepareSpreadAhead()) {
+        }
     }
 
     bool waitForParse()
@@ -288,6 +304,7 @@ public:
                 paint();
                 const Clock::time_point painted = Clock::now();
                 keepShot();
+                idleStep();
                 if (before == after) {
                     return false;
                 }

@@ -81,6 +81,8 @@
 namespace {
 
 constexpr int kLeftColumnMaxWidth = 500;
+// How long the idle layout of the next spreads waits when the reading core's lock is taken.
+constexpr int kAheadRetryMs = 20;
 constexpr int kLeftColumnMinWidth = 150;
 // A mind map in the left column: its narrowest, and what it leaves the page at least.
 constexpr int kMindMinWidth = 100;
@@ -134,6 +136,8 @@ ReaderWidget::ReaderWidget(FileEntity* fileEntity, ReaderMainWindow* mainWindow,
     setFocusPolicy(Qt::StrongFocus);
 
     initBookInfo();
+    m_aheadTimer.setSingleShot(true);
+    connect(&m_aheadTimer, &QTimer::timeout, this, &ReaderWidget::prepareSpreadAhead);
     m_poolB.setMaxThreadCount(1);
     m_poolA.setMaxThreadCount(5);
     m_appConfig = std::make_unique<AppConfigProxy>(mainWindow);
@@ -758,6 +762,7 @@ void ReaderWidget::paintEvent(QPaintEvent* event)
     PainterService adapter(&painter);
     m_readService->paintPage(&adapter, m_readService->getPageIndexRecord()->pageMode);
     painter.end();
+    m_aheadTimer.start(0);
     const TextPagePair* pages = m_readService->getTextPagePair();
     if (pages->leftPage.startPosition.isInvalid() && pages->rightPage.startPosition.isInvalid()) {
         return;
@@ -768,6 +773,23 @@ void ReaderWidget::paintEvent(QPaintEvent* event)
     if (position >= 0 && position != m_reportedPosition) {
         m_reportedPosition = position;
         emit realSaveBookReaderPosition(m_fileEntity->bookId, position);
+    }
+}
+
+void ReaderWidget::prepareSpreadAhead()
+{
+    if (m_facade == nullptr || m_readService == nullptr || m_closing) {
+        return;
+    }
+    // The interface thread never waits here: while pagination holds the lock, it tries again a little later.
+    if (!m_facade->mutex.tryLock()) {
+        m_aheadTimer.start(kAheadRetryMs);
+        return;
+    }
+    const bool more = m_facade->isParsePartFinish && m_readService->prepareSpreadAhead();
+    m_facade->mutex.unlock();
+    if (more) {
+        m_aheadTimer.start(0);
     }
 }
 

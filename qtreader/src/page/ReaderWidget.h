@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -369,6 +370,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Idle time after a paint: lays out the spreads a page turn would show next, one per pass of the event loop,
+    // while there is one to lay out (AbstractReadPaintService::prepareSpreadAhead).
+    void prepareSpreadAhead();
     void initBookInfo();
     void initReaderService();
     void initSplitter();
@@ -444,6 +448,8 @@ private:
     QThreadPool m_poolB;
     std::unique_ptr<ReaderService> m_facade;
     AbstractReadPaintService* m_readService = nullptr; // the facade's
+    // Fires once the events waiting after a paint are handled: prepareSpreadAhead.
+    QTimer m_aheadTimer;
     std::unique_ptr<CatalogEpubService> m_catalogService;
     std::unique_ptr<CatalogUIService> m_catalogUIService;
     std::unique_ptr<StressUIService> m_stressUIService;

@@ -397,8 +397,17 @@ ParseFinishData* AbstractReadPaintService::getParseFinishData()
 
 void AbstractReadPaintService::clearParagraphCache()
 {
+    // The spreads laid out ahead point into the cached paragraphs.
+    pagePaintService->dropSpreadsAhead();
     if (paragraphHandler != nullptr) {
         paragraphHandler->clear();
+    }
+}
+
+void AbstractReadPaintService::keepCachedParagraphs(const Position& from, const Position& to)
+{
+    if (paragraphHandler != nullptr) {
+        paragraphHandler->keep(from, to);
     }
 }
 
@@ -422,6 +431,8 @@ TextParagraphService* AbstractReadPaintService::getTextParagraphService(const Po
 void AbstractReadPaintService::setParseFinished(bool finished)
 {
     parseFinished = finished;
+    // Spreads laid out ahead while pagination went on may end where pagination had come then.
+    pagePaintService->dropSpreadsAhead();
     // The spread shown while pagination went on was built from the part of its block laid out then: the rest of
     // the block is read now rather than in the next page turn.
     if (finished && paragraphBuilder) {
@@ -566,7 +577,7 @@ bool AbstractReadPaintService::handlePreviousPageIndex()
 void AbstractReadPaintService::nextPageAndPrepare()
 {
     if (handleNextPageIndex()) {
-        savePositionAndPrepareData(pageIndexRecord->firstPage);
+        showTurnedSpread(true);
         setUserSelectedCatalog(false);
         repaint();
     }
@@ -575,10 +586,35 @@ void AbstractReadPaintService::nextPageAndPrepare()
 void AbstractReadPaintService::previousPageAndPrepare()
 {
     if (handlePreviousPageIndex()) {
-        savePositionAndPrepareData(pageIndexRecord->firstPage);
+        showTurnedSpread(false);
         setUserSelectedCatalog(false);
         repaint();
     }
+}
+
+void AbstractReadPaintService::showTurnedSpread(bool forward)
+{
+    lastStepBack = !forward;
+    pagePaintService->showTurnedSpread();
+}
+
+bool AbstractReadPaintService::prepareSpreadAhead()
+{
+    if (paragraphBuilder == nullptr || !isValidAddress(pageIndexRecord->firstPage)) {
+        return pagePaintService->clearSpreadsLeft();
+    }
+    for (const bool forward : {!lastStepBack, lastStepBack}) {
+        // The record a step would make, worked out on the record itself and then put back.
+        const PageIndexRecord shown = *pageIndexRecord;
+        const bool moved = forward ? handleNextPageIndex() : handlePreviousPageIndex();
+        const PageIndexRecord step = *pageIndexRecord;
+        *pageIndexRecord = shown;
+        if (moved && !pagePaintService->hasSpreadAhead(forward, step)) {
+            pagePaintService->prepareSpreadAhead(forward, step);
+            return true;
+        }
+    }
+    return pagePaintService->clearSpreadsLeft();
 }
 
 void AbstractReadPaintService::savePositionAndPrepareData(const PageAddress& /*page*/)

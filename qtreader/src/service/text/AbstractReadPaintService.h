@@ -90,9 +90,21 @@ public:
     PageIndexRecord* getPageIndexRecord() override;
     TextPagePair* getTextPagePair() override;
     void preparePageByPageIndex() override;
-    // One step forward (back) and, when it succeeded, the new spread prepared and a repaint asked for.
+    // One step forward (back) and, when it succeeded, the new spread shown (showTurnedSpread) and a repaint asked
+    // for.
     void nextPageAndPrepare() override;
     void previousPageAndPrepare() override;
+    // After a step forward (`forward`) or back: shows the new spread of the record, the one laid out ahead for it
+    // when there is one (PagePaintService::showTurnedSpread).
+    void showTurnedSpread(bool forward);
+    // For the reader's idle time: lays out one of the spreads a step from the shown one would show, the one in the
+    // direction of the last step first, unless it is laid out already (PagePaintService::prepareSpreadAhead).
+    // With both laid out, what the last turn left to clear is cleared (PagePaintService::clearSpreadsLeft). True
+    // when it did something (there may be more to do); false when there was nothing to do. Under the reading
+    // core's lock, on the thread that paints.
+    bool prepareSpreadAhead();
+    // Counts the cached paragraphs from `from`'s to `to`'s as used now (TextParagraphServiceHandler::keep).
+    void keepCachedParagraphs(const Position& from, const Position& to);
     // The spread before the current one: false, with the record unchanged, at the book's first page or when no
     // page lies before. In two-page mode a spread right after the first page starts at the first page.
     bool handlePreviousPageIndex() override;
@@ -230,6 +242,7 @@ private:
     std::unique_ptr<ProgressLinePainter> progressLine;
     CharData defaultCharEntry;
     bool isUserSelectedCatalog = false;
+    bool lastStepBack = false; // whether the last page turn went back
     const std::unique_ptr<TextWidthCache> widthCache; // thread-safe
     QMutex* pageMutex = nullptr; // the facade's; outlives the service
 };

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QPointF>
@@ -288,6 +289,7 @@ void PagePaintService::warmFonts(int step)
 
 PagePaintService::~PagePaintService()
 {
+    dropSpreadsAhead();
     pagePair->clear();
 }
 
@@ -1006,6 +1008,8 @@ void PagePaintService::preparePageByPageIndex()
 {
     const QString tag = QStringLiteral("PagePaintService::preparePageByPageIndex ");
     const auto log = [&tag](const char* text) { qDebug().noquote() << tag + QLatin1String(text); };
+    dropSpreadsAhead();
+    ++m_spreadsLaidOut;
     log("page->clear()");
     pagePair->clear();
     log("page->clear() finish");
@@ -1022,18 +1026,148 @@ void PagePaintService::preparePageByPageIndex()
         log(" Onge ");
         static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
     }
+    findOverlays(twoPages);
+}
+
+void PagePaintService::findOverlays(bool twoPages)
+{
     StressServiceImpl* store = readService->getStressService();
-    log("  findStressToTextPage start");
-    if (store != nullptr) {
-        store->findStressToTextPage(&pagePair->leftPage);
+    if (store == nullptr) {
+        return;
     }
+    store->findStressToTextPage(&pagePair->leftPage);
     if (twoPages) {
-        log("findStressToTextPage second");
-        if (store != nullptr) {
-            store->findStressToTextPage(&pagePair->rightPage);
+        store->findStressToTextPage(&pagePair->rightPage);
+    }
+}
+
+namespace {
+
+// Whether a spread laid out for `a` shows what one laid out for `b` shows (the third page only bounds the right
+// page of a two-page spread).
+bool sameSpread(const PageIndexRecord& a, const PageIndexRecord& b)
+{
+    return a.pageMode == b.pageMode && a.firstPage == b.firstPage && a.secondPage == b.secondPage
+        && (a.pageMode != 2 || a.thirdPage == b.thirdPage);
+}
+
+bool sameSettings(const ReadAreaConfig& a, const ReadAreaConfig& b)
+{
+    return a.screenWidth == b.screenWidth && a.screenHeight == b.screenHeight && a.density == b.density
+        && a.readWidth == b.readWidth && a.readHeight == b.readHeight && a.textSize == b.textSize
+        && a.constantValue == b.constantValue && a.lineSpace == b.lineSpace && a.leftRightSpace == b.leftRightSpace
+        && a.upDownSpace == b.upDownSpace && a.wordSpace == b.wordSpace;
+}
+
+} // namespace
+
+bool PagePaintService::laidOutWithPresentSettings(const SpreadAhead& ahead) const
+{
+    return config == nullptr
+        || (sameSettings(ahead.settings, config->getReadAreaConfig()) && ahead.fontName == config->getFontName());
+}
+
+void PagePaintService::showTurnedSpread()
+{
+    const PageIndexRecord* record = readService->getPageIndexRecord();
+    for (SpreadAhead& ahead : m_ahead) {
+        if (record == nullptr || !ahead.laidOut || !sameSpread(ahead.record, *record)
+            || !laidOutWithPresentSettings(ahead)) {
+            continue;
+        }
+        // The one laid out ahead takes the shown spread's place. The spread shown so far, and the other spread
+        // ahead (no longer a step away), are cleared in the idle time after the turn (clearSpreadsLeft).
+        pagePair->swapWith(*ahead.pair);
+        for (SpreadAhead& each : m_ahead) {
+            each.left = each.left || each.laidOut || &each == &ahead;
+            each.laidOut = false;
+        }
+        findOverlays(record->pageMode == 2);
+        return;
+    }
+    preparePageByPageIndex();
+}
+
+void PagePaintService::prepareSpreadAhead(bool forward, const PageIndexRecord& record)
+{
+    SpreadAhead& ahead = m_ahead[forward ? 0 : 1];
+    const SpreadAhead& other = m_ahead[forward ? 1 : 0];
+    ahead.pair->clear();
+    ahead.laidOut = false;
+    ahead.left = false;
+    // This layout is a use of the paragraph cache of its own: what the spreads still needed point into stays.
+    keepParagraphsOf(*pagePair);
+    if (other.laidOut) {
+        keepParagraphsOf(*other.pair);
+    }
+    readService->trimParagraphCache();
+    ++m_spreadsLaidOut;
+    // A spread that cannot be laid out stays empty, as a preparation leaves it.
+    if (record.pageMode == 2) {
+        static_cast<void>(pageService->prepareDoublePage(ahead.pair.get(), record));
+    } else {
+        static_cast<void>(pageService->prepareSinglePage(ahead.pair.get(), record));
+    }
+    ahead.record = record;
+    ahead.settings = pageService->readAreaConfig();
+    ahead.fontName = pageService->fontName();
+    ahead.laidOut = true;
+    warmGlyphsOf(*ahead.pair);
+}
+
+void PagePaintService::warmGlyphsOf(TextPagePair& spread)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        return;
+    }
+    if (m_scratch.isNull()) {
+        m_scratch = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    }
+    QPainter painter(&m_scratch);
+    PainterService adapter(&painter);
+    drawTextLines(&spread.leftPage, 0, &adapter);
+    drawTextLines(&spread.rightPage, 0, &adapter);
+}
+
+bool PagePaintService::hasSpreadAhead(bool forward, const PageIndexRecord& record) const
+{
+    const SpreadAhead& ahead = m_ahead[forward ? 0 : 1];
+    return ahead.laidOut && sameSpread(ahead.record, record);
+}
+
+void PagePaintService::dropSpreadsAhead()
+{
+    for (SpreadAhead& ahead : m_ahead) {
+        if (ahead.laidOut || ahead.left) {
+            ahead.pair->clear();
+            ahead.laidOut = false;
+            ahead.left = false;
         }
     }
-    log("  findStressToTextPage end");
+}
+
+bool PagePaintService::clearSpreadsLeft()
+{
+    bool cleared = false;
+    for (SpreadAhead& ahead : m_ahead) {
+        if (ahead.left) {
+            ahead.pair->clear();
+            ahead.left = false;
+            cleared = true;
+        }
+    }
+    return cleared;
+}
+
+void PagePaintService::keepParagraphsOf(const TextPagePair& spread)
+{
+    for (const TextPage* page : {&spread.leftPage, &spread.rightPage}) {
+        if (!page->startPosition.isInvalid()) {
+            readService->keepCachedParagraphs(page->startPosition,
+                                              page->endPosition.isInvalid() ? page->startPosition : page->endPosition);
+        }
+    }
 }
 
 TextParagraphService* PagePaintService::getTextParagraphService(const Position& position)

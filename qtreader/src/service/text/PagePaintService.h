@@ -1,6 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,13 +12,17 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 
+#include "engine/formats/client/ReadAreaConfig.h"
 #include "qtreader/common/src/ui/GlyphRunCache.h"
 #include "qtreader/src/service/text/AbstractPagePaintService.h"
+#include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/QTTextStyle.h"
+#include "qtreader/src/service/text/TextPagePair.h"
 
 class AbstractReadPaintService;
 class ConfigCoreService;
@@ -73,6 +78,30 @@ public:
     // lets the highlight store put its highlights on them.
     void preparePageByPageIndex() override;
     TextPagePair* getTextPagePair() override { return pagePair.get(); }
+
+    // Spreads laid out ahead. While the reader is idle the spreads a page turn would show next (the one after the
+    // shown spread and the one before it) are laid out into spreads of their own, each with the page record it
+    // shows and the settings it was laid out with; a turn then takes one in place of a preparation. Their
+    // overlays are found only when they are shown, so that highlights and search hits added meanwhile are there.
+    // Every other preparation forgets them (what it is made for may have changed), and so does dropSpreadsAhead.
+    //
+    // After a page turn: shows the spread laid out ahead for the reading service's page record, when there is
+    // one laid out with the present reading-area settings and font (the shown spread cleared as a preparation
+    // clears it, the new one's overlays found as a preparation finds them); else prepares it
+    // (preparePageByPageIndex). Either way every other spread laid out ahead is forgotten.
+    void showTurnedSpread();
+    // Lays out the spread of `record` ahead, as the spread after the shown one (`forward`) or before it. The
+    // paragraphs the shown spread and the other spread ahead point into stay in the paragraph cache.
+    void prepareSpreadAhead(bool forward, const PageIndexRecord& record);
+    // Whether the spread after (`forward`) or before the shown one is laid out ahead for `record`.
+    bool hasSpreadAhead(bool forward, const PageIndexRecord& record) const;
+    // Forgets the spreads laid out ahead.
+    void dropSpreadsAhead();
+    // Clears what the last turn left in the spreads ahead (the spread shown before it, a spread ahead no longer
+    // a step away): a turn leaves that to the idle time after it. True when there was something to clear.
+    bool clearSpreadsLeft();
+    // How many spreads were laid out (preparations and spreads ahead) since construction.
+    int32_t spreadsLaidOutForTest() const { return m_spreadsLaidOut; }
     // The reading service's cached paragraph of `position`.
     TextParagraphService* getTextParagraphService(const Position& position) override;
     // The area under `point` on the page it falls on (x up to screenWidth: the left page): the first area of a
@@ -164,6 +193,26 @@ private:
     // would be unreadable, so it gives way to the theme's text colour unless the text has a background of its own.
     QColor bookTextColor(const QColor& bookColour, bool ownBackground) const;
 
+    // A spread laid out ahead, the record it shows and the settings it was laid out with.
+    struct SpreadAhead
+    {
+        std::unique_ptr<TextPagePair> pair = std::make_unique<TextPagePair>();
+        PageIndexRecord record;
+        ReadAreaConfig settings;
+        QString fontName;
+        bool laidOut = false;
+        bool left = false; // holds a spread no turn takes, still to be cleared
+    };
+    // Marks the cached paragraphs `spread`'s pages point into as used now (TextParagraphServiceHandler::keep).
+    void keepParagraphsOf(const TextPagePair& spread);
+    // Whether `ahead` was laid out with the reader's present settings and font.
+    bool laidOutWithPresentSettings(const SpreadAhead& ahead) const;
+    // Lets the highlight store put its overlays on the shown spread's pages.
+    void findOverlays(bool twoPages);
+    // Draws the text of `spread` into a scratch picture, on the thread that paints only: the glyphs it needs are
+    // loaded into that thread's glyph caches (ours and the toolkit's) before a turn shows it.
+    void warmGlyphsOf(TextPagePair& spread);
+
     const bool debug = false;
     BookInfo* const bookInfo; // borrowed
     const std::unique_ptr<TextPagePair> pagePair;
@@ -204,6 +253,12 @@ private:
     std::size_t m_rightToLeftWidthCount = 0;
     // The glyphs of the characters painted, per font (interface thread).
     GlyphRunCache m_glyphs;
+    // The spreads laid out ahead: [0] the one after the shown spread, [1] the one before it.
+    std::array<SpreadAhead, 2> m_ahead;
+    int32_t m_spreadsLaidOut = 0;
+    // What warmGlyphsOf draws into: one pixel of the format pages are painted in (the glyphs are cached whatever
+    // the picture's size).
+    QImage m_scratch;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H

@@ -924,7 +924,7 @@ void ReaderServiceFinal::previousPage()
         moved = handlePreviousPageIndex();
         if (moved) {
             setUserSelectedCatalog(false);
-            savePositionAndPrepareData(getPageIndexRecord()->firstPage);
+            showTurnedSpread(false);
         }
     }
     if (moved) {
@@ -944,7 +944,7 @@ void ReaderServiceFinal::nextPage()
         moved = handleNextPageIndex();
         if (moved) {
             setUserSelectedCatalog(false);
-            preparePageByPageIndex();
+            showTurnedSpread(true);
         }
     }
     if (moved) {

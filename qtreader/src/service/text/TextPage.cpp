@@ -1,5 +1,7 @@
 #include "qtreader/src/service/text/TextPage.h"
 
+#include <utility>
+
 #include "qtreader/src/service/text/AbstractTextStressBase.h"
 #include "qtreader/src/service/text/TextTable.h"
 #include "qtreader/src/service/text/TextTableCell.h"
@@ -32,6 +34,16 @@ void TextPage::clear()
     startPosition.paragraph = nullptr;
     endPosition.setInvalid();
     endPosition.paragraph = nullptr;
+}
+
+void TextPage::swapWith(TextPage& other)
+{
+    std::swap(tableRowCount, other.tableRowCount);
+    lines.swap(other.lines);
+    stresses.swap(other.stresses);
+    std::swap(startPosition, other.startPosition);
+    std::swap(endPosition, other.endPosition);
+    std::swap(usedHeight, other.usedHeight);
 }
 
 void TextPage::appendLine(std::unique_ptr<TextLine> line)

@@ -31,6 +31,9 @@ public:
     // tableRowCount 0; deletes every line (with its areas); empties the lines and the overlays; both positions
     // become the invalid position without a paragraph. usedHeight is left to the next layout.
     void clear();
+    // Exchanges everything with `other` (lines, overlays, positions, heights): a page laid out elsewhere takes
+    // this page's place.
+    void swapWith(TextPage& other);
     // Appends `line` (may be null: nothing happens); the page owns it from now on.
     void appendLine(std::unique_ptr<TextLine> line);
     // Where what the page shows ends, for finding the overlays that meet it: endPosition, or just after the last

@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/TextPagePair.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,15 @@ void TextPagePair::clear()
     areaMap.clear();
     leftPage.clear();
     rightPage.clear();
+}
+
+void TextPagePair::swapWith(TextPagePair& other)
+{
+    std::swap(leftPageIndex, other.leftPageIndex);
+    std::swap(rightPageIndex, other.rightPageIndex);
+    leftPage.swapWith(other.leftPage);
+    rightPage.swapWith(other.rightPage);
+    areaMap.swap(other.areaMap);
 }
 
 int64_t TextPagePair::getStartNumber() const

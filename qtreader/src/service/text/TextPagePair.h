@@ -30,6 +30,9 @@ public:
 
     // Empties the area map and clears both pages.
     void clear();
+    // Exchanges pages, page addresses and area maps with `other`: a spread laid out ahead takes the shown one's
+    // place, and this object stays the spread on screen.
+    void swapWith(TextPagePair& other);
     // The position number of the left page's start; the right page's when the left one's is invalid; 0 when
     // both are invalid.
     int64_t getStartNumber() const;

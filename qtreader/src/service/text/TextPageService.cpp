@@ -32,6 +32,23 @@
 
 namespace {
 
+// Names the spread being laid out for the length of one spread preparation.
+class SpreadInLayout
+{
+public:
+    SpreadInLayout(TextPagePair** slot, TextPagePair* spread)
+        : m_slot(slot)
+    {
+        *m_slot = spread;
+    }
+    ~SpreadInLayout() { *m_slot = nullptr; }
+    SpreadInLayout(const SpreadInLayout&) = delete;
+    SpreadInLayout& operator=(const SpreadInLayout&) = delete;
+
+private:
+    TextPagePair** const m_slot;
+};
+
 constexpr int32_t kUnitPx = 0;
 constexpr int32_t kUnitEm = 2;
 constexpr int32_t kUnitUnset = -1;
@@ -400,7 +417,7 @@ TextParagraphService* TextPageService::paragraphAt(int32_t block, int32_t paragr
 
 void TextPageService::registerArea(ElementArea* area) const
 {
-    if (TextPagePair* pair = m_readService->getTextPagePair()) {
+    if (TextPagePair* pair = m_spread != nullptr ? m_spread : m_readService->getTextPagePair()) {
         pair->registerArea(area);
     }
 }
@@ -409,7 +426,7 @@ void TextPageService::removeArea(TextLine* line, ElementArea* area) const
 {
     std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
     areas.erase(std::remove(areas.begin(), areas.end(), QPointer<ElementArea>(area)), areas.end());
-    if (TextPagePair* pair = m_readService->getTextPagePair()) {
+    if (TextPagePair* pair = m_spread != nullptr ? m_spread : m_readService->getTextPagePair()) {
         pair->unregisterArea(area);
     }
     delete area;
@@ -2255,14 +2272,25 @@ bool TextPageService::finalPageEnd(Position* end)
 
 bool TextPageService::prepareSinglePage(TextPagePair* spread)
 {
+    const PageIndexRecord* record = m_readService->getPageIndexRecord();
+    if (record == nullptr) {
+        refreshReadAreaConfig();
+        return false;
+    }
+    return prepareSinglePage(spread, *record);
+}
+
+bool TextPageService::prepareSinglePage(TextPagePair* spread, const PageIndexRecord& shown)
+{
     refreshReadAreaConfig();
-    PageIndexRecord* record = m_readService->getPageIndexRecord();
+    const PageIndexRecord* record = &shown;
     ParseFinishData* results = m_readService->getParseFinishData();
     Position start = kInvalidPosition;
     Position end = kInvalidPosition;
-    if (spread == nullptr || record == nullptr || results == nullptr || isNoPage(record->firstPage)) {
+    if (spread == nullptr || results == nullptr || isNoPage(record->firstPage)) {
         return false;
     }
+    const SpreadInLayout laying(&m_spread, spread);
     results->getPageStartPosition(record->firstPage, &start);
     // Without a next page this is the book's last page: the end stays invalid, and the page runs to the end of the
     // last paragraph, past blocks without paragraphs, as in a spread. Such a page may itself lie on a block
@@ -2287,13 +2315,24 @@ bool TextPageService::prepareSinglePage(TextPagePair* spread)
 
 bool TextPageService::prepareDoublePage(TextPagePair* spread)
 {
-    static const QString tag = QStringLiteral("TextPageService::prepareDoublePage");
-    refreshReadAreaConfig();
-    PageIndexRecord* record = m_readService->getPageIndexRecord();
-    ParseFinishData* results = m_readService->getParseFinishData();
-    if (spread == nullptr || record == nullptr || results == nullptr) {
+    const PageIndexRecord* record = m_readService->getPageIndexRecord();
+    if (record == nullptr) {
+        refreshReadAreaConfig();
         return false;
     }
+    return prepareDoublePage(spread, *record);
+}
+
+bool TextPageService::prepareDoublePage(TextPagePair* spread, const PageIndexRecord& shown)
+{
+    static const QString tag = QStringLiteral("TextPageService::prepareDoublePage");
+    refreshReadAreaConfig();
+    const PageIndexRecord* record = &shown;
+    ParseFinishData* results = m_readService->getParseFinishData();
+    if (spread == nullptr || results == nullptr) {
+        return false;
+    }
+    const SpreadInLayout laying(&m_spread, spread);
     const PageAddress none;
     if (record->firstPage == none) {
         log(tag + QStringLiteral(" pageIndexLeft is -1"));

@@ -27,6 +27,7 @@
 
 class AbstractReadService;
 class Position;
+struct PageIndexRecord;
 class TextImageElement;
 class TextPagePair;
 class TextParagraphService;
@@ -84,6 +85,8 @@ public:
     // Takes a new snapshot of the reading-area settings and the reader's font name.
     void refreshReadAreaConfig();
     const ReadAreaConfig& readAreaConfig() const { return m_config; }
+    // The reader's font name of the same snapshot.
+    const QString& fontName() const { return m_fontName; }
 
     // Lays out the left page of `spread` from the reading service's page record: the text from the start of its
     // first page up to the start of its second page, or to the end of the book when there is no second page.
@@ -95,6 +98,10 @@ public:
     // second page). The right page continues the left page's chain of word areas when it starts inside the same
     // paragraph. True when either page was laid out. REQUIRES: `spread` is cleared.
     [[nodiscard]] bool prepareDoublePage(TextPagePair* spread);
+    // The same for the pages of `record` instead of the reading service's: a spread laid out ahead of being shown.
+    // Its areas go into `spread`'s map, whichever spread the reading service shows.
+    [[nodiscard]] bool prepareSinglePage(TextPagePair* spread, const PageIndexRecord& record);
+    [[nodiscard]] bool prepareDoublePage(TextPagePair* spread, const PageIndexRecord& record);
     // For a position inside a table row cut over pages (pagination and this layout cut it alike: TableRowSplit):
     // the element the part of the row that shows the position starts with. A further part's page opens at that
     // element, and the first part's page holds it, so the page of a position inside a cut row is the page of that
@@ -404,6 +411,9 @@ private:
 
     AbstractReadService* const m_readService; // borrowed
     const bool m_debug;
+    // The spread whose pages are being laid out (its map takes their areas); null outside a spread preparation,
+    // where the reading service's spread takes them.
+    TextPagePair* m_spread = nullptr;
     ReadAreaConfig m_config;
     QString m_fontName;
     // The font of the last word measured through the width cache, and what it was made for; forgotten when a page

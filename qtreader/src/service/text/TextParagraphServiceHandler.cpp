@@ -61,6 +61,24 @@ void TextParagraphServiceHandler::clear()
     m_cache.clear();
 }
 
+void TextParagraphServiceHandler::keep(const Position& from, const Position& to)
+{
+    const int32_t firstBlock = from.getBlockIndex();
+    const int32_t lastBlock = to.getBlockIndex();
+    if (lastBlock < firstBlock || (lastBlock == firstBlock && to.getParagraphIndex() < from.getParagraphIndex())) {
+        return;
+    }
+    for (auto block = m_cache.lower_bound(firstBlock); block != m_cache.end() && block->first <= lastBlock; ++block) {
+        const auto first = block->first == firstBlock ? block->second.lower_bound(from.getParagraphIndex())
+                                                      : block->second.begin();
+        const auto end = block->first == lastBlock ? block->second.upper_bound(to.getParagraphIndex())
+                                                   : block->second.end();
+        for (auto paragraph = first; paragraph != end; ++paragraph) {
+            paragraph->second.lastUse = m_use;
+        }
+    }
+}
+
 void TextParagraphServiceHandler::trim()
 {
     // The paragraphs of earlier uses, least recently used first.

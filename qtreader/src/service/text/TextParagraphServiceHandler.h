@@ -45,6 +45,10 @@ public:
     void clear();
     // Ends a use and starts the next one (see above); paragraphs looked up from now on belong to the new use.
     void trim();
+    // Counts the cached paragraphs from `from`'s to `to`'s (both included, by block and paragraph index) as looked
+    // up in the current use, so that the next trim() keeps them: a spread laid out in an earlier use and still
+    // shown, or kept for a page turn, points into them.
+    void keep(const Position& from, const Position& to);
 
     // Bounds on what trim() keeps besides the paragraphs of the previous use.
     static constexpr std::size_t kKeptParagraphs = 256;

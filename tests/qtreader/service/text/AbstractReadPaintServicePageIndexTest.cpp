@@ -1,7 +1,11 @@
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,9 +17,14 @@
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
+#include "qtreader/common/src/ui/PainterService.h"
+#include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PagePaintService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
+#include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/common/service/MessageCapture.h"
@@ -55,7 +64,7 @@ class AbstractReadPaintServicePageIndexTest : public ::testing::TestWithParam<in
 protected:
     void SetUp() override
     {
-        m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(320, 400), GetParam());
+        m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, kPageHeight), GetParam());
         ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "small.epub", smallBook(kParagraphs))));
         ASSERT_EQ(m_opened->pagesOfBlock(2), 5);
     }
@@ -71,7 +80,49 @@ protected:
     }
     PageAddress last() { return m_opened->address(reader().getParseFinishData()->getTotalPageCount()); }
 
+    // The shown spread as laid out: each page's ends, height and overlays, each line's areas with their places
+    // and highlight marks, and whether the area map finds every area.
+    std::string describeSpread()
+    {
+        const TextPagePair& pair = *reader().getTextPagePair();
+        std::ostringstream out;
+        std::size_t areas = 0;
+        for (const TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+            out << "page " << page->startPosition.getCurrentNumber() << " to " << page->endPosition.getCurrentNumber()
+                << " height " << page->usedHeight << " overlays " << page->stresses.size() << "\n";
+            for (const QPointer<TextLine>& line : page->lines) {
+                for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                    out << area->getCurrentNumber() << "@" << area->left << "," << area->top << "," << area->right
+                        << "," << area->bottom << (area->stressMark != 0 ? "*" : "") << " ";
+                    out << (pair.findArea(*area) == area ? "" : "(unmapped) ");
+                    ++areas;
+                }
+                out << "\n";
+            }
+        }
+        out << areas << " areas, " << pair.areaMap.size() << " mapped";
+        return out.str();
+    }
+    QImage paintSpread()
+    {
+        QImage image(kPageWidth * 2, kPageHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PainterService adapter(&painter);
+        reader().paintPage(&adapter, GetParam());
+        return image;
+    }
+    // What the reader does when it is idle after a paint.
+    void idle()
+    {
+        while (reader().prepareSpreadAhead()) {
+        }
+    }
+    int32_t spreadsLaidOut() { return reader().getPagePaintService()->spreadsLaidOutForTest(); }
+
     static constexpr int kParagraphs = 7;
+    static constexpr int kPageWidth = 320;
+    static constexpr int kPageHeight = 400;
     TempFolder m_folder;
     std::unique_ptr<OpenedReadService> m_opened;
 };
@@ -202,6 +253,98 @@ TEST_P(AbstractReadPaintServicePageIndexTest, TurnsPrepareTheNewSpreadAndAskForA
     reader().previousPageAndPrepare();
     EXPECT_EQ(record().firstPage, PageAddress(0, 0));
     EXPECT_TRUE(m_opened->handler().calls.isEmpty());
+}
+
+// Through the whole book forward and back again, the reader idle after each turn: every turn shows a spread laid
+// out ahead, without laying one out, and that spread is what a preparation of the same pages shows, down to the
+// pixels.
+TEST_P(AbstractReadPaintServicePageIndexTest, TurnsShowTheSpreadsLaidOutAheadAsAPreparationWould)
+{
+    ASSERT_TRUE(reader().setPageIndex(PageAddress(0, 0)));
+    reader().preparePageByPageIndex();
+    int turns = 0;
+    for (const bool forward : {true, false}) {
+        for (;;) {
+            idle();
+            const int32_t laidOut = spreadsLaidOut();
+            const Spread before = spread();
+            if (forward) {
+                reader().nextPageAndPrepare();
+            } else {
+                reader().previousPageAndPrepare();
+            }
+            if (spread() == before) {
+                break;
+            }
+            SCOPED_TRACE(::testing::Message() << (forward ? "forward to " : "back to ") << spread());
+            ++turns;
+            EXPECT_EQ(spreadsLaidOut(), laidOut);
+            const std::string shown = describeSpread();
+            const QImage picture = paintSpread();
+            reader().preparePageByPageIndex();
+            EXPECT_EQ(describeSpread(), shown);
+            EXPECT_TRUE(paintSpread() == picture);
+        }
+    }
+    EXPECT_EQ(turns, GetParam() == 2 ? 14 : 28);
+}
+
+// A spread laid out ahead and then turned to after something changed: what the turn shows is what a preparation
+// shows then. A highlight added meanwhile is found on it; other changes have it laid out again.
+TEST_P(AbstractReadPaintServicePageIndexTest, ATurnAfterAChangeShowsTheChange)
+{
+    ConfigCoreService& config = m_opened->config();
+    const int textSize = config.getTextSize();
+    const QString fontName = config.getFontName();
+    QPointer<Stress> highlight;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool laidOutAgain;
+    };
+    const std::vector<Case> cases = {
+        {"a highlight on the next spread",
+         [&]() {
+             Position start;
+             reader().getParseFinishData()->getPageStartPosition(record().thirdPage.blockIndex >= 0
+                                                                     ? record().thirdPage
+                                                                     : record().secondPage,
+                                                                 &start);
+             // A few words in, past the control element a page may open with.
+             highlight = new Stress;
+             highlight->stressType = 3;
+             highlight->startPosition = Position(start.getBlockIndex(), start.getParagraphIndex(),
+                                                 start.getElementIndex() + 2);
+             highlight->endPosition = Position(start.getBlockIndex(), start.getParagraphIndex(),
+                                               start.getElementIndex() + 6);
+             reader().getStressService()->addTextStress(highlight);
+         },
+         false},
+        {"the text size", [&]() { config.setTextSize(textSize + 4); }, true},
+        {"the font", [&]() { config.setFontName(QStringLiteral("DejaVu Sans Mono")); }, true},
+        {"the paragraph cache emptied", [&]() { reader().clearParagraphCache(); }, true},
+        {"the parse finished", [&]() { reader().setParseFinished(true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(reader().setPageIndex(PageAddress(1, 0)));
+        reader().preparePageByPageIndex();
+        idle();
+        c.change();
+        const int32_t laidOut = spreadsLaidOut();
+        reader().nextPageAndPrepare();
+        EXPECT_EQ(spreadsLaidOut(), laidOut + (c.laidOutAgain ? 1 : 0));
+        const std::string shown = describeSpread();
+        const QImage picture = paintSpread();
+        reader().preparePageByPageIndex();
+        EXPECT_EQ(describeSpread(), shown);
+        EXPECT_TRUE(paintSpread() == picture);
+        config.setTextSize(textSize);
+        config.setFontName(fontName);
+    }
+    ASSERT_FALSE(highlight.isNull());
+    EXPECT_FALSE(reader().getStressStartArea(highlight).isNull()) << "the highlight was not on the spread";
 }
 
 TEST_P(AbstractReadPaintServicePageIndexTest, JumpsFindPagesByNumberAndByPositionWithoutRepainting)

@@ -154,6 +154,22 @@ TEST_F(TextParagraphServiceHandlerTest, TrimKeepsTheLastUsesParagraphsAndBoundsT
               static_cast<long>(TextParagraphServiceHandler::kKeptParagraphs));
     handler.clear();
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](const auto& p) { return p.isNull(); }));
+
+    // Paragraphs kept before each trim (a spread still shown points into them) stay, the huge one too, while the
+    // others are bounded as before; keeping a reversed range keeps nothing.
+    std::vector<QPointer<TextParagraphService>> all;
+    for (int i = 0; i <= 300; ++i) {
+        all.emplace_back(handler.getTextParagraphService(Position(0, i, 0)));
+    }
+    for (int turn = 0; turn < 3; ++turn) {
+        handler.keep(Position(0, 290, 4), Position(0, 300, 0));
+        handler.keep(Position(0, 5, 0), Position(0, 2, 0));
+        handler.trim();
+    }
+    EXPECT_TRUE(std::all_of(all.begin() + 290, all.end(), [](const auto& p) { return !p.isNull(); }));
+    EXPECT_LE(std::count_if(all.begin(), all.begin() + 290, [](const auto& p) { return !p.isNull(); }),
+              static_cast<long>(TextParagraphServiceHandler::kKeptParagraphs));
+    EXPECT_TRUE(all[2].isNull() && all[5].isNull());
     clearBookModel(book);
 }
 
