@@ -33,7 +33,7 @@ endif()
 
 # The most cases one CTest entry of a test program runs (see lumivel_add_test): engine programs, Qt programs.
 set(LUMIVEL_CASES_PER_RUN 10 CACHE STRING "Most test cases of an engine test program one CTest entry runs")
-set(LUMIVEL_QT_CASES_PER_RUN 4 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")
+set(LUMIVEL_QT_CASES_PER_RUN 8 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")
 set(LUMIVEL_LIST_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/LumivelListTests.cmake")
 
 # The kind of our own libraries. The sanitizer test tree of the whole program links them as shared libraries:
@@ -173,7 +173,9 @@ function(lumivel_add_test name)
         set(fast_unwind 0)
     endif()
     # Widget and Qt service cases take a second or more each under the sanitizers, engine cases a fraction: parts
-    # of a few seconds to half a minute, so that the last ones still keep every core busy.
+    # of a few seconds to half a minute, so that the last ones still keep every core busy. Starting a sanitized Qt
+    # process and checking it for leaks at its end costs about half a CPU second: eight cases a part rather than
+    # four start some 150 fewer of them.
     if(T_CASES_PER_RUN)
         set(cases_per_run ${T_CASES_PER_RUN})
     elseif(T_GUI OR T_CORE)
