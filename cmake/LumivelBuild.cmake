@@ -33,7 +33,7 @@ endif()
 
 # The most cases one CTest entry of a test program runs (see lumivel_add_test): engine programs, Qt programs.
 set(LUMIVEL_CASES_PER_RUN 10 CACHE STRING "Most test cases of an engine test program one CTest entry runs")
-set(LUMIVEL_QT_CASES_PER_RUN 4 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")
+set(LUMIVEL_QT_CASES_PER_RUN 8 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")
 set(LUMIVEL_LIST_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/LumivelListTests.cmake")
 
 # The kind of our own libraries. The sanitizer test tree of the whole program links them as shared libraries:
@@ -150,8 +150,11 @@ endif()
 # cases of a larger suite (cmake/LumivelListTests.cmake writes the entries). CASES_PER_RUN 1 runs every case in
 # a process of its own, for a program whose cases cannot share one. SHARE_KEY (a regular expression) runs the cases
 # whose names are the same without its matches in one process, for cases that share what their fixture keeps.
+# WHOLE_SUITES (a regular expression) runs every case of a suite whose name matches it in one process, for suites
+# of many short cases in a program that otherwise runs few cases a process.
 function(lumivel_add_test name)
-    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "CASES_PER_RUN;SHARE_KEY" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "CASES_PER_RUN;SHARE_KEY;WHOLE_SUITES"
+        "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
@@ -173,7 +176,9 @@ function(lumivel_add_test name)
         set(fast_unwind 0)
     endif()
     # Widget and Qt service cases take a second or more each under the sanitizers, engine cases a fraction: parts
-    # of a few seconds to half a minute, so that the last ones still keep every core busy.
+    # of a few seconds to half a minute, so that the last ones still keep every core busy. Starting a sanitized Qt
+    # process and checking it for leaks at its end costs about half a CPU second: eight cases a part rather than
+    # four start some 150 fewer of them.
     if(T_CASES_PER_RUN)
         set(cases_per_run ${T_CASES_PER_RUN})
     elseif(T_GUI OR T_CORE)
@@ -184,8 +189,11 @@ function(lumivel_add_test name)
     set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
     set(list_command "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${name}>" -D "CTEST_FILE=${ctest_file}"
         -D "WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${label}" -D "FAST_UNWIND=${fast_unwind}"
-        -D "CASES_PER_RUN=${cases_per_run}" -D "SHARE_KEY=${T_SHARE_KEY}" -D "TEST_TIMEOUT=300"
-        -P "${LUMIVEL_LIST_TESTS_SCRIPT}")
+        -D "CASES_PER_RUN=${cases_per_run}" -D "SHARE_KEY=${T_SHARE_KEY}" -D "TEST_TIMEOUT=300")
+    if(T_WHOLE_SUITES)
+        list(APPEND list_command -D "WHOLE_SUITES=${T_WHOLE_SUITES}")
+    endif()
+    list(APPEND list_command -P "${LUMIVEL_LIST_TESTS_SCRIPT}")
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
     # The test cases are listed when the program is linked, so the listings run side by side with the rest of the
     # build; listed before the tests instead, CTest runs them one after the other while reading its test files (some

@@ -16,6 +16,8 @@
 #   SHARE_KEY      optional regular expression: the cases of a suite whose names are the same once every match of
 #                  it is removed run in one entry, in one process, whatever CASES_PER_RUN says (cases whose fixture
 #                  keeps what they all need, such as a book paginated once for the tests that read its pages)
+#   WHOLE_SUITES   optional regular expression: every case of a suite whose name (with its prefix) matches it runs
+#                  in one entry, in one process, named after the suite
 
 cmake_minimum_required(VERSION 3.16)
 
@@ -78,6 +80,14 @@ foreach(key IN LISTS suites)
     list(LENGTH cases count)
     if(count EQUAL 0)
         continue()
+    endif()
+    if(NOT "${WHOLE_SUITES}" STREQUAL "")
+        if(suite MATCHES "${WHOLE_SUITES}")
+            string(REPLACE ";" ":" filter "${cases}")
+            math(EXPR timeout "${TEST_TIMEOUT} * ${count}")
+            add_entry("${suite}" "${filter}" ${timeout})
+            continue()
+        endif()
     endif()
     if(NOT "${SHARE_KEY}" STREQUAL "")
         # The groups in the order their first cases come; a group of one case is named after it, a larger one
