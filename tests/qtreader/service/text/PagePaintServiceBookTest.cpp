@@ -996,6 +996,8 @@ protected:
                   // "first item in the list", "number one"
                   "<ul><li>\u05E4\u05E8\u05D9\u05D8 \u05E8\u05D0\u05E9\u05D5\u05DF \u05D1\u05E8\u05E9\u05D9\u05DE\u05D4"
                   "</li></ul><ol><li>\u05DE\u05E1\u05E4\u05E8 \u05D0\u05D7\u05D3</li></ol>"
+                  // "Lumivel first", opening with a Latin word: it reads right to left by the book's dir
+                  "<ul><li>Lumivel \u05E8\u05D0\u05E9\u05D5\u05DF</li></ul>"
                   // "hello world" in a cell
                   "<table><tr><td>\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD</td><td>x</td></tr></table>"
                   "</body></html>");
@@ -1068,6 +1070,8 @@ TEST_F(PagePaintServiceRightToLeftBlockTest, ListMarkersStandRightOfItemsReadRig
     } items[] = {
         {"\u05E4\u05E8\u05D9\u05D8 \u05E8\u05D0\u05E9\u05D5\u05DF \u05D1\u05E8\u05E9\u05D9\u05DE\u05D4", "drawEllipse"},
         {"\u05DE\u05E1\u05E4\u05E8 \u05D0\u05D7\u05D3", "drawText"},
+        // Its first word reads left to right: the item's right end is that word's last letter, not its first.
+        {"Lumivel \u05E8\u05D0\u05E9\u05D5\u05DF", "drawEllipse"},
     };
     for (const auto& item : items) {
         TextLine* line = nullptr;
