@@ -444,10 +444,19 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                                            || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
             const int32_t y = first->top + (first->bottom - first->top - kMarkerBox) / 2;
-            // An item read right to left starts at its right end (its first area, mirrored there): its marker
-            // stands right of it, as far as it stands left of an item read left to right.
+            // An item read right to left starts at its right end: its marker stands right of its rightmost area
+            // (its first area may be a word read left to right inside the line), as far as it stands left of an
+            // item read left to right.
             const bool mirrored = line->rightToLeft;
-            const int32_t x = mirrored ? first->right + kMarkerOffset - kMarkerBox : first->left - kMarkerOffset;
+            int32_t rightEnd = first->right;
+            if (mirrored) {
+                for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                    if (!area.isNull()) {
+                        rightEnd = std::max(rightEnd, area->right);
+                    }
+                }
+            }
+            const int32_t x = mirrored ? rightEnd + kMarkerOffset - kMarkerBox : first->left - kMarkerOffset;
             drawListMarker(line->attribute6, line->listType, x, y, first->baseline, kMarkerBox, kMarkerBox, pixelSize,
                            colour, painter, mirrored);
             drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, painter, mirrored);
