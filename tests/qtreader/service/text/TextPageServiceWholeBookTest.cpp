@@ -4789,6 +4789,8 @@ protected:
             "<br/>Words @ after a picture that fails to load.</p>",
             "<p><span style=\"font-size:300%\">Huge @</span> words.</p>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><img src=\"../Images/photo.png\" alt=\"\"/><br/></p>",
+            "<p>Words @ before a run of line breaks<br/><br/><br/><br/><br/><br/>and words @ after it.</p>",
+            "<p>Words @ before line breaks that end the paragraph<br/><br/><br/></p>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
         };
         const bool breaks = GetParam().breaks;
@@ -4808,9 +4810,6 @@ protected:
             }
         }
         m_words = n;
-        // A paragraph of text closes the chapter, so that each shape, the last too, is followed by a line the
-        // page it ends on could hold.
-        body += "<p>The chapter's last paragraph.</p>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Heights</title></head><body>\n"
@@ -4867,6 +4866,12 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             text += words;
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
+            // No line, not even one that shows nothing, stands outside the page's text area (a line taller than
+            // it stands from its top).
+            EXPECT_TRUE(line->height - line->marginBottom - line->top > m_config.readHeight
+                            ? line->top == top
+                            : line->top >= top && line->height - line->marginBottom <= bottom)
+                << "page " << page << ": a line stands outside the text area:" << lines;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
                 << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
             EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
