@@ -91,8 +91,8 @@ public:
     // table's start the columns all its rows start cells in (style key 22); version 24 gives a picture that fails to
     // load a number of its own (the picture after it took its number and showed in its place); version 25 adds the
     // left and right margins of the blocks around a paragraph (the body's too) to its own, and reads text-align:
-    // start as left.
-    static constexpr uint32_t kFormatVersion = 25;
+    // start as left; version 26 adds the margins of the blocks around a table (lists aside) to its start's.
+    static constexpr uint32_t kFormatVersion = 26;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -1612,11 +1612,10 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
                 m_outerTable->first + getLayoutLength(style, TextStyle::kLengthMarginLeft, outerWidth),
                 m_outerTable->second + getLayoutLength(style, TextStyle::kLengthMarginRight, outerWidth));
         } else {
-            const auto margin = [this, style](int32_t id) {
-                const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
-                const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
-                return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
-            };
+            // (Its margins, its list level's and those of the blocks around it, are measured as the text of those
+            // blocks measures them: in em and per cent of the text size.)
+            const auto margin
+                = [this, style](int32_t id) { return getLayoutLength(style, id, m_config.textSize); };
             int32_t left = margin(TextStyle::kLengthMarginLeft);
             if (style != nullptr && style->listStyleType() != 0) {
                 // A table carrying a list item's marker stands where the item's text would start: at its

@@ -1481,9 +1481,9 @@ void TextPageService::setTableArea(TextParagraphService* start)
             return;
         }
     }
-    const auto margin = [this](const QTTextLength& length) {
-        return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
-    };
+    // (Its margins, its list level's and those of the blocks around it, are measured as the text of those blocks
+    // measures them: in em and per cent of the text size.)
+    const auto margin = [this](const QTTextLength& length) { return positiveLengthToPixel(length, m_config.textSize); };
     int32_t left = margin(style->marginLeft);
     if (style->listType != 0) {
         // A table carrying a list item's marker stands where the item's text would start, at its first-line indent:

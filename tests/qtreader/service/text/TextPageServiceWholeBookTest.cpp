@@ -1981,6 +1981,14 @@ protected:
                 + "</li></ul></li></ol></blockquote>\n<blockquote><blockquote><blockquote><p>" + b
                 + "</p></blockquote><p>" + a + "</p></blockquote></blockquote>\n<div class=\"half\"><ul><li><table>"
                 + row + "</table></li></ul></div>\n";
+            // Tables right after a paragraph that opens with kTabled and sets no indent, in the same blocks: they
+            // stand where its lines stand.
+            const std::string tabled = "<p class=\"t\">" + std::string(kTabled) + " ";
+            body += "<blockquote class=\"n\">" + tabled + a + "</p><table>" + row
+                + "</table></blockquote>\n<div class=\"frame\"><blockquote class=\"n\">" + tabled + b + "</p><table>"
+                + row + "</table></blockquote></div>\n<div class=\"far\">" + tabled + a
+                + "</p><table><tr><td>rain</td><td>" + prose[2] + "</td></tr></table></div>\n" + tabled + b
+                + "</p><table>" + row + "</table>\n";
             for (int table = 0; table < 6; ++table) {
                 body += "<div class=\"boxed\"><table><tr><td>" + std::to_string(table) + "</td><td>"
                     + (table % 2 == 0 ? "rain" : "sunlight") + "</td></tr></table></div>\n";
@@ -2003,7 +2011,7 @@ protected:
                   "div.far { margin-left: 20em; margin-right: 10em; }\ndiv.half { margin-left: 50%; }\n"
                   "div.boxed { margin: 1em 2em 1em 30%; padding: 1em; }\n"
                   "table.huge { margin-left: 1000000000em; margin-right: 1000000000em; }\n"
-                  "p.huge { margin: 0 1000000000em; padding: 0 1000000000em; }\n");
+                  "p.huge { margin: 0 1000000000em; padding: 0 1000000000em; }\np.t { text-indent: 0; }\n");
         openBook(writeEpub(m_folder, "block-margins.epub", members), GetParam().pageMode, "block-margins",
                  QString::fromUtf8(GetParam().family), GetParam().geometry);
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
@@ -2034,6 +2042,40 @@ protected:
             }
             lowest = line.data();
             first = first == nullptr && shows(*line) ? line.data() : first;
+            if (line->table != nullptr && m_tabled.has_value()) {
+                // The table after a kTabled paragraph stands where that paragraph's lines stand.
+                int32_t tableLeft = std::numeric_limits<int32_t>::max();
+                int32_t tableRight = std::numeric_limits<int32_t>::min();
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    tableLeft = std::min(tableLeft, cell->x - xOffset);
+                    tableRight = std::max(tableRight, cell->x + cell->width - xOffset);
+                }
+                ++m_tablesAfterText;
+                // (Where a column holds about one character, its first character moves the text's margin left as
+                // far as that character needs, a table not.)
+                const bool roomy = m_tabled->right - m_tabled->left > 2 * m_config.textSize;
+                if ((roomy ? std::abs(tableLeft - m_tabled->left) > 1 : tableLeft < m_tabled->left - 1)
+                    || (m_tabled->right > m_tabled->left && tableRight > m_tabled->right + 1)) {
+                    m_offBlock.add(where(number, *line) + ": a table at " + std::to_string(tableLeft) + ".."
+                                   + std::to_string(tableRight) + ", the lines before it at "
+                                   + std::to_string(m_tabled->left) + ".." + std::to_string(m_tabled->right));
+                }
+                m_tabled.reset();
+            }
+            if (line->table == nullptr && !line->paragraph.isNull()) {
+                const TextLine& text = *line;
+                const int32_t paragraph = text.paragraph->paragraphIndex;
+                if (lineText(text).rfind(kTabled, 0) == 0) {
+                    m_tabled = Tabled {paragraph, text.textElementAreaList.front()->left - xOffset, 0};
+                } else if (m_tabled.has_value() && m_tabled->paragraph != paragraph) {
+                    m_tabled.reset(); // (a table follows no such paragraph here)
+                }
+                if (m_tabled.has_value() && !text.hardBreak && !text.textElementAreaList.empty()
+                    && text.nextElement < text.paragraph->getParagraphElementCount()) {
+                    // A line that does not end its paragraph reaches the right of its column.
+                    m_tabled->right = std::max(m_tabled->right, text.textElementAreaList.back()->right - xOffset);
+                }
+            }
             if (line->table != nullptr) {
                 // A table's cells stand inside the column, however far in the blocks around it set it.
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
@@ -2078,9 +2120,22 @@ protected:
         }
     }
 
+    // What a paragraph before a table opens with ("表", a character every line may start with).
+    static constexpr const char* kTabled = "\xE8\xA1\xA8";
+    // Where the lines of the last kTabled paragraph read stand (`right` 0 until a line that does not end it).
+    struct Tabled
+    {
+        int32_t paragraph = 0;
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+
     int m_characters = 0;
     int m_cells = 0;
     int m_pageTurns = 0;
+    int m_tablesAfterText = 0;
+    std::optional<Tabled> m_tabled;
+    Fault m_offBlock;
     Fault m_offColumn;
     Fault m_earlyEnds;
 };
@@ -2102,6 +2157,8 @@ TEST_P(TextPageServiceBlockMarginBookTest, LinesInsideBlocksFitTheirColumnAndFil
     spread.clear();
     expectPagesEndAsLaidOut();
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pageTurns << " page turns:" << m_earlyEnds.seen.str();
+    EXPECT_GE(m_tablesAfterText, 12);
+    EXPECT_EQ(m_offBlock.count, 0) << "of " << m_tablesAfterText << " tables:" << m_offBlock.seen.str();
     EXPECT_EQ(m_offColumn.count, 0) << "of " << m_characters << " characters and " << m_cells
                                     << " table cells:" << m_offColumn.seen.str();
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
