@@ -2789,9 +2789,10 @@ void TextPageService::orderLine(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t size
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        columnLeft = positiveLengthToPixel(style->marginLeft, size) + positiveLengthToPixel(style->paddingLeft, size);
-        columnRight
-            -= positiveLengthToPixel(style->marginRight, size) + positiveLengthToPixel(style->paddingRight, size);
+        // (The room the margins leave, as the line was laid out in: sums of huge lengths held to the column.)
+        const std::pair<int32_t, int32_t> insets = columnInsets(style, size, m_config.readWidth);
+        columnLeft = insets.first;
+        columnRight -= insets.second;
     }
     line->reordered = orderAreas(areas, line->rightToLeft ? 1 : 0, columnLeft, columnRight);
 }
