@@ -264,6 +264,7 @@ void BookParser::init()
     m_traceText.clear();
     m_tableRow = TableRowLayout();
     m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize, &m_breakRule);
+    m_tableRow.setReadHeight(m_config.readHeight);
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
@@ -557,7 +558,9 @@ void BookParser::placeTableRow(int32_t height)
     const bool split = height > m_config.readHeight;
     if ((split || height > currentOverplusHeight) && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
-        newPage();
+        // (Unless the page shows nothing yet, only empty lines of line breaks: it stays the row's page, and those
+        // lines give their room back, as the page layout drops them.)
+        newPageUnlessBlank();
     }
     int32_t shownElement = elementIndex + 1; // the row stands on the page it starts
     if (!split) {

@@ -1929,7 +1929,13 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         const Position position(row->blockIndex, row->paragraphIndex, i);
         if (element->getKind() == TextElement::kImage) {
             auto* image = static_cast<TextImageElement*>(element.data());
-            const ImageSize size = displaySize(*image);
+            if (displaySize(*image).width == 0 && displaySize(*image).height == 0) {
+                continue; // a picture that did not load shows nothing and takes no room, as pagination counts it
+            }
+            // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be, as
+            // pagination counts it.
+            const ImageSize size = PictureLineHeight::inCellSize(displaySize(*image), room - p,
+                                                                 m_config.readHeight - kCellPadding - kRowExtraHeight);
             auto* area = new ElementArea;
             area->init(position, image, x + p, x + p + size.width);
             area->areaWidth = size.width;

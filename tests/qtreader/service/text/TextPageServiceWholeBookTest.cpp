@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -4848,6 +4849,13 @@ protected:
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><img src=\"../Images/photo.png\" alt=\"\"/><br/></p>",
             "<p>Words @ before a run of line breaks<br/><br/><br/><br/><br/><br/>and words @ after it.</p>",
             "<p>Words @ before line breaks that end the paragraph<br/><br/><br/></p>",
+            // Pictures in table cells: small, wide, taller than the page, failing to load ('#' marks where a
+            // numbered word of a cell goes).
+            "<table><tr><td><img src=\"../Images/dot.png\" alt=\"\"/> Cell # beside a small picture.</td><td>"
+            "<img src=\"../Images/photo.png\" alt=\"\"/></td></tr><tr><td><img src=\"../Images/pole.png\" alt=\"\"/>"
+            "</td><td>Cell # beside a picture as tall as the page.</td></tr><tr><td><img src=\"../Images/broken.png\" "
+            "alt=\"\"/>Cell # after a picture that fails to load.</td><td><img src=\"../Images/dot.png\" alt=\"\"/>"
+            "<br/><img src=\"../Images/dot.png\" alt=\"\"/></td></tr></table>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
         };
         const bool breaks = GetParam().breaks;
@@ -4863,6 +4871,9 @@ protected:
                 for (std::size_t at; (at = paragraph.find('@')) != std::string::npos;) {
                     paragraph.replace(at, 1, "k" + std::to_string(n++) + ".");
                 }
+                for (std::size_t at; (at = paragraph.find('#')) != std::string::npos;) {
+                    paragraph.replace(at, 1, "c" + std::to_string(m_cellWords++) + ".");
+                }
                 body += paragraph + "\n";
             }
         }
@@ -4875,7 +4886,72 @@ protected:
                  breaks ? QString::fromLatin1(kDefaultReadingFace) : QString(), GetParam().geometry);
     }
 
+    // Reads the cells of the table row `line` of `page`: collects their numbered words and pictures; every area
+    // stands inside its cell, inside the page's text area, and over no other area of the row.
+    void readCells(int32_t page, const TextLine& line, std::map<std::tuple<int32_t, int32_t, std::size_t>, QString>* words,
+                   std::vector<std::tuple<int32_t, int32_t, int32_t>>* pictures)
+    {
+        const int32_t top = m_config.upDownSpace;
+        const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+        const int32_t left = m_config.leftRightSpace;
+        const int32_t right = m_config.leftRightSpace + m_config.readWidth;
+        std::vector<const ElementArea*> areas;
+        // (A row holding a line of text higher than the page passes it whatever it holds.)
+        const bool rowFits = line.height - line.top <= m_config.readHeight;
+        for (std::size_t c = 0; c < line.table->cells.size(); ++c) {
+            const std::unique_ptr<TextTableCell>& cell = line.table->cells[c];
+            // The cell's words so far, a word broken at a line's end (or a page's) joined again.
+            QString& text = (*words)[std::make_tuple(line.table->block, line.table->paragraph, c)];
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (area.isNull() || area->element.isNull()) {
+                        continue;
+                    }
+                    const TextWordElement* word = wordIn(*area);
+                    const bool picture = area->element->getKind() == TextElement::kImage;
+                    if (word != nullptr) {
+                        text += QString::fromStdString(word->text);
+                    }
+                    if (picture) {
+                        pictures->emplace_back(area->getBlockIndex(), area->getParagraphIndex(),
+                                               area->getElementIndex());
+                    }
+                    if (word == nullptr && !picture) {
+                        continue;
+                    }
+                    const std::string what = (picture ? std::string("a picture") : "\"" + word->text + "\"")
+                        + " at " + std::to_string(area->left) + ".." + std::to_string(area->right) + " x "
+                        + std::to_string(area->top) + ".." + std::to_string(area->bottom);
+                    // (A character wider than its cell or higher than the page stands where it may; a picture
+                    // is drawn small enough.)
+                    EXPECT_TRUE((!picture && area->right - area->left > cell->width - 2 * TextPageService::kCellPadding)
+                                || (area->left >= std::max(cell->x, left) - 1
+                                    && area->right <= std::min(cell->x + cell->width, right) + 1))
+                        << "page " << page << ": " << what << " passes its cell at " << cell->x << ".."
+                        << cell->x + cell->width;
+                    EXPECT_TRUE((!picture && area->bottom - area->top > m_config.readHeight) || !rowFits
+                                || (area->top >= top && area->bottom <= bottom))
+                        << "page " << page << ": " << what << " passes the text area";
+                    if (area->right > area->left && area->bottom > area->top && (picture || word->text != " ")) {
+                        areas.push_back(area.data());
+                    }
+                }
+            }
+        }
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                const ElementArea& a = *areas[i];
+                const ElementArea& b = *areas[j];
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                    << "page " << page << ": areas overlap in a table row at " << a.left << ".." << a.right << " x "
+                    << a.top << ".." << a.bottom << " and " << b.left << ".." << b.right << " x " << b.top << ".."
+                    << b.bottom;
+            }
+        }
+    }
+
     int m_words = 0;
+    int m_cellWords = 0; // numbered words in table cells
     int m_pictures = 0; // the pictures that load
 };
 
@@ -4893,6 +4969,8 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
     int32_t tallLines = 0;
     std::vector<std::tuple<int32_t, int32_t, int32_t>> pictures; // where each picture shown stands, in order
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> cellPictures; // the same of pictures in table cells
+    std::map<std::tuple<int32_t, int32_t, std::size_t>, QString> cellTexts; // what each table cell shows
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         std::string lines;
@@ -4932,10 +5010,13 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
                 << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
             EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
-            if (line->textElementAreaList.empty()) {
+            if (line->table != nullptr) {
+                readCells(page, *line, &cellTexts, &cellPictures);
+            }
+            if (line->textElementAreaList.empty() && line->table == nullptr) {
                 continue;
             }
-            if (!shown.empty()) {
+            if (!shown.empty() && line->table == nullptr && shown.back()->table == nullptr) {
                 EXPECT_GE(line->top - shown.back()->height, m_config.lineSpace)
                     << "page " << page << " is squeezed before \"" << words.toStdString() << "\"";
             }
@@ -4954,7 +5035,7 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
                     << right;
             }
         }
-        ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing";
+        ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing:" << lines;
         const TextLine* first = shown.front();
         // The page's last line, whether it shows something or not (the empty lines of line breaks take their
         // room).
@@ -5009,7 +5090,21 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     spread.clear();
     EXPECT_TRUE(GetParam().breaks || (tallLines > 0) == (m_config.readHeight < 100))
         << tallLines << " pages hold a line taller than the page";
-    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(m_pictures)) << "pictures shown";
+    EXPECT_EQ(pictures.size() + cellPictures.size(), static_cast<std::size_t>(m_pictures)) << "pictures shown";
+    std::sort(cellPictures.begin(), cellPictures.end());
+    EXPECT_TRUE(std::adjacent_find(cellPictures.begin(), cellPictures.end()) == cellPictures.end())
+        << "a picture of a cell shows twice";
+    std::vector<int> cellWords; // the numbered words of table cells shown
+    for (const auto& cell : cellTexts) {
+        auto it = QRegularExpression(QStringLiteral("c(\\d+)\\.")).globalMatch(cell.second);
+        while (it.hasNext()) {
+            cellWords.push_back(it.next().captured(1).toInt());
+        }
+    }
+    std::sort(cellWords.begin(), cellWords.end());
+    std::vector<int> allCellWords(static_cast<std::size_t>(m_cellWords));
+    std::iota(allCellWords.begin(), allCellWords.end(), 0);
+    EXPECT_EQ(cellWords, allCellWords) << "numbered words of table cells shown";
     EXPECT_TRUE(std::adjacent_find(pictures.begin(), pictures.end(), std::greater_equal<>()) == pictures.end())
         << "a picture shows twice or out of order";
     // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
