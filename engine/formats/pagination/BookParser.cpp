@@ -1617,8 +1617,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         } else {
             // (Its margins, its list level's and those of the blocks around it, are measured as the text of those
             // blocks measures them: in em and per cent of the text size.)
-            const auto margin
-                = [this, style](int32_t id) { return getLayoutLength(style, id, m_config.textSize); };
+            const auto margin = [this, style](int32_t id) { return getLayoutLength(style, id, m_config.textSize); };
             int32_t left = margin(TextStyle::kLengthMarginLeft);
             if (style != nullptr && style->listStyleType() != 0) {
                 // A table carrying a list item's marker stands where the item's text would start: at its

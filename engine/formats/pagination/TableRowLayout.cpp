@@ -395,9 +395,10 @@ int32_t TableRowLayout::endRow()
                 break;
             }
             // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be.
-            const int32_t mostHeight
-                = m_readHeight > 0 ? m_readHeight - kCellPadding - kRowExtraHeight : std::numeric_limits<int32_t>::max();
-            h = std::max(h, PictureLineHeight::inCellSize(ImageSize(item.width, item.height), room - p, mostHeight).height);
+            const int32_t mostHeight = m_readHeight > 0 ? m_readHeight - kCellPadding - kRowExtraHeight
+                                                        : std::numeric_limits<int32_t>::max();
+            h = std::max(
+                h, PictureLineHeight::inCellSize(ImageSize(item.width, item.height), room - p, mostHeight).height);
             if (lineStart < 0) {
                 lineStart = item.element;
             }

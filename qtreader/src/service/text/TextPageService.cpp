@@ -2965,10 +2965,10 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
     // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
     // them did not fit after them, rather than leave a page that shows nothing. They are dropped from the page
-    // (below), as nothing of them would be seen. As many of them as the page needs give their room back, from the first on (pagination gave back the room of
-    // those above the line that did not fit; the lines after that took room again). The page needs room for all
-    // its lines but the empty one a paragraph's last line break opens: pagination counts the line a break ends,
-    // also one that shows nothing, where it ends the page.
+    // (below), as nothing of them would be seen. As many of them as the page needs give their room back, from the first
+    // on (pagination gave back the room of those above the line that did not fit; the lines after that took room
+    // again). The page needs room for all its lines but the empty one a paragraph's last line break opens: pagination
+    // counts the line a break ends, also one that shows nothing, where it ends the page.
     std::size_t hanging = lines.size();
     int32_t belowHanging = 0;
     while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak

@@ -1184,7 +1184,10 @@ TEST_F(XHTMLParserTest, ATablesStartCarriesTheMarginsOfTheBlocksAroundIt)
             return std::string("none");
         }
         std::ostringstream out;
-        out << length->value << (length->unit == TextStyle::kUnitEm ? "em" : length->unit == TextStyle::kUnitPercent ? "%" : "px");
+        out << length->value
+            << (length->unit == TextStyle::kUnitEm            ? "em"
+                    : length->unit == TextStyle::kUnitPercent ? "%"
+                                                              : "px");
         return out.str();
     };
     constexpr int32_t kTableStart = 80;

@@ -4888,7 +4888,8 @@ protected:
 
     // Reads the cells of the table row `line` of `page`: collects their numbered words and pictures; every area
     // stands inside its cell, inside the page's text area, and over no other area of the row.
-    void readCells(int32_t page, const TextLine& line, std::map<std::tuple<int32_t, int32_t, std::size_t>, QString>* words,
+    void readCells(int32_t page, const TextLine& line,
+                   std::map<std::tuple<int32_t, int32_t, std::size_t>, QString>* words,
                    std::vector<std::tuple<int32_t, int32_t, int32_t>>* pictures)
     {
         const int32_t top = m_config.upDownSpace;
@@ -4919,8 +4920,8 @@ protected:
                     if (word == nullptr && !picture) {
                         continue;
                     }
-                    const std::string what = (picture ? std::string("a picture") : "\"" + word->text + "\"")
-                        + " at " + std::to_string(area->left) + ".." + std::to_string(area->right) + " x "
+                    const std::string what = (picture ? std::string("a picture") : "\"" + word->text + "\"") + " at "
+                        + std::to_string(area->left) + ".." + std::to_string(area->right) + " x "
                         + std::to_string(area->top) + ".." + std::to_string(area->bottom);
                     // (A character wider than its cell or higher than the page stands where it may; a picture
                     // is drawn small enough.)
