@@ -2964,11 +2964,12 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     int32_t diff = m_config.readHeight - (page->usedHeight - below);
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
     // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
-    // them did not fit after them, rather than leave a page that shows nothing. They are dropped from the page
-    // (below), as nothing of them would be seen. As many of them as the page needs give their room back, from the first
-    // on (pagination gave back the room of those above the line that did not fit; the lines after that took room
-    // again). The page needs room for all its lines but the empty one a paragraph's last line break opens: pagination
-    // counts the line a break ends, also one that shows nothing, where it ends the page.
+    // them did not fit after them, rather than leave a page that shows nothing. They stay the page's lines (the
+    // page starts with them) but stand above that line, one above the other at the reader's line spacing, clear of
+    // the page's room: none overlaps a line that shows. As many of them as the page needs give their room back,
+    // from the first on (pagination gave back the room of those above the line that did not fit; the lines after
+    // that took room again). The page needs room for all its lines but the empty one a paragraph's last line break
+    // opens: pagination counts the line a break ends, also one that shows nothing, where it ends the page.
     std::size_t hanging = lines.size();
     int32_t belowHanging = 0;
     while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak
@@ -3037,12 +3038,19 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     if (end == nullptr || (!hasAreas(*end) && end->table == nullptr && !end->horizontalRule)) {
         return; // the page shows nothing at all
     }
-    // Lines that show nothing above the page's first line that shows something take no room (pagination gave it
-    // back): they stand on no page. Of the lines that show nothing after the page's last line that shows
-    // something, one drawn lower than a line of text comes up as far as it passes the page's bottom (the drop is
-    // only a look: pagination counts the line where it ends without it); one that still passes the bottom is cut
-    // off by the page's end and stands on no page either.
-    std::vector<const TextLine*> cut(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+    int32_t bottom = lines[first]->top;
+    for (std::size_t i = first; i-- > 0;) {
+        TextLine* line = lines[i];
+        const int32_t own = line->height - line->top;
+        line->height = bottom - spacingBelow(*line);
+        line->top = line->height - own;
+        bottom = line->top;
+    }
+    // Of the lines that show nothing after the page's last line that shows something, one drawn lower than a line
+    // of text comes up as far as it passes the page's bottom (the drop is only a look: pagination counts the line
+    // where it ends without it); one that still passes the bottom is one pagination gave no room on the page: it
+    // is cut off by the page's end and stands on no page.
+    std::vector<const TextLine*> cut;
     const int32_t pageBottom = m_config.upDownSpace + m_config.readHeight;
     for (std::size_t i = shown; i < lines.size(); ++i) {
         TextLine* line = lines[i];

@@ -5003,10 +5003,13 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
             // No line, not even one that shows nothing, stands outside the page's text area (a line taller than
-            // it stands from its top).
+            // it stands from its top); but lines that show nothing before the page's first line that shows
+            // something, which pagination gave no room, stand wholly above the text area, clear of what it shows.
+            const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
             EXPECT_TRUE(line->height - line->marginBottom - line->top > m_config.readHeight
-                            ? line->top == top
-                            : line->top >= top && line->height - line->marginBottom <= bottom)
+                            ? line->top == top || (showsNothing && shown.empty() && line->height <= top)
+                            : (line->top >= top && line->height - line->marginBottom <= bottom)
+                                || (showsNothing && shown.empty() && line->height <= top))
                 << "page " << page << ": a line stands outside the text area:" << lines;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
                 << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
