@@ -94,8 +94,9 @@ public:
     // start as left; version 26 cascades every rule matching an element (sheets combined property by property,
     // rules ranked by specificity and order, important declarations first, a rule's font size only when it declares
     // one) and reads font-style and font-weight "inherit" before the italic or bold of the element's tag; version 27
-    // writes the direction the book gives a paragraph or run (style key 23).
-    static constexpr uint32_t kFormatVersion = 27;
+    // writes the direction the book gives a paragraph or run (style key 23); version 28 adds the margins of the
+    // blocks around a table (lists aside) to its start's.
+    static constexpr uint32_t kFormatVersion = 28;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

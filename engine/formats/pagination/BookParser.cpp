@@ -264,6 +264,7 @@ void BookParser::init()
     m_traceText.clear();
     m_tableRow = TableRowLayout();
     m_tableRow.configure(m_config.readWidth, wordSpace, m_config.textSize, &m_breakRule);
+    m_tableRow.setReadHeight(m_config.readHeight);
     m_rowFonts.clear();
     m_cellStyleDue = false;
     m_rowEnded = false;
@@ -557,7 +558,9 @@ void BookParser::placeTableRow(int32_t height)
     const bool split = height > m_config.readHeight;
     if ((split || height > currentOverplusHeight) && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
-        newPage();
+        // (Unless the page shows nothing yet, only empty lines of line breaks: it stays the row's page, and those
+        // lines give their room back, as the page layout drops them.)
+        newPageUnlessBlank();
     }
     int32_t shownElement = elementIndex + 1; // the row stands on the page it starts
     if (!split) {
@@ -1612,11 +1615,9 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
                 m_outerTable->first + getLayoutLength(style, TextStyle::kLengthMarginLeft, outerWidth),
                 m_outerTable->second + getLayoutLength(style, TextStyle::kLengthMarginRight, outerWidth));
         } else {
-            const auto margin = [this, style](int32_t id) {
-                const TextStyleLength* length = style != nullptr ? style->getLength(id) : nullptr;
-                const bool em = length != nullptr && length->unit == TextStyle::kUnitEm;
-                return getLayoutLength(style, id, em ? m_config.textSize : m_config.readWidth);
-            };
+            // (Its margins, its list level's and those of the blocks around it, are measured as the text of those
+            // blocks measures them: in em and per cent of the text size.)
+            const auto margin = [this, style](int32_t id) { return getLayoutLength(style, id, m_config.textSize); };
             int32_t left = margin(TextStyle::kLengthMarginLeft);
             if (style != nullptr && style->listStyleType() != 0) {
                 // A table carrying a list item's marker stands where the item's text would start: at its

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
+#include "engine/foundation/text/PictureLineHeight.h"
 #include "engine/foundation/text/TableColumnFit.h"
 
 void TableRowLayout::configure(int32_t readWidth, int32_t wordSpace, int32_t textSize, const LineBreakRule* rule)
@@ -388,17 +390,22 @@ int32_t TableRowLayout::endRow()
             p += item.text.width;
             break;
         }
-        case ItemKind::Picture:
+        case ItemKind::Picture: {
             if (!open) {
                 break;
             }
-            h = std::max(h, item.height);
+            // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be.
+            const int32_t mostHeight = m_readHeight > 0 ? m_readHeight - kCellPadding - kRowExtraHeight
+                                                        : std::numeric_limits<int32_t>::max();
+            h = std::max(
+                h, PictureLineHeight::inCellSize(ImageSize(item.width, item.height), room - p, mostHeight).height);
             if (lineStart < 0) {
                 lineStart = item.element;
             }
             wrapLine(); // a picture ends its line
             h = 0;
             break;
+        }
         }
     }
     if (!open) {

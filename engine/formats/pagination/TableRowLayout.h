@@ -62,6 +62,9 @@ public:
     // The table's left and right margins in pixels (its start paragraph's): its columns share the text width
     // less both. 0 until set.
     void setMargins(int32_t left, int32_t right);
+    // The height of the page's text area (0: none set): a picture in a cell is drawn small enough for its row to
+    // fit it (PictureLineHeight::inCellSize), as the page layout draws it.
+    void setReadHeight(int32_t readHeight) { m_readHeight = readHeight; }
     // The table's width: the text width less its margins.
     int32_t tableWidth() const { return m_tableWidth; }
     // The columns the table's rows start cells in, all rows counted (its start's TextStyle::tableColumns()): the
@@ -141,6 +144,7 @@ private:
     void measureColumns();
 
     int32_t m_readWidth = 0;
+    int32_t m_readHeight = 0;
     int32_t m_tableWidth = 0; // the text width less the table's margins
     int32_t m_tableColumns = 0; // the columns all the table's rows start cells in
     int32_t m_wordSpace = 0;

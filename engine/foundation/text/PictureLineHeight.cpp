@@ -18,6 +18,26 @@ int32_t PictureLineHeight::beforeText(int32_t textHeight, int32_t picturesHeight
     return std::max(textHeight, 0) + std::max(picturesHeight, 0) + std::max(pictures, 0) * std::max(lineSpace, 0);
 }
 
+ImageSize PictureLineHeight::inCellSize(const ImageSize& size, int32_t maxWidth, int32_t maxHeight)
+{
+    if (size.width <= 0 || size.height <= 0) {
+        return size;
+    }
+    int64_t width = size.width;
+    int64_t height = size.height;
+    const int64_t mostWidth = std::max(maxWidth, 1);
+    const int64_t mostHeight = std::max(maxHeight, 1);
+    if (width > mostWidth) {
+        height = std::max<int64_t>(height * mostWidth / width, 1);
+        width = mostWidth;
+    }
+    if (height > mostHeight) {
+        width = std::max<int64_t>(width * mostHeight / height, 1);
+        height = mostHeight;
+    }
+    return ImageSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
 ImageSize PictureLineHeight::besideTextSize(const ImageSize& size, int32_t readHeight)
 {
     const int32_t most = std::max(readHeight / 2, 1);

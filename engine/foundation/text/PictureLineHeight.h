@@ -37,6 +37,11 @@ public:
     // The size a picture of `size` is drawn at beside text on a page whose text area is `readHeight` px high: at
     // most half that height, its sides in proportion (at least 1 px each).
     static ImageSize besideTextSize(const ImageSize& size, int32_t readHeight);
+
+    // The size a picture of `size` is drawn at in a table cell that leaves it `maxWidth` px of its line and whose
+    // row may be `maxHeight` px high for the picture (both at least 1): no larger than that, its sides in
+    // proportion (at least 1 px each). A size without a side stays as it is.
+    static ImageSize inCellSize(const ImageSize& size, int32_t maxWidth, int32_t maxHeight);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_PICTURELINEHEIGHT_H

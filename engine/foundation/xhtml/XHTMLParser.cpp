@@ -1256,9 +1256,13 @@ TextStyleLength XHTMLParser::listMarginLeft(double levels) const
 {
     // The reader's own margin of a list's levels stands for the lists' margins; the blocks around the outermost
     // list set it in by theirs.
-    const TextStyleLength reader {levels, TextStyle::kUnitEm};
-    MarginSum left;
-    left.add(&reader, 1.0);
+    return blockMargin(TextStyle::kLengthMarginLeft, TextStyleLength {levels, TextStyle::kUnitEm});
+}
+
+TextStyleLength XHTMLParser::blockMargin(int32_t id, const TextStyleLength& inner) const
+{
+    MarginSum sum;
+    sum.add(&inner, 1.0);
     const std::size_t lowest = styleStack.size() > kMaxAncestors ? styleStack.size() - kMaxAncestors : 0;
     for (std::size_t i = styleStack.size(); i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
@@ -1267,10 +1271,10 @@ TextStyleLength XHTMLParser::listMarginLeft(double levels) const
         }
         if (entry.style != nullptr && isContainerTag(entry.tag) && entry.tag != "ol" && entry.tag != "ul"
             && entry.tag != "li") {
-            left.add(entry.style->getLength(TextStyle::kLengthMarginLeft), 1.0);
+            sum.add(entry.style->getLength(id), 1.0);
         }
     }
-    return left.total();
+    return sum.total();
 }
 
 bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attributes)

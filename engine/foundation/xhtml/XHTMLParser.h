@@ -211,6 +211,10 @@ public:
     // The left margin of a list item's paragraph `levels` em in (the reader's margin of its list levels), set in
     // further by the margins of the blocks around its outermost list.
     TextStyleLength listMarginLeft(double levels) const;
+    // `inner` (a margin on the side `id`, kLengthMarginLeft or kLengthMarginRight) set in further by the margins
+    // of the blocks around the element being read up to the nearest table cell, lists aside (body included): where
+    // a table there stands, as the text of those blocks does.
+    TextStyleLength blockMargin(int32_t id, const TextStyleLength& inner) const;
     // Takes the element's "id" (when present) as the anchor fileName + "#" + id. The anchor is recorded where the
     // next content of the document (text or a picture) lands, so that a link to an element that holds no text of
     // its own (a section, an empty a element before a heading) leads to the text that follows it; anchors still

@@ -116,7 +116,10 @@ void XHTMLTagTableAction::doAtStart(XHTMLParser& parser, const char** attributes
             table.markerIndent = true;
         }
     }
-    writeStart(parser, attributes, left, TextStyleLength {0.0, TextStyle::kUnitPx}, marker, number);
+    // The blocks around the table set it in by their margins, as they set in their text.
+    writeStart(parser, attributes, parser.blockMargin(TextStyle::kLengthMarginLeft, left),
+               parser.blockMargin(TextStyle::kLengthMarginRight, TextStyleLength {0.0, TextStyle::kUnitPx}), marker,
+               number);
 }
 
 void XHTMLTagTableAction::resumeOuterRow(XHTMLParser& parser) const

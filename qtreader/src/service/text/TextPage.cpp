@@ -53,6 +53,19 @@ void TextPage::appendLine(std::unique_ptr<TextLine> line)
     }
 }
 
+void TextPage::dropLines(const std::function<bool(const TextLine&)>& drop)
+{
+    std::vector<QPointer<TextLine>> kept;
+    for (const QPointer<TextLine>& line : lines) {
+        if (!line.isNull() && drop(*line)) {
+            delete line.data();
+        } else {
+            kept.push_back(line);
+        }
+    }
+    lines = std::move(kept);
+}
+
 void TextPage::forEachCellLine(const std::function<bool(const std::vector<QPointer<ElementArea>>&)>& visit) const
 {
     for (const QPointer<TextLine>& line : lines) {

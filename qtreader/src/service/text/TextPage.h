@@ -36,6 +36,9 @@ public:
     void swapWith(TextPage& other);
     // Appends `line` (may be null: nothing happens); the page owns it from now on.
     void appendLine(std::unique_ptr<TextLine> line);
+    // Deletes the lines (with their areas) for which `drop` returns true and takes them out of the page's lines,
+    // the others keeping their order.
+    void dropLines(const std::function<bool(const TextLine&)>& drop);
     // Where what the page shows ends, for finding the overlays that meet it: endPosition, or just after the last
     // element a table row's cells show on the page when that lies further (a row cut over pages: the next part
     // opens at the earliest element its lines start with, while a later cell of this part goes on beyond it).

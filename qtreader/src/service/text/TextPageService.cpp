@@ -1498,9 +1498,9 @@ void TextPageService::setTableArea(TextParagraphService* start)
             return;
         }
     }
-    const auto margin = [this](const QTTextLength& length) {
-        return positiveLengthToPixel(length, length.unit == kUnitEm ? m_config.textSize : m_config.readWidth);
-    };
+    // (Its margins, its list level's and those of the blocks around it, are measured as the text of those blocks
+    // measures them: in em and per cent of the text size.)
+    const auto margin = [this](const QTTextLength& length) { return positiveLengthToPixel(length, m_config.textSize); };
     int32_t left = margin(style->marginLeft);
     if (style->listType != 0) {
         // A table carrying a list item's marker stands where the item's text would start, at its first-line indent:
@@ -1946,7 +1946,13 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         const Position position(row->blockIndex, row->paragraphIndex, i);
         if (element->getKind() == TextElement::kImage) {
             auto* image = static_cast<TextImageElement*>(element.data());
-            const ImageSize size = displaySize(*image);
+            if (displaySize(*image).width == 0 && displaySize(*image).height == 0) {
+                continue; // a picture that did not load shows nothing and takes no room, as pagination counts it
+            }
+            // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be, as
+            // pagination counts it.
+            const ImageSize size = PictureLineHeight::inCellSize(displaySize(*image), room - p,
+                                                                 m_config.readHeight - kCellPadding - kRowExtraHeight);
             auto* area = new ElementArea;
             area->init(position, image, x + p, x + p + size.width);
             area->areaWidth = size.width;
@@ -3001,12 +3007,12 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     int32_t diff = m_config.readHeight - (page->usedHeight - below);
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
     // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
-    // them did not fit after them, rather than leave a page that shows nothing. They stand above that line, one
-    // above the other at the reader's line spacing, outside the page's room (none overlaps a line that shows).
-    // As many of them as the page needs give their room back, from the first on (pagination gave back the room of
-    // those above the line that did not fit; the lines after that took room again). The page needs room for all
-    // its lines but the empty one a paragraph's last line break opens: pagination counts the line a break ends,
-    // also one that shows nothing, where it ends the page.
+    // them did not fit after them, rather than leave a page that shows nothing. They stay the page's lines (the
+    // page starts with them) but stand above that line, one above the other at the reader's line spacing, clear of
+    // the page's room: none overlaps a line that shows. As many of them as the page needs give their room back,
+    // from the first on (pagination gave back the room of those above the line that did not fit; the lines after
+    // that took room again). The page needs room for all its lines but the empty one a paragraph's last line break
+    // opens: pagination counts the line a break ends, also one that shows nothing, where it ends the page.
     std::size_t hanging = lines.size();
     int32_t belowHanging = 0;
     while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak
@@ -3071,13 +3077,36 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         }
         y += next->hardBreak ? kRowToBreakSpace : m_config.lineSpace + squeeze;
     }
-    int32_t bottom = first < lines.size() ? lines[first]->top : 0;
+    const TextLine* end = shown > 0 ? lines[shown - 1] : nullptr;
+    if (end == nullptr || (!hasAreas(*end) && end->table == nullptr && !end->horizontalRule)) {
+        return; // the page shows nothing at all
+    }
+    int32_t bottom = lines[first]->top;
     for (std::size_t i = first; i-- > 0;) {
         TextLine* line = lines[i];
         const int32_t own = line->height - line->top;
         line->height = bottom - spacingBelow(*line);
         line->top = line->height - own;
         bottom = line->top;
+    }
+    // Of the lines that show nothing after the page's last line that shows something, one drawn lower than a line
+    // of text comes up as far as it passes the page's bottom (the drop is only a look: pagination counts the line
+    // where it ends without it); one that still passes the bottom is one pagination gave no room on the page: it
+    // is cut off by the page's end and stands on no page.
+    std::vector<const TextLine*> cut;
+    const int32_t pageBottom = m_config.upDownSpace + m_config.readHeight;
+    for (std::size_t i = shown; i < lines.size(); ++i) {
+        TextLine* line = lines[i];
+        const int32_t over = line->height - line->marginBottom - pageBottom;
+        const int32_t up = line->hardBreak ? 0 : std::min(std::max(over, 0), kEmptyLineDrop);
+        line->top -= up;
+        line->height -= up;
+        if (over > up) {
+            cut.push_back(line);
+        }
+    }
+    if (!cut.empty()) {
+        page->dropLines([&cut](const TextLine& line) { return std::find(cut.begin(), cut.end(), &line) != cut.end(); });
     }
 }
 

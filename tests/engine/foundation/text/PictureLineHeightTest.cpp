@@ -47,4 +47,30 @@ TEST(PictureLineHeightTest, APictureBesideTextIsDrawnAtMostHalfTheTextAreaHighIn
     }
 }
 
+TEST(PictureLineHeightTest, APictureInACellIsDrawnNoLargerThanItsRoomInProportion)
+{
+    const struct
+    {
+        const char* name;
+        ImageSize size;
+        int32_t maxWidth;
+        int32_t maxHeight;
+        ImageSize drawn;
+    } cases[] = {
+        {"small enough: kept", {30, 100}, 230, 665, {30, 100}},
+        {"wider: scaled to the width", {1200, 300}, 230, 665, {230, 57}},
+        {"taller: scaled to the height", {12, 2000}, 230, 665, {3, 665}},
+        {"wider and then still taller", {1000, 2000}, 500, 100, {50, 100}},
+        {"a thin one keeps a pixel", {1, 2000}, 230, 100, {1, 100}},
+        {"no room keeps a pixel", {30, 100}, 0, -5, {1, 1}},
+        {"no size stays none", {0, 0}, 230, 665, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageSize drawn = PictureLineHeight::inCellSize(c.size, c.maxWidth, c.maxHeight);
+        EXPECT_EQ(drawn.width, c.drawn.width);
+        EXPECT_EQ(drawn.height, c.drawn.height);
+    }
+}
+
 } // namespace

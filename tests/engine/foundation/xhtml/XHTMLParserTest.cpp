@@ -1348,6 +1348,53 @@ TEST_F(XHTMLParserTest, TheMarginsOfTheBlocksAroundAParagraphAddUp)
     }
 }
 
+// A table stands inside the margins of the blocks around it (lists aside: a table in a list item stands at the
+// item's level), as their text does.
+TEST_F(XHTMLParserTest, ATablesStartCarriesTheMarginsOfTheBlocksAroundIt)
+{
+    const std::string table = "<table><tr><td>t</td></tr></table>";
+    const struct
+    {
+        const char* name;
+        const char* sheet;
+        std::string body;
+        std::string margins; // of the table's start: left and right
+    } cases[] = {
+        {"no block sets it in", "", table, "none none"},
+        {"a quotation", "", "<blockquote>" + table + "</blockquote>", "2em 2em"},
+        {"a div in the body", "body { margin-left: 1em } div { margin: 0 3em 0 2em }", "<div>" + table + "</div>",
+         "3em 3em"},
+        {"a list item in the body", "body { margin-left: 1em } ul { margin-left: 5em }",
+         "<ul><li>" + table + "</li></ul>", "3em none"},
+        {"per cent", "body { margin: 0 5% }", "<div>" + table + "</div>", "5% 5%"},
+    };
+    const auto text = [](const TextStyleLength* length) {
+        if (length == nullptr || !(length->value > 0)) {
+            return std::string("none");
+        }
+        std::ostringstream out;
+        out << length->value
+            << (length->unit == TextStyle::kUnitEm            ? "em"
+                    : length->unit == TextStyle::kUnitPercent ? "%"
+                                                              : "px");
+        return out.str();
+    };
+    constexpr int32_t kTableStart = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.sheet + "</style>")));
+        std::string margins = "no table start";
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.kind == kTableStart && paragraph.style != nullptr) {
+                margins = text(paragraph.style->getLength(TextStyle::kLengthMarginLeft)) + " "
+                    + text(paragraph.style->getLength(TextStyle::kLengthMarginRight));
+            }
+        }
+        EXPECT_EQ(margins, c.margins);
+    }
+}
+
 TEST_F(XHTMLParserTest, AFloatedOrRightAlignedRunStandsApartFromTheTextBeforeIt)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<div>dust.<span class=\"lnum\">30</span></div>"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -1981,6 +1982,14 @@ protected:
                 + "</li></ul></li></ol></blockquote>\n<blockquote><blockquote><blockquote><p>" + b
                 + "</p></blockquote><p>" + a + "</p></blockquote></blockquote>\n<div class=\"half\"><ul><li><table>"
                 + row + "</table></li></ul></div>\n";
+            // Tables right after a paragraph that opens with kTabled and sets no indent, in the same blocks: they
+            // stand where its lines stand.
+            const std::string tabled = "<p class=\"t\">" + std::string(kTabled) + " ";
+            body += "<blockquote class=\"n\">" + tabled + a + "</p><table>" + row
+                + "</table></blockquote>\n<div class=\"frame\"><blockquote class=\"n\">" + tabled + b + "</p><table>"
+                + row + "</table></blockquote></div>\n<div class=\"far\">" + tabled + a
+                + "</p><table><tr><td>rain</td><td>" + prose[2] + "</td></tr></table></div>\n" + tabled + b
+                + "</p><table>" + row + "</table>\n";
             for (int table = 0; table < 6; ++table) {
                 body += "<div class=\"boxed\"><table><tr><td>" + std::to_string(table) + "</td><td>"
                     + (table % 2 == 0 ? "rain" : "sunlight") + "</td></tr></table></div>\n";
@@ -2003,7 +2012,7 @@ protected:
                   "div.far { margin-left: 20em; margin-right: 10em; }\ndiv.half { margin-left: 50%; }\n"
                   "div.boxed { margin: 1em 2em 1em 30%; padding: 1em; }\n"
                   "table.huge { margin-left: 1000000000em; margin-right: 1000000000em; }\n"
-                  "p.huge { margin: 0 1000000000em; padding: 0 1000000000em; }\n");
+                  "p.huge { margin: 0 1000000000em; padding: 0 1000000000em; }\np.t { text-indent: 0; }\n");
         openBook(writeEpub(m_folder, "block-margins.epub", members), GetParam().pageMode, "block-margins",
                  QString::fromUtf8(GetParam().family), GetParam().geometry);
         m_latinFace = *GetParam().family == '\0' ? QGuiApplication::font().family() : QStringLiteral("DejaVu Serif");
@@ -2034,6 +2043,40 @@ protected:
             }
             lowest = line.data();
             first = first == nullptr && shows(*line) ? line.data() : first;
+            if (line->table != nullptr && m_tabled.has_value()) {
+                // The table after a kTabled paragraph stands where that paragraph's lines stand.
+                int32_t tableLeft = std::numeric_limits<int32_t>::max();
+                int32_t tableRight = std::numeric_limits<int32_t>::min();
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    tableLeft = std::min(tableLeft, cell->x - xOffset);
+                    tableRight = std::max(tableRight, cell->x + cell->width - xOffset);
+                }
+                ++m_tablesAfterText;
+                // (Where a column holds about one character, its first character moves the text's margin left as
+                // far as that character needs, a table not.)
+                const bool roomy = m_tabled->right - m_tabled->left > 2 * m_config.textSize;
+                if ((roomy ? std::abs(tableLeft - m_tabled->left) > 1 : tableLeft < m_tabled->left - 1)
+                    || (m_tabled->right > m_tabled->left && tableRight > m_tabled->right + 1)) {
+                    m_offBlock.add(where(number, *line) + ": a table at " + std::to_string(tableLeft) + ".."
+                                   + std::to_string(tableRight) + ", the lines before it at "
+                                   + std::to_string(m_tabled->left) + ".." + std::to_string(m_tabled->right));
+                }
+                m_tabled.reset();
+            }
+            if (line->table == nullptr && !line->paragraph.isNull()) {
+                const TextLine& text = *line;
+                const int32_t paragraph = text.paragraph->paragraphIndex;
+                if (lineText(text).rfind(kTabled, 0) == 0) {
+                    m_tabled = Tabled {paragraph, text.textElementAreaList.front()->left - xOffset, 0};
+                } else if (m_tabled.has_value() && m_tabled->paragraph != paragraph) {
+                    m_tabled.reset(); // (a table follows no such paragraph here)
+                }
+                if (m_tabled.has_value() && !text.hardBreak && !text.textElementAreaList.empty()
+                    && text.nextElement < text.paragraph->getParagraphElementCount()) {
+                    // A line that does not end its paragraph reaches the right of its column.
+                    m_tabled->right = std::max(m_tabled->right, text.textElementAreaList.back()->right - xOffset);
+                }
+            }
             if (line->table != nullptr) {
                 // A table's cells stand inside the column, however far in the blocks around it set it.
                 for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
@@ -2078,9 +2121,22 @@ protected:
         }
     }
 
+    // What a paragraph before a table opens with ("表", a character every line may start with).
+    static constexpr const char* kTabled = "\xE8\xA1\xA8";
+    // Where the lines of the last kTabled paragraph read stand (`right` 0 until a line that does not end it).
+    struct Tabled
+    {
+        int32_t paragraph = 0;
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+
     int m_characters = 0;
     int m_cells = 0;
     int m_pageTurns = 0;
+    int m_tablesAfterText = 0;
+    std::optional<Tabled> m_tabled;
+    Fault m_offBlock;
     Fault m_offColumn;
     Fault m_earlyEnds;
 };
@@ -2102,6 +2158,8 @@ TEST_P(TextPageServiceBlockMarginBookTest, LinesInsideBlocksFitTheirColumnAndFil
     spread.clear();
     expectPagesEndAsLaidOut();
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pageTurns << " page turns:" << m_earlyEnds.seen.str();
+    EXPECT_GE(m_tablesAfterText, 12);
+    EXPECT_EQ(m_offBlock.count, 0) << "of " << m_tablesAfterText << " tables:" << m_offBlock.seen.str();
     EXPECT_EQ(m_offColumn.count, 0) << "of " << m_characters << " characters and " << m_cells
                                     << " table cells:" << m_offColumn.seen.str();
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
@@ -4789,6 +4847,15 @@ protected:
             "<br/>Words @ after a picture that fails to load.</p>",
             "<p><span style=\"font-size:300%\">Huge @</span> words.</p>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><img src=\"../Images/photo.png\" alt=\"\"/><br/></p>",
+            "<p>Words @ before a run of line breaks<br/><br/><br/><br/><br/><br/>and words @ after it.</p>",
+            "<p>Words @ before line breaks that end the paragraph<br/><br/><br/></p>",
+            // Pictures in table cells: small, wide, taller than the page, failing to load ('#' marks where a
+            // numbered word of a cell goes).
+            "<table><tr><td><img src=\"../Images/dot.png\" alt=\"\"/> Cell # beside a small picture.</td><td>"
+            "<img src=\"../Images/photo.png\" alt=\"\"/></td></tr><tr><td><img src=\"../Images/pole.png\" alt=\"\"/>"
+            "</td><td>Cell # beside a picture as tall as the page.</td></tr><tr><td><img src=\"../Images/broken.png\" "
+            "alt=\"\"/>Cell # after a picture that fails to load.</td><td><img src=\"../Images/dot.png\" alt=\"\"/>"
+            "<br/><img src=\"../Images/dot.png\" alt=\"\"/></td></tr></table>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
         };
         const bool breaks = GetParam().breaks;
@@ -4804,13 +4871,13 @@ protected:
                 for (std::size_t at; (at = paragraph.find('@')) != std::string::npos;) {
                     paragraph.replace(at, 1, "k" + std::to_string(n++) + ".");
                 }
+                for (std::size_t at; (at = paragraph.find('#')) != std::string::npos;) {
+                    paragraph.replace(at, 1, "c" + std::to_string(m_cellWords++) + ".");
+                }
                 body += paragraph + "\n";
             }
         }
         m_words = n;
-        // A paragraph of text closes the chapter, so that each shape, the last too, is followed by a line the
-        // page it ends on could hold.
-        body += "<p>The chapter's last paragraph.</p>\n";
         setMember(members, "OEBPS/Text/ch2.xhtml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                   "<title>Heights</title></head><body>\n"
@@ -4819,7 +4886,73 @@ protected:
                  breaks ? QString::fromLatin1(kDefaultReadingFace) : QString(), GetParam().geometry);
     }
 
+    // Reads the cells of the table row `line` of `page`: collects their numbered words and pictures; every area
+    // stands inside its cell, inside the page's text area, and over no other area of the row.
+    void readCells(int32_t page, const TextLine& line,
+                   std::map<std::tuple<int32_t, int32_t, std::size_t>, QString>* words,
+                   std::vector<std::tuple<int32_t, int32_t, int32_t>>* pictures)
+    {
+        const int32_t top = m_config.upDownSpace;
+        const int32_t bottom = m_config.upDownSpace + m_config.readHeight;
+        const int32_t left = m_config.leftRightSpace;
+        const int32_t right = m_config.leftRightSpace + m_config.readWidth;
+        std::vector<const ElementArea*> areas;
+        // (A row holding a line of text higher than the page passes it whatever it holds.)
+        const bool rowFits = line.height - line.top <= m_config.readHeight;
+        for (std::size_t c = 0; c < line.table->cells.size(); ++c) {
+            const std::unique_ptr<TextTableCell>& cell = line.table->cells[c];
+            // The cell's words so far, a word broken at a line's end (or a page's) joined again.
+            QString& text = (*words)[std::make_tuple(line.table->block, line.table->paragraph, c)];
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (area.isNull() || area->element.isNull()) {
+                        continue;
+                    }
+                    const TextWordElement* word = wordIn(*area);
+                    const bool picture = area->element->getKind() == TextElement::kImage;
+                    if (word != nullptr) {
+                        text += QString::fromStdString(word->text);
+                    }
+                    if (picture) {
+                        pictures->emplace_back(area->getBlockIndex(), area->getParagraphIndex(),
+                                               area->getElementIndex());
+                    }
+                    if (word == nullptr && !picture) {
+                        continue;
+                    }
+                    const std::string what = (picture ? std::string("a picture") : "\"" + word->text + "\"") + " at "
+                        + std::to_string(area->left) + ".." + std::to_string(area->right) + " x "
+                        + std::to_string(area->top) + ".." + std::to_string(area->bottom);
+                    // (A character wider than its cell or higher than the page stands where it may; a picture
+                    // is drawn small enough.)
+                    EXPECT_TRUE((!picture && area->right - area->left > cell->width - 2 * TextPageService::kCellPadding)
+                                || (area->left >= std::max(cell->x, left) - 1
+                                    && area->right <= std::min(cell->x + cell->width, right) + 1))
+                        << "page " << page << ": " << what << " passes its cell at " << cell->x << ".."
+                        << cell->x + cell->width;
+                    EXPECT_TRUE((!picture && area->bottom - area->top > m_config.readHeight) || !rowFits
+                                || (area->top >= top && area->bottom <= bottom))
+                        << "page " << page << ": " << what << " passes the text area";
+                    if (area->right > area->left && area->bottom > area->top && (picture || word->text != " ")) {
+                        areas.push_back(area.data());
+                    }
+                }
+            }
+        }
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                const ElementArea& a = *areas[i];
+                const ElementArea& b = *areas[j];
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                    << "page " << page << ": areas overlap in a table row at " << a.left << ".." << a.right << " x "
+                    << a.top << ".." << a.bottom << " and " << b.left << ".." << b.right << " x " << b.top << ".."
+                    << b.bottom;
+            }
+        }
+    }
+
     int m_words = 0;
+    int m_cellWords = 0; // numbered words in table cells
     int m_pictures = 0; // the pictures that load
 };
 
@@ -4837,6 +4970,8 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     int32_t previousEnd = -1; // where the page before's last line ended; -1 when that page ended its chapter
     int32_t tallLines = 0;
     std::vector<std::tuple<int32_t, int32_t, int32_t>> pictures; // where each picture shown stands, in order
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> cellPictures; // the same of pictures in table cells
+    std::map<std::tuple<int32_t, int32_t, std::size_t>, QString> cellTexts; // what each table cell shows
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
         std::string lines;
@@ -4867,13 +5002,25 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             text += words;
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
+            // No line, not even one that shows nothing, stands outside the page's text area (a line taller than
+            // it stands from its top); but lines that show nothing before the page's first line that shows
+            // something, which pagination gave no room, stand wholly above the text area, clear of what it shows.
+            const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
+            EXPECT_TRUE(line->height - line->marginBottom - line->top > m_config.readHeight
+                            ? line->top == top || (showsNothing && shown.empty() && line->height <= top)
+                            : (line->top >= top && line->height - line->marginBottom <= bottom)
+                                || (showsNothing && shown.empty() && line->height <= top))
+                << "page " << page << ": a line stands outside the text area:" << lines;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
                 << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
             EXPECT_EQ(textOffPictures(*line, m_config.textSize), "") << "page " << page << ":" << lines;
-            if (line->textElementAreaList.empty()) {
+            if (line->table != nullptr) {
+                readCells(page, *line, &cellTexts, &cellPictures);
+            }
+            if (line->textElementAreaList.empty() && line->table == nullptr) {
                 continue;
             }
-            if (!shown.empty()) {
+            if (!shown.empty() && line->table == nullptr && shown.back()->table == nullptr) {
                 EXPECT_GE(line->top - shown.back()->height, m_config.lineSpace)
                     << "page " << page << " is squeezed before \"" << words.toStdString() << "\"";
             }
@@ -4892,7 +5039,7 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
                     << right;
             }
         }
-        ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing";
+        ASSERT_FALSE(shown.empty()) << "page " << page << " shows nothing:" << lines;
         const TextLine* first = shown.front();
         // The page's last line, whether it shows something or not (the empty lines of line breaks take their
         // room).
@@ -4947,7 +5094,21 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     spread.clear();
     EXPECT_TRUE(GetParam().breaks || (tallLines > 0) == (m_config.readHeight < 100))
         << tallLines << " pages hold a line taller than the page";
-    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(m_pictures)) << "pictures shown";
+    EXPECT_EQ(pictures.size() + cellPictures.size(), static_cast<std::size_t>(m_pictures)) << "pictures shown";
+    std::sort(cellPictures.begin(), cellPictures.end());
+    EXPECT_TRUE(std::adjacent_find(cellPictures.begin(), cellPictures.end()) == cellPictures.end())
+        << "a picture of a cell shows twice";
+    std::vector<int> cellWords; // the numbered words of table cells shown
+    for (const auto& cell : cellTexts) {
+        auto it = QRegularExpression(QStringLiteral("c(\\d+)\\.")).globalMatch(cell.second);
+        while (it.hasNext()) {
+            cellWords.push_back(it.next().captured(1).toInt());
+        }
+    }
+    std::sort(cellWords.begin(), cellWords.end());
+    std::vector<int> allCellWords(static_cast<std::size_t>(m_cellWords));
+    std::iota(allCellWords.begin(), allCellWords.end(), 0);
+    EXPECT_EQ(cellWords, allCellWords) << "numbered words of table cells shown";
     EXPECT_TRUE(std::adjacent_find(pictures.begin(), pictures.end(), std::greater_equal<>()) == pictures.end())
         << "a picture shows twice or out of order";
     // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
