@@ -1260,20 +1260,21 @@ TEST_F(TextPageServiceTableTest, APageStartingInsideATableMeasuresTheSameWidths)
 
 TEST_F(TextPageServiceTableTest, ATableStandsBetweenTheMarginsOfItsStart)
 {
-    // 1 em (18 px) on the left and 25 % (50 px) on the right leave the two columns 132 px.
+    // 1 em (18 px) on the left and 25 % on the right leave the two columns 89 px: a table's start carries the
+    // margins of the blocks around it, measured as their text measures them (per cent of the 18 px text size: 4 px).
     TextStyle margins;
     margins.setLength(TextStyle::kLengthMarginLeft, {1.0, TextStyle::kUnitEm});
     margins.setLength(TextStyle::kLengthMarginRight, {25.0, TextStyle::kUnitPercent});
     openTable({{{"a"}, {"b"}}, {{"c"}, {"d"}}}, "", false, &margins);
     const std::vector<TextLine*> rows = layOutTable();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 66}, {1, 66}}));
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 89}, {1, 89}}));
     TextLine& row = *rows[1];
     row.top = 0;
     row.height = row.table->height;
     m_layout->arrangeTableRowCoordinate(kScreenWidth, &row);
     EXPECT_EQ(row.table->cells[0]->x, kScreenWidth + kLeftRightSpace + 18);
-    EXPECT_EQ(row.table->cells[1]->x, kScreenWidth + kLeftRightSpace + 18 + 66);
+    EXPECT_EQ(row.table->cells[1]->x, kScreenWidth + kLeftRightSpace + 18 + 89);
 
     // A page that starts inside the table finds the same area.
     m_page.clear();
@@ -1283,7 +1284,7 @@ TEST_F(TextPageServiceTableTest, ATableStandsBetweenTheMarginsOfItsStart)
     const std::unique_ptr<TextLine> again = line(paragraph(2), 0);
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again->table, nullptr);
-    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 66}, {1, 66}}));
+    EXPECT_EQ(m_layout->columnWidths, (std::map<int32_t, int32_t> {{0, 89}, {1, 89}}));
     EXPECT_EQ(again->table->left, 18);
 }
 
