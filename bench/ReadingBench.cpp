@@ -42,6 +42,7 @@
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/PagePaintService.h"
 #include "qtreader/src/service/text/ReaderAccountInfo.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 #include "qtreader/src/service/text/ReaderService.h"
@@ -346,6 +347,8 @@ public:
     }
 
     int retriedTurns() const { return m_retried; }
+    // Spreads laid out so far: preparations and, in the idle steps, spreads laid out ahead.
+    int spreadsLaidOut() { return m_reader != nullptr ? m_reader->getPagePaintService()->spreadsLaidOutForTest() : 0; }
     bool parseEnded() const { return m_parseEnded; }
     double openMs() const { return millisecondsBetween(m_start, m_opened); }
     double firstPartMs() const { return millisecondsBetween(m_parseStart, m_firstPart); }
@@ -566,13 +569,13 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         "{\"book\": \"%s\", \"width\": %d, \"height\": %d, \"page_mode\": %d, \"result\": %d, \"pages\": %d, "
         "\"open_ms\": %s, \"first_part_ms\": %s, \"first_prepare_ms\": %s, \"first_paint_ms\": %s, "
         "\"first_page_ms\": %s, \"full_parse_ms\": %s, "
-        "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s%s",
+        "\"turns\": %d, \"turn_prepare_ms\": %s, \"turn_paint_ms\": %s, \"turn_ms\": %s, \"spreads_laid_out\": %d%s",
         fs::path(book).filename().string().c_str(), options.width, options.height, options.pageMode, area->parseCode(),
         parsed ? area->totalPages() : 0, jsonNumber(shown ? area->openMs() : -1).c_str(),
         jsonNumber(shown ? area->firstPartMs() : -1).c_str(), jsonNumber(shown ? area->firstPrepareMs() : -1).c_str(),
         jsonNumber(shown ? area->firstPaintMs() : -1).c_str(), jsonNumber(shown ? area->firstPageMs() : -1).c_str(),
         jsonNumber(parsed ? area->fullParseMs() : -1).c_str(), static_cast<int>(prepare.size()),
-        statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(),
+        statistics(prepare).c_str(), statistics(painting).c_str(), statistics(total).c_str(), area->spreadsLaidOut(),
         options.duringParse ? (std::string(", \"turns_waited\": ") + std::to_string(area->retriedTurns())
                                + ", \"all_during_parse\": " + (turnedDuringParse ? "true" : "false"))
                                   .c_str()

@@ -611,7 +611,9 @@ bool AbstractReadPaintService::prepareSpreadAhead()
         *pageIndexRecord = shown;
         if (moved && !pagePaintService->hasSpreadAhead(forward, step)) {
             pagePaintService->prepareSpreadAhead(forward, step);
-            return true;
+            // (Should the spread still not count as laid out ahead, the idle step ends here rather than lay it
+            // out again and again.)
+            return pagePaintService->hasSpreadAhead(forward, step);
         }
     }
     return pagePaintService->clearSpreadsLeft();

@@ -655,7 +655,7 @@ std::string PagePaintService::displayText(const ElementArea& area, const std::st
 void PagePaintService::drawImage(const ElementArea& area, const TextImageElement& image, PainterService* painter)
 {
     BookResourceReader* reader = readService->getBookResourceReader();
-    if (reader == nullptr || area.areaWidth < 1 || area.areaHeight < 1) {
+    if (m_warming || reader == nullptr || area.areaWidth < 1 || area.areaHeight < 1) {
         return;
     }
     const QPixmap loaded = reader->loadPixmap(image.archivePath, image.entryName);
@@ -1035,6 +1035,9 @@ void PagePaintService::preparePageByPageIndex()
         log(" Onge ");
         static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
     }
+    if (record != nullptr) {
+        m_shown = ShownSpread{*record, pageService->readAreaConfig(), pageService->fontName(), true};
+    }
     findOverlays(twoPages);
 }
 
@@ -1079,22 +1082,69 @@ bool PagePaintService::laidOutWithPresentSettings(const SpreadAhead& ahead) cons
 void PagePaintService::showTurnedSpread()
 {
     const PageIndexRecord* record = readService->getPageIndexRecord();
-    for (SpreadAhead& ahead : m_ahead) {
+    for (std::size_t i = 0; i < m_ahead.size(); ++i) {
+        SpreadAhead& ahead = m_ahead[i];
         if (record == nullptr || !ahead.laidOut || !sameSpread(ahead.record, *record)
             || !laidOutWithPresentSettings(ahead)) {
             continue;
         }
-        // The one laid out ahead takes the shown spread's place. The spread shown so far, and the other spread
-        // ahead (no longer a step away), are cleared in the idle time after the turn (clearSpreadsLeft).
+        SpreadAhead& behind = m_ahead[m_ahead.size() - 1 - i];
+        const bool behindHeld = behind.laidOut || behind.left;
+        const ShownSpread taken{ahead.record, ahead.settings, ahead.fontName, true};
+        // The one laid out ahead takes the shown spread's place. The spread shown so far is, but for the first
+        // spreads of a two-page book, the spread a step back the other way: it is kept as the spread ahead that
+        // way, without the overlays and marks it was shown with (the idle step lays it out again when its record
+        // is not the one a step gives). The other spread ahead, no longer a step away, is cleared in the idle
+        // time after the turn (clearSpreadsLeft).
         pagePair->swapWith(*ahead.pair);
-        for (SpreadAhead& each : m_ahead) {
-            each.left = each.left || each.laidOut || &each == &ahead;
-            each.laidOut = false;
-        }
+        ahead.pair.swap(behind.pair);
+        ahead.laidOut = false;
+        ahead.left = behindHeld;
+        behind.record = m_shown.record;
+        behind.settings = m_shown.settings;
+        behind.fontName = m_shown.fontName;
+        behind.laidOut = m_shown.reusable;
+        behind.left = !m_shown.reusable;
+        // Before the overlays of the new spread are found: the store frees the search-hit overlays of the
+        // previous ones then.
+        clearOverlaysOf(*behind.pair);
+        m_shown = taken;
         findOverlays(record->pageMode == 2);
         return;
     }
     preparePageByPageIndex();
+}
+
+void PagePaintService::clearOverlaysOf(TextPagePair& spread)
+{
+    for (TextPage* page : {&spread.leftPage, &spread.rightPage}) {
+        page->stresses.clear();
+        for (const QPointer<TextLine>& line : page->lines) {
+            if (line.isNull()) {
+                continue;
+            }
+            for (const QPointer<ElementArea>& area : line->textElementAreaList) {
+                if (!area.isNull()) {
+                    area->stressMark = 0;
+                }
+            }
+            if (line->table == nullptr) {
+                continue;
+            }
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                if (cell == nullptr) {
+                    continue;
+                }
+                for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (!area.isNull()) {
+                            area->stressMark = 0;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 void PagePaintService::prepareSpreadAhead(bool forward, const PageIndexRecord& record)
@@ -1135,14 +1185,17 @@ void PagePaintService::warmGlyphsOf(TextPagePair& spread)
     }
     QPainter painter(&m_scratch);
     PainterService adapter(&painter);
+    // Pictures hold no glyphs: loading and scaling them is left to the paint that shows them.
+    m_warming = true;
     drawTextLines(&spread.leftPage, 0, &adapter);
     drawTextLines(&spread.rightPage, 0, &adapter);
+    m_warming = false;
 }
 
 bool PagePaintService::hasSpreadAhead(bool forward, const PageIndexRecord& record) const
 {
     const SpreadAhead& ahead = m_ahead[forward ? 0 : 1];
-    return ahead.laidOut && sameSpread(ahead.record, record);
+    return ahead.laidOut && sameSpread(ahead.record, record) && laidOutWithPresentSettings(ahead);
 }
 
 void PagePaintService::dropSpreadsAhead()
@@ -1154,6 +1207,8 @@ void PagePaintService::dropSpreadsAhead()
             ahead.left = false;
         }
     }
+    // The shown spread may be as stale: a turn does not keep it as a spread ahead.
+    m_shown.reusable = false;
 }
 
 bool PagePaintService::clearSpreadsLeft()

@@ -86,16 +86,18 @@ public:
     // Every other preparation forgets them (what it is made for may have changed), and so does dropSpreadsAhead.
     //
     // After a page turn: shows the spread laid out ahead for the reading service's page record, when there is
-    // one laid out with the present reading-area settings and font (the shown spread cleared as a preparation
-    // clears it, the new one's overlays found as a preparation finds them); else prepares it
-    // (preparePageByPageIndex). Either way every other spread laid out ahead is forgotten.
+    // one laid out with the present reading-area settings and font (the new one's overlays found as a
+    // preparation finds them; the spread shown so far kept, its overlays and marks cleared, as the spread ahead
+    // the other way, and the other spread ahead left to clearSpreadsLeft); else prepares it
+    // (preparePageByPageIndex), which forgets every spread laid out ahead.
     void showTurnedSpread();
     // Lays out the spread of `record` ahead, as the spread after the shown one (`forward`) or before it. The
     // paragraphs the shown spread and the other spread ahead point into stay in the paragraph cache.
     void prepareSpreadAhead(bool forward, const PageIndexRecord& record);
-    // Whether the spread after (`forward`) or before the shown one is laid out ahead for `record`.
+    // Whether the spread after (`forward`) or before the shown one is laid out ahead for `record`, with the present
+    // reading-area settings and font (as a turn would take it).
     bool hasSpreadAhead(bool forward, const PageIndexRecord& record) const;
-    // Forgets the spreads laid out ahead.
+    // Forgets the spreads laid out ahead, and that the shown spread may become one.
     void dropSpreadsAhead();
     // Clears what the last turn left in the spreads ahead (the spread shown before it, a spread ahead no longer
     // a step away): a turn leaves that to the idle time after it. True when there was something to clear.
@@ -203,12 +205,23 @@ private:
         bool laidOut = false;
         bool left = false; // holds a spread no turn takes, still to be cleared
     };
+    // What the shown spread was laid out for, and whether a turn may keep it as a spread ahead (not when
+    // dropSpreadsAhead forgot the spreads ahead since it was laid out).
+    struct ShownSpread
+    {
+        PageIndexRecord record;
+        ReadAreaConfig settings;
+        QString fontName;
+        bool reusable = false;
+    };
     // Marks the cached paragraphs `spread`'s pages point into as used now (TextParagraphServiceHandler::keep).
     void keepParagraphsOf(const TextPagePair& spread);
     // Whether `ahead` was laid out with the reader's present settings and font.
     bool laidOutWithPresentSettings(const SpreadAhead& ahead) const;
     // Lets the highlight store put its overlays on the shown spread's pages.
     void findOverlays(bool twoPages);
+    // Takes the overlays off `spread`'s pages and the highlight marks off its areas, as a layout leaves them.
+    static void clearOverlaysOf(TextPagePair& spread);
     // Draws the text of `spread` into a scratch picture, on the thread that paints only: the glyphs it needs are
     // loaded into that thread's glyph caches (ours and the toolkit's) before a turn shows it.
     void warmGlyphsOf(TextPagePair& spread);
@@ -256,6 +269,8 @@ private:
     // The spreads laid out ahead: [0] the one after the shown spread, [1] the one before it.
     std::array<SpreadAhead, 2> m_ahead;
     int32_t m_spreadsLaidOut = 0;
+    ShownSpread m_shown;
+    bool m_warming = false; // warmGlyphsOf is drawing: pictures are left out
     // What warmGlyphsOf draws into: one pixel of the format pages are painted in (the glyphs are cached whatever
     // the picture's size).
     QImage m_scratch;

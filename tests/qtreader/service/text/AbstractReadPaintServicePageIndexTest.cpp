@@ -255,42 +255,81 @@ TEST_P(AbstractReadPaintServicePageIndexTest, TurnsPrepareTheNewSpreadAndAskForA
     EXPECT_TRUE(m_opened->handler().calls.isEmpty());
 }
 
-// Through the whole book forward and back again, the reader idle after each turn: every turn shows a spread laid
-// out ahead, without laying one out, and that spread is what a preparation of the same pages shows, down to the
-// pixels.
+// Through the whole book forward and back again, the reader idle after each turn, stepping back once at every
+// spread: every turn shows a spread laid out ahead or the spread it left the turn before (each without a layout),
+// and that spread is what a preparation of the same pages shows, overlays and highlight marks included, down to
+// the pixels. A highlight on each spread is there when the spread is left; every other one is deleted before the
+// turn back to it.
 TEST_P(AbstractReadPaintServicePageIndexTest, TurnsShowTheSpreadsLaidOutAheadAsAPreparationWould)
 {
     ASSERT_TRUE(reader().setPageIndex(PageAddress(0, 0)));
     reader().preparePageByPageIndex();
-    int turns = 0;
+    int checked = 0;
+    int highlights = 0;
+    int32_t idleLayouts = 0; // of the last turn's idle step
+    int32_t turnLayouts = 0; // of the last turn
+    // One idle step and one turn; false when the turn did not move.
+    const auto turn = [&](bool forward) {
+        const int32_t before = spreadsLaidOut();
+        idle();
+        idleLayouts = spreadsLaidOut() - before;
+        const Spread shown = spread();
+        if (forward) {
+            reader().nextPageAndPrepare();
+        } else {
+            reader().previousPageAndPrepare();
+        }
+        turnLayouts = spreadsLaidOut() - before - idleLayouts;
+        return !(spread() == shown);
+    };
+    // The shown spread against a preparation of the same pages (which leaves the spread prepared).
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(::testing::Message() << what << spread());
+        ++checked;
+        const std::string shown = describeSpread();
+        const QImage picture = paintSpread();
+        reader().preparePageByPageIndex();
+        EXPECT_EQ(describeSpread(), shown);
+        EXPECT_TRUE(paintSpread() == picture);
+    };
     for (const bool forward : {true, false}) {
         for (;;) {
-            idle();
-            const int32_t laidOut = spreadsLaidOut();
-            const Spread before = spread();
-            if (forward) {
-                reader().nextPageAndPrepare();
-            } else {
-                reader().previousPageAndPrepare();
+            // A highlight a few words into the shown spread, past the control element a page may open with (not
+            // where the walk the other way put one).
+            const Position start = reader().getTextPagePair()->leftPage.startPosition;
+            const int32_t into = forward ? 2 : 3;
+            QPointer<Stress> highlight = new Stress;
+            highlight->stressType = 3;
+            highlight->startPosition = Position(start.getBlockIndex(), start.getParagraphIndex(),
+                                                start.getElementIndex() + into);
+            highlight->endPosition = Position(start.getBlockIndex(), start.getParagraphIndex(),
+                                              start.getElementIndex() + into + 4);
+            reader().getStressService()->addTextStress(highlight);
+            reader().preparePageByPageIndex();
+            if (turn(!forward)) {
+                if (++highlights % 2 == 0) {
+                    EXPECT_GE(reader().getStressService()->deleteStressFromMemory(highlight), 0);
+                    delete highlight.data();
+                }
+                ASSERT_TRUE(turn(forward));
+                // The spread left is kept for the turn back: only the spread ahead the other way is laid out.
+                EXPECT_LE(idleLayouts, 1);
+                EXPECT_EQ(turnLayouts, 0);
+                check(forward ? "forward again to " : "back again to ");
             }
-            if (spread() == before) {
+            if (!turn(forward)) {
                 break;
             }
-            SCOPED_TRACE(::testing::Message() << (forward ? "forward to " : "back to ") << spread());
-            ++turns;
-            EXPECT_EQ(spreadsLaidOut(), laidOut);
-            const std::string shown = describeSpread();
-            const QImage picture = paintSpread();
-            reader().preparePageByPageIndex();
-            EXPECT_EQ(describeSpread(), shown);
-            EXPECT_TRUE(paintSpread() == picture);
+            EXPECT_EQ(turnLayouts, 0);
+            check(forward ? "forward to " : "back to ");
         }
     }
-    EXPECT_EQ(turns, GetParam() == 2 ? 14 : 28);
+    EXPECT_EQ(checked, GetParam() == 2 ? 28 : 56);
 }
 
 // A spread laid out ahead and then turned to after something changed: what the turn shows is what a preparation
-// shows then. A highlight added meanwhile is found on it; other changes have it laid out again.
+// shows then. A highlight added meanwhile is found on it; other changes have it laid out again, by the turn, or by
+// the idle step when the reader is idle again before the turn.
 TEST_P(AbstractReadPaintServicePageIndexTest, ATurnAfterAChangeShowsTheChange)
 {
     ConfigCoreService& config = m_opened->config();
@@ -306,6 +345,9 @@ TEST_P(AbstractReadPaintServicePageIndexTest, ATurnAfterAChangeShowsTheChange)
     const std::vector<Case> cases = {
         {"a highlight on the next spread",
          [&]() {
+             if (!highlight.isNull()) {
+                 return; // one is enough
+             }
              Position start;
              reader().getParseFinishData()->getPageStartPosition(record().thirdPage.blockIndex >= 0
                                                                      ? record().thirdPage
@@ -327,21 +369,26 @@ TEST_P(AbstractReadPaintServicePageIndexTest, ATurnAfterAChangeShowsTheChange)
         {"the parse finished", [&]() { reader().setParseFinished(true); }, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(reader().setPageIndex(PageAddress(1, 0)));
-        reader().preparePageByPageIndex();
-        idle();
-        c.change();
-        const int32_t laidOut = spreadsLaidOut();
-        reader().nextPageAndPrepare();
-        EXPECT_EQ(spreadsLaidOut(), laidOut + (c.laidOutAgain ? 1 : 0));
-        const std::string shown = describeSpread();
-        const QImage picture = paintSpread();
-        reader().preparePageByPageIndex();
-        EXPECT_EQ(describeSpread(), shown);
-        EXPECT_TRUE(paintSpread() == picture);
-        config.setTextSize(textSize);
-        config.setFontName(fontName);
+        for (const bool idleAgain : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (idleAgain ? ", idle again" : ""));
+            ASSERT_TRUE(reader().setPageIndex(PageAddress(1, 0)));
+            reader().preparePageByPageIndex();
+            idle();
+            c.change();
+            if (idleAgain) {
+                idle();
+            }
+            const int32_t laidOut = spreadsLaidOut();
+            reader().nextPageAndPrepare();
+            EXPECT_EQ(spreadsLaidOut(), laidOut + (c.laidOutAgain && !idleAgain ? 1 : 0));
+            const std::string shown = describeSpread();
+            const QImage picture = paintSpread();
+            reader().preparePageByPageIndex();
+            EXPECT_EQ(describeSpread(), shown);
+            EXPECT_TRUE(paintSpread() == picture);
+            config.setTextSize(textSize);
+            config.setFontName(fontName);
+        }
     }
     ASSERT_FALSE(highlight.isNull());
     EXPECT_FALSE(reader().getStressStartArea(highlight).isNull()) << "the highlight was not on the spread";
