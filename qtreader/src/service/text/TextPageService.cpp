@@ -2646,7 +2646,7 @@ void TextPageService::packJoinedWords(TextLine* line, bool stretched)
     }
     const bool spread = stretched && blanks > 0;
     const int32_t direction = fromRight ? 1 : -1; // towards the start edge
-    int32_t moved = align == kAlignCenter && !spread ? -shrunk / 2 : 0; // towards the start edge
+    int32_t moved = 0; // towards the start edge
     int32_t opened = 0;
     int32_t given = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -2676,6 +2676,27 @@ void TextPageService::packJoinedWords(TextLine* line, bool stretched)
             letter->right = left + static_cast<int32_t>(to * piece.width / std::max(oldWidth, 1));
         }
         moved += oldWidth - piece.width;
+    }
+    if (align == kAlignCenter && !spread) {
+        // Centred again as handleAlignment centres it: its ink on the column its margins and paddings leave.
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (const Piece& piece : pieces) {
+            if (!piece.blank && piece.right > piece.left) {
+                for (std::size_t i = piece.first; i < piece.end; ++i) {
+                    left = std::min(left, areas[i]->left);
+                    right = std::max(right, areas[i]->right);
+                }
+            }
+        }
+        const QTTextStyle& style = *line->style;
+        const int32_t base
+            = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+        const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+        const int32_t shift = (leftInset + m_config.readWidth - rightInset - left - right) / 2;
+        for (ElementArea* area : areas) {
+            shiftArea(area, shift);
+        }
     }
 }
 
