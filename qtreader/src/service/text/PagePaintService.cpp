@@ -465,25 +465,6 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
 
     const bool traditionalForms = readService->isTraditional();
     const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
-    // The room of the line's words from its leftmost to its rightmost letter: the words at its ends are drawn
-    // against the line's ends (see TextLine::rightEndFlush).
-    int32_t lineLeft = INT32_MAX;
-    int32_t lineRight = INT32_MIN;
-    if (line->rightEndFlush || line->leftEndFlush) {
-        for (const QPointer<ElementArea>& area : areas) {
-            if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kWord
-                && static_cast<const TextWordElement*>(area->element.data())->text != " ") {
-                lineLeft = std::min(lineLeft, area->left);
-                lineRight = std::max(lineRight, area->right);
-            }
-        }
-        if (!line->rightEndFlush) {
-            lineRight = INT32_MAX;
-        }
-        if (!line->leftEndFlush) {
-            lineLeft = INT32_MIN;
-        }
-    }
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const QPointer<ElementArea>& area = areas[i];
         if (area.isNull() || area->element.isNull()) {
@@ -504,7 +485,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                 }
             }
             if (end > i + 1) {
-                drawRightToLeftWord(areas, i, end, lineLeft, lineRight, page, painter);
+                drawRightToLeftWord(areas, i, end, page, painter);
                 i = end - 1;
             } else {
                 drawWord(area, page, traditionalForms, painter);
@@ -578,8 +559,7 @@ std::size_t PagePaintService::rightToLeftWordEnd(const std::vector<QPointer<Elem
 }
 
 void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first,
-                                           std::size_t end, int32_t lineLeft, int32_t lineRight, TextPage* page,
-                                           PainterService* painter)
+                                           std::size_t end, TextPage* page, PainterService* painter)
 {
     // Between right-to-left marks: punctuation at either end stays on its side of the letters, and brackets turn.
     std::string letters = "\u200F";
@@ -605,12 +585,9 @@ void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementAre
         ++m_rightToLeftWidthCount;
     }
     const int32_t width = *known;
-    int32_t x = low + (high - low - width) / 2;
-    if (high >= lineRight) {
-        x = high - width;
-    } else if (low <= lineLeft) {
-        x = low;
-    }
+    // The layout gave the word the width it is drawn in (TextPageService::packJoinedWords): it fills its room. In
+    // a room of another width (the word drawn in parts of other colours) it stands in the middle of it.
+    const int32_t x = low + (high - low - width) / 2;
     painter->drawText(QPointF(x, areas[first]->baseline), text);
 }
 

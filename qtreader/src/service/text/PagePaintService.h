@@ -174,11 +174,10 @@ private:
     // link and highlight colour. first + 1 when the area at `first` stands left to right or is a blank.
     std::size_t rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, TextPage* page);
     // Draws the characters of areas[first, end) (a word read right to left) as one text, so that letters that
-    // join are joined, centred in the room their areas take; the toolkit's text layout sets it right to left.
-    // A word whose room reaches `lineRight` is drawn against the room's right end, else one reaching `lineLeft`
-    // against its left end, so that the line's ink meets its edges (INT32_MAX and INT32_MIN: neither).
+    // join are joined, in the room their areas take (the layout made it as wide as the word drawn); the toolkit's
+    // text layout sets it right to left.
     void drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, std::size_t end,
-                             int32_t lineLeft, int32_t lineRight, TextPage* page, PainterService* painter);
+                             TextPage* page, PainterService* painter);
 
     // How far left of its area's left edge a word's glyph stands: the kerning the layout measured it after the
     // character before it with (0 or less), beside that character on the line.

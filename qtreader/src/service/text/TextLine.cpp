@@ -23,8 +23,6 @@ void TextLine::clear()
     fartherListTypes = {0, 0};
     rightToLeft = false;
     reordered = false;
-    rightEndFlush = false;
-    leftEndFlush = false;
     for (const QPointer<ElementArea>& area : textElementAreaList) {
         delete area.data();
     }

@@ -79,12 +79,6 @@ public:
     // Some of the line's areas stand right to left of their order in the list (they were reordered for text read
     // right to left, see TextPageService::orderLine): the list is no longer in the order of their x.
     bool reordered = false;
-    // Which ends of its room the word at each end of a line read right to left is drawn against (its joined
-    // letters are narrower than the room measured for them one by one; words in between are centred in theirs):
-    // the rightmost word against its right end when the line starts at the column's right edge, the leftmost
-    // against its left end when the line reaches the left edge (it was stretched to fill the column, or set left).
-    bool rightEndFlush = false;
-    bool leftEndFlush = false;
     int32_t wideCount = 0;
     int32_t nextElement = -1; // the index of the first element of the paragraph not on this line
     std::vector<QPointer<ElementArea>> textElementAreaList; // owned

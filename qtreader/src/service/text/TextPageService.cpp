@@ -2592,10 +2592,155 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             handleWordSpace(line.data());
         }
         orderLine(line.data());
-        if (line->rightToLeft) {
-            const int32_t align = line->style.isNull() ? 0 : line->style->textAlign;
-            line->rightEndFlush = align != kAlignCenter && align != kAlignLeft;
-            line->leftEndFlush = stretched || align == kAlignLeft;
+        if (line->reordered && line->table == nullptr) {
+            packJoinedWords(line.data(), stretched);
+        }
+    }
+}
+
+void TextPageService::packJoinedWords(TextLine* line, bool stretched)
+{
+    const std::vector<ElementArea*> areas = liveAreas(*line);
+    // The letters of a word read right to left, drawn as one text (PagePaintService::drawRightToLeftWord joins
+    // the same areas): null for anything else.
+    const auto letterOf = [&areas](std::size_t i) -> const TextWordElement* {
+        const TextWordElement* word = areas[i]->rightToLeft ? wordOf(*areas[i]) : nullptr;
+        if (word == nullptr || word->text == " ") {
+            return nullptr;
+        }
+        const BidiOrder::Class type = BidiOrder::classOf(word->text);
+        return type == BidiOrder::kWS || type == BidiOrder::kS || type == BidiOrder::kB ? nullptr : word;
+    };
+    // The line from left to right in pieces: a joined word, or an area by itself.
+    struct Piece
+    {
+        std::size_t first = 0;
+        std::size_t end = 0; // areas[first, end) in the line's order
+        int32_t left = 0;
+        int32_t right = 0;
+        int32_t width = 0; // the width it is drawn in
+        bool blank = false;
+    };
+    std::vector<Piece> pieces;
+    int32_t shrunk = 0;
+    for (std::size_t i = 0; i < areas.size();) {
+        Piece piece {i, i + 1, areas[i]->left, areas[i]->right, 0, false};
+        const TextWordElement* opening = letterOf(i);
+        std::string letters = opening != nullptr ? "\u200F" + opening->text : std::string();
+        while (opening != nullptr && piece.end < areas.size()) {
+            const TextWordElement* next = letterOf(piece.end);
+            if (next == nullptr || next->style != opening->style || next->link != opening->link
+                || areas[piece.end]->latinFace != areas[i]->latinFace) {
+                break;
+            }
+            letters += next->text;
+            piece.left = std::min(piece.left, areas[piece.end]->left);
+            piece.right = std::max(piece.right, areas[piece.end]->right);
+            ++piece.end;
+        }
+        piece.width = piece.right - piece.left;
+        if (piece.end > i + 1) {
+            // Measured as the painter draws it (between right-to-left marks, in the word's font); the room of its
+            // letters measured one by one is mostly wider (Arabic letters join).
+            letters += "\u200F";
+            const int32_t fontPx = m_readService->getFontPixelSize(opening->style);
+            TextWidthCache::Font* font = fontOf(opening->style.data(), fontPx, areas[i]->latinFace);
+            const int32_t joined = font != nullptr ? TextWidthCache::textWidth(font, QString::fromStdString(letters))
+                                                   : m_readService->getTextWidth(
+                                                       fontPx, QString::fromStdString(letters),
+                                                       familyOf(opening->style, areas[i]->latinFace),
+                                                       !opening->style.isNull() && opening->style->bold,
+                                                       !opening->style.isNull() && opening->style->italic);
+            if (joined > 0 && joined < piece.width) {
+                shrunk += piece.width - joined;
+                piece.width = joined;
+            }
+        } else {
+            const TextWordElement* word = wordOf(*areas[i]);
+            piece.blank = word != nullptr && !areas[i]->wide && word->text == " ";
+        }
+        pieces.push_back(piece);
+        i = piece.end;
+    }
+    if (shrunk == 0) {
+        return;
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.left != b.left ? a.left < b.left : a.right < b.right;
+    });
+    // The line is set again from its start edge (the right one for a paragraph read right to left; the other
+    // for one set at the other edge), each piece in its new width, the room between pieces kept. A stretched line
+    // gives the room its words no longer take to its blanks between words, so that it still meets both edges of
+    // the column; a centred one is centred again.
+    const int32_t align = line->style.isNull() ? 0 : line->style->textAlign;
+    const bool fromRight = line->rightToLeft ? align != kAlignLeft : align == kAlignRight;
+    if (fromRight) {
+        std::reverse(pieces.begin(), pieces.end());
+    }
+    std::size_t firstInk = pieces.size();
+    std::size_t lastInk = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (!pieces[k].blank && pieces[k].right > pieces[k].left) {
+            firstInk = std::min(firstInk, k);
+            lastInk = k;
+        }
+    }
+    int32_t blanks = 0;
+    for (std::size_t k = firstInk; k < lastInk; ++k) {
+        blanks += pieces[k].blank ? 1 : 0;
+    }
+    const bool spread = stretched && blanks > 0;
+    const int32_t direction = fromRight ? 1 : -1; // towards the start edge
+    int32_t moved = 0; // towards the start edge
+    int32_t opened = 0;
+    int32_t given = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& piece = pieces[k];
+        if (spread && piece.blank && k > firstInk && k < lastInk) {
+            // The blank's share of the room given back, the first ones a pixel more each for the remainder.
+            ++opened;
+            const int32_t share = static_cast<int32_t>(static_cast<int64_t>(shrunk) * opened / blanks) - given;
+            given += share;
+            moved -= share;
+        }
+        const int32_t oldWidth = piece.right - piece.left;
+        if (piece.end == piece.first + 1) {
+            shiftArea(areas[piece.first], direction * moved);
+            continue;
+        }
+        // The word's letters share its new width as they shared the old one, each in its place.
+        const int32_t left = piece.left + direction * moved + (fromRight ? oldWidth - piece.width : 0);
+        std::vector<ElementArea*> letters(areas.begin() + static_cast<std::ptrdiff_t>(piece.first),
+                                          areas.begin() + static_cast<std::ptrdiff_t>(piece.end));
+        std::sort(letters.begin(), letters.end(),
+                  [](const ElementArea* a, const ElementArea* b) { return a->left < b->left; });
+        for (ElementArea* letter : letters) {
+            const int64_t from = letter->left - piece.left;
+            const int64_t to = letter->right - piece.left;
+            letter->left = left + static_cast<int32_t>(from * piece.width / std::max(oldWidth, 1));
+            letter->right = left + static_cast<int32_t>(to * piece.width / std::max(oldWidth, 1));
+        }
+        moved += oldWidth - piece.width;
+    }
+    if (align == kAlignCenter && !spread) {
+        // Centred again as handleAlignment centres it: its ink on the column its margins and paddings leave.
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (const Piece& piece : pieces) {
+            if (!piece.blank && piece.right > piece.left) {
+                for (std::size_t i = piece.first; i < piece.end; ++i) {
+                    left = std::min(left, areas[i]->left);
+                    right = std::max(right, areas[i]->right);
+                }
+            }
+        }
+        const QTTextStyle& style = *line->style;
+        const int32_t base
+            = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+        const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+        const int32_t shift = (leftInset + m_config.readWidth - rightInset - left - right) / 2;
+        for (ElementArea* area : areas) {
+            shiftArea(area, shift);
         }
     }
 }

@@ -162,6 +162,13 @@ public:
     // (rightToLeft) and the line (reordered). A line without text read right to left in a paragraph read left to
     // right is left as it is. A table row's cells are ordered each by itself (orderCells).
     void orderLine(TextLine* line);
+    // Gives each word read right to left (its letters drawn joined, see PagePaintService::drawRightToLeftWord) of a
+    // reordered line the width its joined letters take, its letters sharing it as they shared their room measured
+    // one by one, and sets the line again from its start edge with the room between its pieces kept: a `stretched`
+    // line gives what its words no longer take to its blanks between words (it still meets both edges of its
+    // column), a centred line is centred again, a line set at the other edge stays there. The areas' order in the
+    // list and the line's breaks stay.
+    void packJoinedWords(TextLine* line, bool stretched);
     // Each line of each cell of `table` in the order of its text's directions, the cell reading in the direction of
     // its first strong character: the line's areas change places within the room they take (the cells stay where
     // they are). Marks the areas (rightToLeft).

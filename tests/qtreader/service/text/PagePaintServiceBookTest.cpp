@@ -900,6 +900,41 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
         EXPECT_NEAR(inkLeft, columnLeft, 2) << "the justified line's ink starts at the left margin";
         EXPECT_NEAR(inkRight, columnLeft + column.readWidth, 2) << "and ends at the right margin";
     }
+    // A line that is not stretched (its areas side by side: a heading, a paragraph's last line) shows its words a
+    // blank apart, though its letters were measured one by one wider than they are drawn joined.
+    int checkedLines = 0;
+    for (const QPointer<TextLine>& line : foundPage().lines) {
+        if (line.isNull() || !line->rightToLeft) {
+            continue;
+        }
+        std::vector<ElementArea*> row = wordsOf(*line);
+        std::sort(row.begin(), row.end(), [](const ElementArea* a, const ElementArea* b) { return a->left < b->left; });
+        int32_t blank = 0;
+        bool sideBySide = true;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            blank = std::max(blank, textOf({row[i]}) == " " ? row[i]->right - row[i]->left : 0);
+            sideBySide = sideBySide && (i == 0 || row[i]->left <= row[i - 1]->right);
+        }
+        if (row.empty() || blank == 0 || !sideBySide) {
+            continue;
+        }
+        ++checkedLines;
+        const QRgb paper = spread.pixel(m_xOffset + 1, row.front()->top);
+        int32_t gap = 0;
+        int32_t widest = 0;
+        bool inked = false;
+        for (int32_t x = row.front()->left; x < row.back()->right; ++x) {
+            bool ink = false;
+            for (int32_t y = std::max(row.front()->top, 0); y < std::min(row.front()->bottom, spread.height()); ++y) {
+                ink = ink || std::abs(qGray(spread.pixel(x, y)) - qGray(paper)) > 96;
+            }
+            gap = ink ? 0 : gap + 1;
+            widest = inked ? std::max(widest, gap) : 0;
+            inked = inked || ink;
+        }
+        EXPECT_LE(widest, blank * 3 / 2 + 2) << textOf(wordsOf(*line)) << " shows its words a blank apart";
+    }
+    EXPECT_GE(checkedLines, 1);
     std::vector<Call> texts;
     for (const Call& call : callsNamed("drawText")) {
         if (qRound(call.point.y()) == areas.front()->baseline && call.point.x() >= m_xOffset
@@ -938,8 +973,26 @@ TEST_P(PagePaintServiceRightToLeftBookTest, LinesReadFromTheRightMarginWithTheir
             continue;
         }
         ++drawnWords;
-        EXPECT_GE(qRound(drawn->point.x()), word.left - 2) << word.text;
-        EXPECT_LE(qRound(drawn->point.x()), word.right) << word.text;
+        // Drawn in the room of its characters drawn together (punctuation beside letters is drawn with them),
+        // which is as wide as the text drawn; a click on its ink finds the word.
+        int32_t letterLeft = INT32_MAX;
+        int32_t letterRight = INT32_MIN;
+        for (ElementArea* area : word.areas) {
+            if (drawn->text.contains(QString::fromStdString(textOf({area})))) {
+                letterLeft = std::min(letterLeft, area->left);
+                letterRight = std::max(letterRight, area->right);
+            }
+        }
+        const int advance = QFontMetrics(drawn->font).horizontalAdvance(drawn->text);
+        EXPECT_NEAR(drawn->point.x(), letterLeft, 1) << word.text;
+        EXPECT_NEAR(drawn->point.x() + advance, letterRight, 1) << word.text;
+        for (const double along : {0.2, 0.8}) {
+            const QPoint point(qRound(drawn->point.x() + along * advance),
+                               (word.areas.front()->top + word.areas.front()->bottom) / 2);
+            const QPointer<ElementArea> clicked = m_service->pagePaint().getElementAreaAt(true, point);
+            ASSERT_FALSE(clicked.isNull()) << word.text;
+            EXPECT_NE(std::find(word.areas.begin(), word.areas.end(), clicked.data()), word.areas.end()) << word.text;
+        }
     }
     EXPECT_GE(drawnWords, 2);
 
