@@ -792,6 +792,12 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
          "<p style=\"color: #000002 !important\">t</p>", "#000002", 0, 0},
         {"an important length", {}, "p { margin-left: 1em; font-size: 3em !important } .a { font-size: 2em }",
          "<p class=\"a\">t</p>", "", 0, 3},
+        {"a selector named again keeps the place of each of its rules", {},
+         ".a { color: #000001 } .b { color: #000002 } .a { font-size: 2em }", "<p class=\"a b\">t</p>", "#000002", 0,
+         2},
+        {"an important declaration of a selector named again", {},
+         ".a { color: #000001 !important } .b { color: #000002 !important } .a { font-size: 2em }",
+         "<p class=\"a b\">t</p>", "#000002", 0, 2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
