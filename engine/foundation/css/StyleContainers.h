@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/text/TextStyle.h"
@@ -31,6 +32,11 @@ struct StyleRule
 
     TextStyle* style = nullptr;
     int32_t position = 0;
+    // When several rules name the key (at most kMaxRulesKept of them): the style of each rule alone with its
+    // number, the last rule first, so that the cascade ranks each rule at its own place. Empty otherwise, and
+    // `style`, all of them cascaded, stands for the key.
+    static constexpr std::size_t kMaxRulesKept = 16;
+    std::vector<std::pair<const TextStyle*, int32_t>> rules;
 };
 
 // Selector key -> style. The map does not own the styles: the StyleList of the same parse does, and must live as

@@ -57,16 +57,28 @@ void StyleRuleIndex::fill(const std::vector<const StyleMap*>& maps, const Number
         const uint64_t place = static_cast<uint64_t>(count - i) << 32;
         for (const auto& [key, filed] : *map) {
             const std::string_view view(key);
-            const Rule rule {filed.style, specificity(view),
-                             place | static_cast<uint32_t>(filed.position > 0 ? filed.position : 0)};
-            m_keys[view].push_back(rule);
+            const uint32_t keySpecificity = specificity(view);
+            const TextStyle* const keyStyle = filed.style;
+            const auto ruleOf = [&](const TextStyle* style, int32_t position) {
+                return Rule {style, keySpecificity, place | static_cast<uint32_t>(position > 0 ? position : 0),
+                             keyStyle};
+            };
+            Rules& rules = m_keys[view];
+            const std::size_t first = rules.size();
+            if (filed.rules.empty()) {
+                rules.push_back(ruleOf(filed.style, filed.position));
+            }
+            for (const auto& [style, position] : filed.rules) {
+                rules.push_back(ruleOf(style, position));
+            }
             const std::size_t blank = view.rfind(' ');
             if (blank == std::string_view::npos) {
                 continue;
             }
             const int32_t ancestor = number(view.substr(0, blank));
             if (ancestor != kNoAncestor) {
-                m_descendants[view.substr(blank + 1)][ancestor].push_back(rule);
+                Rules& descendant = m_descendants[view.substr(blank + 1)][ancestor];
+                descendant.insert(descendant.end(), rules.begin() + static_cast<std::ptrdiff_t>(first), rules.end());
             }
         }
     }
@@ -75,7 +87,7 @@ void StyleRuleIndex::fill(const std::vector<const StyleMap*>& maps, const Number
 const TextStyle* StyleRuleIndex::find(std::string_view key) const
 {
     const Rules* rules = findRules(key);
-    return rules != nullptr ? rules->front().style : nullptr;
+    return rules != nullptr ? rules->front().keyStyle : nullptr;
 }
 
 const StyleRuleIndex::Rules* StyleRuleIndex::findRules(std::string_view key) const
@@ -93,7 +105,7 @@ const StyleRuleIndex::DescendantRules* StyleRuleIndex::descendantRules(std::stri
 const TextStyle* StyleRuleIndex::findDescendant(const DescendantRules& rules, int32_t ancestorId)
 {
     const Rules* found = findDescendantRules(rules, ancestorId);
-    return found != nullptr ? found->front().style : nullptr;
+    return found != nullptr ? found->front().keyStyle : nullptr;
 }
 
 const StyleRuleIndex::Rules* StyleRuleIndex::findDescendantRules(const DescendantRules& rules, int32_t ancestorId)

@@ -46,14 +46,17 @@ public:
     // One rule a key names. `specificity` packs the key's counts of ids, classes (attribute and pseudo-class parts
     // counted with them) and types, a byte each (at most 255), so that a greater number is more specific.
     // `order` is the map's place (the last map given 1, the one before it 2, ...) times 2^32 plus the rule's
-    // position in its sheet: a rule standing later has the greater order.
+    // position in its sheet: a rule standing later has the greater order. `keyStyle` is the style the map files
+    // under the key: `style` itself, or, of a key several rules of a sheet name, all of them cascaded.
     struct Rule
     {
         const TextStyle* style;
         uint32_t specificity;
         uint64_t order;
+        const TextStyle* keyStyle;
     };
-    // The rules of one key, one per map holding it, in the maps' order.
+    // The rules of one key, newest first: the maps in their order, and of a map that files several rules under the
+    // key (StyleRule::rules) each of them, the last first.
     using Rules = std::vector<Rule>;
     // Ancestor number -> rules, for the keys ending with one tag.
     using DescendantRules = std::unordered_map<int32_t, Rules>;
@@ -71,14 +74,14 @@ public:
 
     bool empty() const { return m_keys.empty(); }
 
-    // The rule of the first map filed under exactly `key`, or null.
+    // The style of the first map filed under exactly `key` (its keyStyle), or null.
     const TextStyle* find(std::string_view key) const;
     // Every rule filed under exactly `key`, or null when there is none.
     const Rules* findRules(std::string_view key) const;
     // The rules of the keys that end with a blank and `tag`, or null when there are none. REQUIRES: `tag` holds
     // no blank.
     const DescendantRules* descendantRules(std::string_view tag) const;
-    // The rule (of the first map) of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
+    // The style (of the first map) of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
     static const TextStyle* findDescendant(const DescendantRules& rules, int32_t ancestorId);
     // Every rule of that key, or null.
     static const Rules* findDescendantRules(const DescendantRules& rules, int32_t ancestorId);

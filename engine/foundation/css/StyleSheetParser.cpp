@@ -461,6 +461,8 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
     // declarations of those later rules, in their order (cascaded once the sheet is read).
     std::map<const TextStyle*, const DeclarationMap*> declarationsOf;
     std::map<StyleMap::iterator, std::vector<const DeclarationMap*>, IteratorOrder> laterRules;
+    // For each such key, the style of each of its rules with the rule's number, in their order.
+    std::map<StyleMap::iterator, std::vector<std::pair<const TextStyle*, int32_t>>, IteratorOrder> rulesOf;
 
     int32_t rulePosition = 0; // of the rule read last
     std::size_t position = 0;
@@ -511,6 +513,13 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
             const auto [entry, added] = styles.emplace(std::move(key), StyleRule(style, rulePosition));
             if (!added) {
                 laterRules[entry].push_back(&filed->first);
+                auto& rules = rulesOf[entry];
+                if (rules.empty()) {
+                    rules.emplace_back(entry->second.style, entry->second.position);
+                }
+                if (rules.size() <= StyleRule::kMaxRulesKept) {
+                    rules.emplace_back(style, rulePosition);
+                }
                 entry->second.position = rulePosition;
             }
         }
@@ -531,6 +540,12 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
             declarationsOf.emplace(filed->second, &filed->first);
         }
         entry->second.style = filed->second;
+        // Too many rules of one key to rank each (a generated sheet): the cascaded style ranks at the last one's
+        // place.
+        const auto& rules = rulesOf.at(entry);
+        if (rules.size() <= StyleRule::kMaxRulesKept) {
+            entry->second.rules.assign(rules.rbegin(), rules.rend());
+        }
     }
 
     mergeFirstWins(&styles, styleMap);

@@ -987,22 +987,25 @@ void XHTMLParser::addMatchingRules(std::string_view key)
 {
     const std::size_t indexCount = m_activeIndexes.size();
     const std::size_t before = m_matchingRules.size();
-    for (std::size_t i = 0; i < indexCount; ++i) {
+    for (std::size_t i = 0; i < indexCount && m_matchingRules.size() - before < kMaxRulesPerKey; ++i) {
         if (const StyleRuleIndex::Rules* rules = m_activeIndexes[i]->findRules(key)) {
-            addMatchingRules(*rules, indexCount - i);
+            addMatchingRules(*rules, indexCount - i, before);
         }
     }
     if (m_matchingRules.size() != before) {
-        m_keyFirstRules.push_back(m_matchingRules[before].style);
+        m_keyFirstRules.push_back(m_matchingRules[before].keyStyle);
     }
 }
 
-void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace)
+void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace, std::size_t keyStart)
 {
     for (const StyleRuleIndex::Rule& rule : rules) {
+        if (m_matchingRules.size() - keyStart == kMaxRulesPerKey) {
+            return;
+        }
         if (rule.style != nullptr) {
-            m_matchingRules.push_back(
-                StyleRuleIndex::Rule {rule.style, rule.specificity, static_cast<uint64_t>(indexPlace) << 48 | rule.order});
+            m_matchingRules.push_back(StyleRuleIndex::Rule {
+                rule.style, rule.specificity, static_cast<uint64_t>(indexPlace) << 48 | rule.order, rule.keyStyle});
         }
     }
 }
@@ -1038,20 +1041,24 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
             style.mergeLengths(*rule);
         }
     };
+    // Every length the style attribute or an important declaration sets counts, "auto" ones too (a picture's
+    // width: auto).
+    const auto applyAll = [&style](const TextStyle* part) {
+        if (part != nullptr) {
+            style.merge(*part);
+            for (const auto& [id, length] : part->lengths()) {
+                style.insertLength(id, length);
+            }
+        }
+    };
     // Important declarations (the style attribute's first) win over all others, then the style attribute.
     if (inlineStyle != nullptr) {
-        apply(inlineStyle->importantPart());
+        applyAll(inlineStyle->importantPart());
     }
     for (const StyleRuleIndex::Rule& rule : rules) {
-        apply(rule.style->importantPart());
+        applyAll(rule.style->importantPart());
     }
-    if (inlineStyle != nullptr) {
-        // Every length the attribute sets counts, "auto" ones too (a picture's width: auto).
-        style.merge(*inlineStyle);
-        for (const auto& [id, length] : inlineStyle->lengths()) {
-            style.insertLength(id, length);
-        }
-    }
+    applyAll(inlineStyle);
     for (const StyleRuleIndex::Rule& rule : rules) {
         apply(rule.style);
     }
@@ -1098,26 +1105,40 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
     // the tag, and only ancestors that begin some key have a number.
     const std::size_t indexCount = m_activeIndexes.size();
     m_descendantRules.clear();
-    for (const StyleRuleIndex* index : m_activeIndexes) {
-        m_descendantRules.push_back(index->descendantRules(tag));
+    for (std::size_t index = 0; index < indexCount; ++index) {
+        if (const StyleRuleIndex::DescendantRules* found = m_activeIndexes[index]->descendantRules(tag)) {
+            m_descendantRules.emplace_back(found, indexCount - index);
+        }
     }
-    if (std::all_of(m_descendantRules.begin(), m_descendantRules.end(), [](const auto* found) { return !found; })) {
+    if (m_descendantRules.empty()) {
         return;
     }
-    // Ancestor by ancestor, as the keys come in selectorKeys().
+    // Ancestor by ancestor, as the keys come in selectorKeys(). An ancestor text met again (a div inside a div)
+    // names the same key: its rules count once.
+    if (m_ancestorMarks.size() < m_ancestorNames.size()) {
+        m_ancestorMarks.resize(m_ancestorNames.size(), 0);
+    }
+    if (++m_ancestorMark == 0) {
+        std::fill(m_ancestorMarks.begin(), m_ancestorMarks.end(), 0);
+        m_ancestorMark = 1;
+    }
     const auto addDescendant = [&](int32_t ancestor) {
+        if (ancestor == StyleRuleIndex::kNoAncestor || static_cast<std::size_t>(ancestor) >= m_ancestorMarks.size()
+            || m_ancestorMarks[static_cast<std::size_t>(ancestor)] == m_ancestorMark) {
+            return;
+        }
+        m_ancestorMarks[static_cast<std::size_t>(ancestor)] = m_ancestorMark;
         const std::size_t before = m_matchingRules.size();
-        for (std::size_t index = 0; index < indexCount; ++index) {
-            const StyleRuleIndex::DescendantRules* found = m_descendantRules[index];
-            if (found == nullptr) {
-                continue;
+        for (const auto& [found, place] : m_descendantRules) {
+            if (m_matchingRules.size() - before == kMaxRulesPerKey) {
+                break;
             }
             if (const StyleRuleIndex::Rules* rules = StyleRuleIndex::findDescendantRules(*found, ancestor)) {
-                addMatchingRules(*rules, indexCount - index);
+                addMatchingRules(*rules, place, before);
             }
         }
         if (m_matchingRules.size() != before) {
-            m_keyFirstRules.push_back(m_matchingRules[before].style);
+            m_keyFirstRules.push_back(m_matchingRules[before].keyStyle);
         }
     };
     const std::size_t entryCount = m_stackTagIds.size();

@@ -92,6 +92,11 @@ public:
     static constexpr std::size_t kMaxStyledDepth = 1024;
     static constexpr std::size_t kMaxAncestors = 64;
     static constexpr std::size_t kMaxNestingDepth = 4096;
+    // The rules of one selector key an element cascades, the newest kept: a document may hold thousands of style
+    // elements that name one selector.
+    static constexpr std::size_t kMaxRulesPerKey = 16;
+    // How many rules the element styled last cascaded.
+    std::size_t matchingRuleCountForTest() const { return m_matchingRules.size(); }
 
     // The state of the open ordered and unordered lists and of the list item being buffered (see
     // XHTMLTagListAction and XHTMLTagItemAction).
@@ -425,9 +430,11 @@ private:
     // Numbers every open element's ancestor texts (its tag, its parent key).
     void numberAncestors();
     // Adds to m_matchingRules the rules of `key` in the style sheets in force (style elements, then linked sheets),
-    // their order raised by the place of their index (a later style element higher; linked sheets lowest).
+    // their order raised by the place of their index (a later style element higher; linked sheets lowest); at most
+    // kMaxRulesPerKey of them, the newest.
     void addMatchingRules(std::string_view key);
-    void addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace);
+    // Adds `rules` of one index, until the key whose rules start at m_matchingRules[keyStart] has kMaxRulesPerKey.
+    void addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace, std::size_t keyStart);
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
     // building the keys no style sheet holds.
     void collectMatchingRules(const std::string& tag, const char* id, const char* classes);
@@ -486,7 +493,11 @@ private:
     std::string m_keyBuffer; // reused for the keys that must be built
     std::vector<StyleRuleIndex::Rule> m_matchingRules; // of the element being styled; reused
     std::vector<const TextStyle*> m_keyFirstRules; // the first of m_matchingRules of each key; reused
-    std::vector<const StyleRuleIndex::DescendantRules*> m_descendantRules; // per active index, of one tag; reused
+    // Of one tag, each active index's that has some, with the index's place; reused.
+    std::vector<std::pair<const StyleRuleIndex::DescendantRules*, std::size_t>> m_descendantRules;
+    // By ancestor number: m_ancestorMark when the element being styled met that ancestor text already.
+    std::vector<uint32_t> m_ancestorMarks;
+    uint32_t m_ancestorMark = 0;
     RowHoldingBookReader m_rowHolder; // between the parser and the borrowed sink
     AbstractBookReader* const bookReader; // m_rowHolder
     const bool forward;

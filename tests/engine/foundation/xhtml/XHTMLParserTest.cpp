@@ -342,6 +342,10 @@ TEST_F(XHTMLParserTest, ATableInsideACellNamesTheCellsColumnsAndCellsKeepTheirWi
          "width=\"9%\">f</td></tr></table>",
          {"-1 0", "1 1", "-1 0"},
          {"20%", "none", "35%", "none", "10%", "none", "none", "none", "20%", "none", "35%", "none", "10%", "9%"}},
+        {"an important auto width of a rule before the style attribute's: the cell sets none",
+         "<style>td { width: auto !important }</style><table><tr><td style=\"width: 20%\">a</td></tr></table>",
+         {"-1 0"},
+         {"none"}},
     };
     const auto text = [](const TextStyleLength* length) {
         if (length == nullptr) {
@@ -792,6 +796,12 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
          "<p style=\"color: #000002 !important\">t</p>", "#000002", 0, 0},
         {"an important length", {}, "p { margin-left: 1em; font-size: 3em !important } .a { font-size: 2em }",
          "<p class=\"a\">t</p>", "", 0, 3},
+        {"a selector named again keeps the place of each of its rules", {},
+         ".a { color: #000001 } .b { color: #000002 } .a { font-size: 2em }", "<p class=\"a b\">t</p>", "#000002", 0,
+         2},
+        {"an important declaration of a selector named again", {},
+         ".a { color: #000001 !important } .b { color: #000002 !important } .a { font-size: 2em }",
+         "<p class=\"a b\">t</p>", "#000002", 0, 2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -951,6 +961,43 @@ TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
         EXPECT_EQ(styles[1]->colour(), expected);
         ASSERT_NE(styles[1]->getLength(TextStyle::kLengthMarginLeft), nullptr);
         EXPECT_EQ(styles[1]->getLength(TextStyle::kLengthMarginLeft)->value, elements);
+    }
+}
+
+// A descendant rule matched through many ancestors of one kind (a div inside a div inside a div) counts once, and of
+// a key many style elements name only the newest rules are cascaded: the work per element stays bounded.
+TEST_F(XHTMLParserTest, NestedAncestorsOfOneKindCascadeEachRuleOnce)
+{
+    for (const auto& [elements, depth] : {std::pair {3, 60}, std::pair {40, 60}, std::pair {40, 1}}) {
+        SCOPED_TRACE(std::to_string(elements) + " style elements, " + std::to_string(depth) + " deep");
+        resetReader();
+        std::string head;
+        for (int i = 1; i <= elements; ++i) {
+            char colour[16];
+            std::snprintf(colour, sizeof(colour), "#0000%02x", i);
+            head += "<style type=\"text/css\">div p { margin-left: " + std::to_string(i) + "em } div.a p { color: "
+                + colour + " }</style>";
+        }
+        std::string body;
+        for (int i = 0; i < depth; ++i) {
+            body += "<div class=\"a\">";
+        }
+        body += "<p>t</p>";
+        for (int i = 0; i < depth; ++i) {
+            body += "</div>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(body, head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        char expected[16];
+        std::snprintf(expected, sizeof(expected), "#0000%02x", elements);
+        EXPECT_EQ(styles.back()->colour(), expected);
+        const TextStyleLength* margin = styles.back()->getLength(TextStyle::kLengthMarginLeft);
+        ASSERT_NE(margin, nullptr);
+        EXPECT_EQ(margin->value, elements);
+        // The p, styled last: the rules of "div p" and of "div.a p", each at most kMaxRulesPerKey of them.
+        const std::size_t perKey = std::min<std::size_t>(elements, XHTMLParser::kMaxRulesPerKey);
+        EXPECT_EQ(m_parser->matchingRuleCountForTest(), 2 * perKey);
     }
 }
 
