@@ -76,6 +76,24 @@ protected:
         return true;
     }
 
+    // A document head linking each of `sheets` (cached as sheet0.css, sheet1.css, ... and linked in that order) and
+    // holding `styleElement` in a style element when it is not empty; an empty text when a sheet could not be cached.
+    std::string headOfSheets(const std::vector<std::string>& sheets, const char* styleElement)
+    {
+        std::string head;
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const std::string name = "sheet" + std::to_string(i) + ".css";
+            if (!cacheSheet(name, sheets[i])) {
+                return std::string();
+            }
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+        }
+        if (*styleElement != '\0') {
+            head += std::string("<style type=\"text/css\">") + styleElement + "</style>";
+        }
+        return head;
+    }
+
     std::unique_ptr<RecordingBookReader> m_reader = std::make_unique<RecordingBookReader>();
     std::unique_ptr<XHTMLParser> m_parser;
 };
@@ -806,15 +824,8 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         resetReader();
-        std::string head;
-        for (std::size_t i = 0; i < test.linkedSheets.size(); ++i) {
-            const std::string name = "sheet" + std::to_string(i) + ".css";
-            ASSERT_TRUE(cacheSheet(name, test.linkedSheets[i]));
-            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
-        }
-        if (*test.styleElement != '\0') {
-            head += std::string("<style type=\"text/css\">") + test.styleElement + "</style>";
-        }
+        const std::string head = headOfSheets(test.linkedSheets, test.styleElement);
+        ASSERT_TRUE((test.linkedSheets.empty() && *test.styleElement == '\0') || !head.empty());
         ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
         const std::vector<const TextStyle*> styles = paragraphStyles();
         ASSERT_FALSE(styles.empty());
@@ -855,15 +866,8 @@ TEST_F(XHTMLParserTest, WhatSplitsTextIntoElementsKeepsItsResolution)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         resetReader();
-        std::string head;
-        for (std::size_t i = 0; i < test.linkedSheets.size(); ++i) {
-            const std::string name = "sheet" + std::to_string(i) + ".css";
-            ASSERT_TRUE(cacheSheet(name, test.linkedSheets[i]));
-            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
-        }
-        if (*test.styleElement != '\0') {
-            head += std::string("<style type=\"text/css\">") + test.styleElement + "</style>";
-        }
+        const std::string head = headOfSheets(test.linkedSheets, test.styleElement);
+        ASSERT_TRUE((test.linkedSheets.empty() && *test.styleElement == '\0') || !head.empty());
         ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
         std::string text;
         for (const std::string& paragraph : m_reader->paragraphTexts()) {
