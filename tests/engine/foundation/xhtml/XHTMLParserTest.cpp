@@ -94,6 +94,24 @@ protected:
         return head;
     }
 
+    // The style of the first run holding the letter W that has one, else of the first such paragraph (null: none).
+    const TextStyle* styleOfTheW() const
+    {
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            for (const RecordingBookReader::Run& run : paragraph.runs) {
+                if (run.style != nullptr && run.text.find('W') != std::string::npos) {
+                    return run.style.get();
+                }
+            }
+        }
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.style != nullptr && paragraph.text.find('W') != std::string::npos) {
+                return paragraph.style.get();
+            }
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<RecordingBookReader> m_reader = std::make_unique<RecordingBookReader>();
     std::unique_ptr<XHTMLParser> m_parser;
 };
@@ -1777,19 +1795,7 @@ TEST_F(XHTMLParserTest, NumericAndKeywordWeightsDrawBoldFrom600On)
         SCOPED_TRACE(std::string(c.css) + " " + c.body);
         resetReader();
         ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.css + "</style>")));
-        const TextStyle* style = nullptr;
-        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
-            for (const RecordingBookReader::Run& run : paragraph.runs) {
-                if (style == nullptr && run.text.find('W') != std::string::npos) {
-                    style = run.style.get();
-                }
-            }
-        }
-        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
-            if (style == nullptr && paragraph.text.find('W') != std::string::npos) {
-                style = paragraph.style.get();
-            }
-        }
+        const TextStyle* style = styleOfTheW();
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(TextStyle::isBoldWeight(style->fontWeight()), c.bold) << "weight code " << style->fontWeight();
     }
@@ -1836,19 +1842,7 @@ TEST_F(XHTMLParserTest, SlantsDrawItalicOrUprightAsTheCascadeSays)
         SCOPED_TRACE(std::string(c.css) + " " + c.body);
         resetReader();
         ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.css + "</style>")));
-        const TextStyle* style = nullptr;
-        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
-            for (const RecordingBookReader::Run& run : paragraph.runs) {
-                if (style == nullptr && run.text.find('W') != std::string::npos) {
-                    style = run.style.get();
-                }
-            }
-        }
-        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
-            if (style == nullptr && paragraph.text.find('W') != std::string::npos) {
-                style = paragraph.style.get();
-            }
-        }
+        const TextStyle* style = styleOfTheW();
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(TextStyle::isItalicStyle(style->fontStyle()), c.italic) << "style code " << style->fontStyle();
     }
