@@ -56,6 +56,8 @@ public:
     // Characters measured by the local services made so far. REQUIRES: no parse runs; the services live (the
     // engine keeps them while the book is open).
     int64_t measured() const;
+    // Character pairs the width cache measured through Qt (TextWidthCache::shapedPairs).
+    int64_t shapedPairs() { return static_cast<int64_t>(m_widths.shapedPairs()); }
 
 private:
     // The reader's local service, counting the characters it measures.

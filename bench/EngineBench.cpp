@@ -350,7 +350,8 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
             + ", \"pages\": " + std::to_string(pages) + ", \"result\": " + std::to_string(timing.result)
             + ", \"first_page_ms\": " + jsonNumber(timing.firstPartMs) + ", \"first_page_blocks\": "
             + std::to_string(blocksAtFirstPage) + ", \"full_parse_ms\": " + jsonNumber(timing.fullMs)
-            + ", \"measured_characters\": " + std::to_string(measured);
+            + ", \"measured_characters\": " + std::to_string(measured)
+            + ", \"shaped_pairs\": " + std::to_string(opening.client().shapedPairs());
         if (timing.result != 0) {
             std::printf("%s, \"error\": %s}\n", json.c_str(), jsonText(opening.error()).c_str());
             return false;

@@ -92,18 +92,33 @@ public:
         const int single = unitWidth(previous);
         const int alone = unitWidth(unit);
         MutexLock lock(&m_mutex);
+        // Another thread may have measured the pair meanwhile.
+        if (const PairTable* latest = m_pairs.load(std::memory_order_relaxed)) {
+            int kerning = 0;
+            if (latest->find(key, &kerning)) {
+                return alone + kerning;
+            }
+        }
         const auto unusual = m_unusualPairs.constFind(key);
         if (unusual != m_unusualPairs.constEnd()) {
             return unusual.value();
         }
         const QChar units[2] = {QChar(previous), QChar(unit)};
         const int width = widthIn(m_metrics, QString(units, 2)) - single;
+        ++m_shapedPairs;
         if (PairTable::fits(width - alone)) {
             notePair(key, width - alone);
         } else {
             m_unusualPairs.insert(key, width);
         }
         return width;
+    }
+
+    // Pairs measured through the toolkit so far.
+    std::size_t shapedPairs()
+    {
+        MutexLock lock(&m_mutex);
+        return m_shapedPairs;
     }
 
     // Bytes held by the tables of pairs, those given up for a larger one included.
@@ -187,14 +202,17 @@ private:
     }
 
     // Pairs by a hash of their two units, each in 32 bits: what the slot's place leaves unknown of the pair's
-    // hashed key, and the pair's kerning (its width less that of its second unit alone, which is read from the
-    // pages); 0 when empty. A slot another pair takes over is measured again when its pair comes back. A pair
-    // kerned by more than a slot holds is kept under the lock (m_unusualPairs). A font's table is made at its
-    // first pair with room for a few hundred, and made twice as large, the pairs it knows moved over, whenever
-    // a quarter of its slots is taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript)
-    // holds a few KiB, the face of the running text the room for thousands of pairs. A table given up for a
-    // larger one stays until the font goes, since another thread may still be reading it (its pairs are right,
-    // only fewer).
+    // hashed key, how many slots past its own place the pair sits (a pair whose place is taken goes to one of the
+    // next kProbes - 1 slots), and the pair's kerning (its width less that of its second unit alone, which is
+    // read from the pages); 0 when empty. A slot is never emptied, so a pair is looked for from its place up to
+    // the first empty slot. A pair kerned by more than a slot holds is kept under the lock (m_unusualPairs). A
+    // font's table is made at its first pair with room for a few hundred, and made twice as large, the pairs it
+    // knows moved over, whenever a quarter of its slots is taken or a new pair finds its place and the slots after
+    // it taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript) holds a few KiB, the face
+    // of the running text the room for thousands of pairs, and each pair is shaped once. Only in the largest table
+    // does such a pair take over its place; the pair it pushes out is measured again when it comes back. A table
+    // given up for a larger one stays until the font goes, since another thread may still be reading it (its pairs
+    // are right, only fewer).
     static constexpr int kFirstPairBits = 8;
     static constexpr int kMaxPairBits = 14;
     class PairTable
@@ -219,75 +237,123 @@ private:
         bool find(uint32_t key, int* kerning) const
         {
             const uint32_t hashed = hash(key);
-            const uint32_t entry = m_entries[hashed >> (32 - m_bits)].load(std::memory_order_relaxed);
-            if ((entry & kKnown) == 0 || (entry >> kTagShift) != (hashed & tagMask())) {
-                return false;
+            for (uint32_t distance = 0; distance < kProbes; ++distance) {
+                const uint32_t entry = m_entries[slotOf(hashed, distance)].load(std::memory_order_relaxed);
+                if (entry == 0) {
+                    return false;
+                }
+                if (holds(entry, hashed, distance)) {
+                    *kerning = int(entry & kKerningMask) - kKerningBias;
+                    return true;
+                }
             }
-            *kerning = int(entry & kKerningMask) - kKerningBias;
-            return true;
+            return false;
         }
-        // Keeps the pair `key`, kerned by `kerning` pixels (fits(kerning)), in place of what its slot held.
-        void put(uint32_t key, int kerning)
+        // Keeps the pair `key`, kerned by `kerning` pixels (fits(kerning)), in the first of its slots that is
+        // empty or holds it; when every one holds another pair, in its own place if `pushOut`, else nowhere.
+        // Whether it found such a slot.
+        bool put(uint32_t key, int kerning, bool pushOut)
         {
-            const uint32_t hashed = hash(key);
-            m_entries[hashed >> (32 - m_bits)].store(((hashed & tagMask()) << kTagShift) | kKnown
-                                                         | uint32_t(kerning + kKerningBias),
-                                                     std::memory_order_relaxed);
+            return putHashed(hash(key), kKnown | uint32_t(kerning + kKerningBias), pushOut);
         }
-        // Puts every pair `smaller` holds into this table, which is larger; the number of pairs moved.
+        // Puts every pair `smaller` holds into this table, which is larger; the number of pairs it holds after.
         std::size_t takeOver(const PairTable& smaller)
         {
-            std::size_t moved = 0;
+            std::size_t held = 0;
             for (std::size_t i = 0; i < smaller.size(); ++i) {
                 const uint32_t entry = smaller.m_entries[i].load(std::memory_order_relaxed);
                 if (entry == 0) {
                     continue;
                 }
-                // The slot's place gives the high bits of the hashed key, the entry the rest.
-                const uint32_t hashed = (uint32_t(i) << (32 - smaller.m_bits)) | (entry >> kTagShift);
-                m_entries[hashed >> (32 - m_bits)].store(((hashed & tagMask()) << kTagShift) | (entry & kLowBits),
-                                                         std::memory_order_relaxed);
-                ++moved;
+                // The slot's place less the pair's distance from its own place gives the high bits of the hashed
+                // key, the entry the rest.
+                const uint32_t distance = (entry >> kDistanceShift) & kDistanceMask;
+                const uint32_t place = (uint32_t(i) - distance) & uint32_t(smaller.size() - 1);
+                const uint32_t hashed = (place << (32 - smaller.m_bits)) | (entry >> kTagShift);
+                held += putHashed(hashed, entry & kValueBits, true) ? 1 : 0;
             }
-            return moved;
+            return held;
         }
 
     private:
-        // The low byte of an entry: the known mark and the biased kerning; the bits of the hashed key that the
-        // slot's place does not give sit above it (32 - bits of them, so a table has at least 2^8 slots).
+        // The low byte of an entry: the pair's distance from its own place, the known mark and the biased
+        // kerning; the bits of the hashed key that the slot's place does not give sit above it (32 - bits of
+        // them, so a table has at least 2^8 slots).
         static constexpr int kTagShift = 8;
-        static constexpr uint32_t kLowBits = 0xff;
-        static constexpr uint32_t kKnown = 0x80;
-        static constexpr uint32_t kKerningMask = 0x7f;
-        static constexpr int kKerningBias = 64;
+        static constexpr int kDistanceShift = 6;
+        static constexpr uint32_t kDistanceMask = 0x3;
+        static constexpr uint32_t kProbes = kDistanceMask + 1;
+        static constexpr uint32_t kValueBits = 0x3f; // the known mark and the kerning
+        static constexpr uint32_t kKnown = 0x20;
+        static constexpr uint32_t kKerningMask = 0x1f;
+        static constexpr int kKerningBias = 16;
 
         // A one-to-one mix of the key (an odd multiplier), whose high bits choose the slot.
         static uint32_t hash(uint32_t key) { return key * 2654435761u; }
         uint32_t tagMask() const { return (uint32_t(1) << (32 - m_bits)) - 1; }
+        std::size_t slotOf(uint32_t hashed, uint32_t distance) const
+        {
+            return ((hashed >> (32 - m_bits)) + distance) & (size() - 1);
+        }
+        bool holds(uint32_t entry, uint32_t hashed, uint32_t distance) const
+        {
+            return (entry >> kTagShift) == (hashed & tagMask())
+                && ((entry >> kDistanceShift) & kDistanceMask) == distance;
+        }
+        bool putHashed(uint32_t hashed, uint32_t value, bool pushOut)
+        {
+            for (uint32_t distance = 0; distance < kProbes; ++distance) {
+                std::atomic<uint32_t>& slot = m_entries[slotOf(hashed, distance)];
+                const uint32_t entry = slot.load(std::memory_order_relaxed);
+                if (entry == 0 || holds(entry, hashed, distance)) {
+                    slot.store(((hashed & tagMask()) << kTagShift) | (distance << kDistanceShift) | value,
+                               std::memory_order_relaxed);
+                    return true;
+                }
+            }
+            if (pushOut) {
+                m_entries[slotOf(hashed, 0)].store(((hashed & tagMask()) << kTagShift) | value,
+                                                   std::memory_order_relaxed);
+            }
+            return false;
+        }
 
         const int m_bits;
         const std::unique_ptr<std::atomic<uint32_t>[]> m_entries;
     };
     static_assert(kFirstPairBits >= 8, "an entry holds the hashed key's bits its slot's place does not give");
 
-    // Keeps the kerning of the pair `key`, growing the table first when a quarter of its slots is taken.
+    // Keeps the kerning of the pair `key`, growing the table first when a quarter of its slots is taken, and
+    // also when the pair's slots all hold other pairs: below the largest table no pair is pushed out.
     void notePair(uint32_t key, int kerning) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
         PairTable* pairs = m_pairTables.empty() ? nullptr : m_pairTables.back().get();
-        if (pairs == nullptr || (m_pairsMeasured >= pairs->size() / 4 && pairs->bits() < kMaxPairBits)) {
-            auto larger = std::make_unique<PairTable>(pairs == nullptr ? kFirstPairBits : pairs->bits() + 1);
-            m_pairsMeasured = pairs == nullptr ? 0 : larger->takeOver(*pairs);
-            pairs = larger.get();
-            m_pairTables.push_back(std::move(larger));
-            m_pairs.store(pairs, std::memory_order_release);
+        if (pairs == nullptr || (m_pairsHeld >= pairs->size() / 4 && pairs->bits() < kMaxPairBits)) {
+            pairs = largerPairTable(pairs);
         }
-        pairs->put(key, kerning);
-        ++m_pairsMeasured;
+        while (!pairs->put(key, kerning, pairs->bits() >= kMaxPairBits)) {
+            if (pairs->bits() >= kMaxPairBits) {
+                return; // it took the place of another pair
+            }
+            pairs = largerPairTable(pairs);
+        }
+        ++m_pairsHeld;
+    }
+    // A table twice as large as `pairs` (or the first one), holding its pairs, published.
+    PairTable* largerPairTable(const PairTable* pairs) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+    {
+        auto larger = std::make_unique<PairTable>(pairs == nullptr ? kFirstPairBits : pairs->bits() + 1);
+        m_pairsHeld = pairs == nullptr ? 0 : larger->takeOver(*pairs);
+        PairTable* made = larger.get();
+        m_pairTables.push_back(std::move(larger));
+        m_pairs.store(made, std::memory_order_release);
+        return made;
     }
 
     std::atomic<const PairTable*> m_pairs {nullptr}; // the last of m_pairTables; published under m_mutex
     std::vector<std::unique_ptr<PairTable>> m_pairTables GUARDED_BY(m_mutex);
-    std::size_t m_pairsMeasured GUARDED_BY(m_mutex) = 0; // pairs put into the last table
+    std::size_t m_pairsHeld GUARDED_BY(m_mutex) = 0; // pairs the last table holds
+    std::size_t m_shapedPairs GUARDED_BY(m_mutex) = 0;
     std::atomic<Page*> m_firstPage {nullptr}; // units below 256; owned; written under m_mutex
     std::atomic<Directory*> m_directory {nullptr}; // owned; written under m_mutex
     Mutex m_mutex;
@@ -318,6 +384,16 @@ std::size_t TextWidthCache::pairTableBytes()
         bytes += font.second->pairBytes();
     }
     return bytes;
+}
+
+std::size_t TextWidthCache::shapedPairs()
+{
+    MutexLock lock(&m_mutex);
+    std::size_t pairs = 0;
+    for (const auto& font : m_fonts) {
+        pairs += font.second->shapedPairs();
+    }
+    return pairs;
 }
 
 int TextWidthCache::textWidth(Font* font, const QString& text)

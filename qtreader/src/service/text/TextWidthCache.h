@@ -75,6 +75,9 @@ public:
 
     // Bytes the fonts made so far hold for the widths of character pairs.
     std::size_t pairTableBytes();
+    // Character pairs measured through the toolkit so far, in every font made (textWidthAfter): a pair once per
+    // font, unless its font keeps more pairs than its table has room for.
+    std::size_t shapedPairs();
 
     // The width of `text` measured now in a font made for this call alone, without any cache: the value every
     // cached width equals.

@@ -320,6 +320,35 @@ TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
     EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 16);
 }
 
+// Each pair of a font is measured through Qt once, however many pairs the font has seen and in whatever order
+// they come back: a pair whose slot another pair took used to be shaped again at every return (a sixth of a
+// textbook's pair measuring), and shaping is most of what a pair costs.
+TEST(TextWidthCacheTest, EachPairOfAFontIsShapedOnce)
+{
+    QString letters;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        letters += QLatin1Char(c);
+        letters += QLatin1Char(c - 'a' + 'A');
+    }
+    letters += QStringLiteral("0123456789");
+    TextWidthCache cache;
+    TextWidthCache::Font* const measured = cache.font(20, kSerif);
+    std::vector<int> first;
+    for (const bool again : {false, true}) {
+        std::vector<int> widths;
+        for (const QChar before : letters) {
+            for (const QChar after : letters) {
+                widths.push_back(TextWidthCache::textWidthAfter(measured, QString(before), QString(after)));
+            }
+        }
+        if (again) {
+            EXPECT_EQ(widths, first);
+        }
+        first = widths;
+    }
+    EXPECT_EQ(cache.shapedPairs(), std::size_t(letters.size() * letters.size()));
+}
+
 // A pair is as wide as the font sets it however far the second character moves against its width alone: a
 // combining mark after its letter (no advance in the pair, a whole one alone) and kerned capitals at sizes where
 // the kerning is dozens of pixels. Read twice: measured, then known.
@@ -435,13 +464,13 @@ TEST(TextWidthCacheTest, PairsOfManyFontsStayRightUnderThreads)
 }
 
 // A pair kerned by exactly the most a slot holds, and by one pixel more: the first size at which a kerned
-// capital pair moves its second letter by 63, 64 and 65 pixels. Read twice: measured, then known.
+// capital pair moves its second letter by 15, 16 and 17 pixels. Read twice: measured, then known.
 TEST(TextWidthCacheTest, PairsKernedAtTheBoundOfASlotKeepTheirWidths)
 {
     const char* const pairs[] = {"AV", "To", "Yo", "LT", "Ty", "Vo", "T.", "Y,"};
     std::vector<int> found;
     TextWidthCache cache;
-    for (int size = 100; size <= 1000 && found.size() < 3; size += 1) {
+    for (int size = 20; size <= 1000 && found.size() < 3; size += 1) {
         QFont font(kSerif);
         font.setPixelSize(size);
         const QFontMetrics metrics(font);
@@ -450,7 +479,7 @@ TEST(TextWidthCacheTest, PairsKernedAtTheBoundOfASlotKeepTheirWidths)
             const QString second = QString::fromLatin1(pair + 1, 1);
             const int expected = metrics.horizontalAdvance(first + second) - metrics.horizontalAdvance(first);
             const int kerning = expected - metrics.horizontalAdvance(second);
-            if ((kerning != -63 && kerning != -64 && kerning != -65)
+            if ((kerning != -15 && kerning != -16 && kerning != -17)
                 || std::find(found.begin(), found.end(), kerning) != found.end()) {
                 continue;
             }
@@ -464,7 +493,7 @@ TEST(TextWidthCacheTest, PairsKernedAtTheBoundOfASlotKeepTheirWidths)
             }
         }
     }
-    EXPECT_EQ(found.size(), 3u) << "no pair kerned by each of -63, -64 and -65 pixels";
+    EXPECT_EQ(found.size(), 3u) << "no pair kerned by each of -15, -16 and -17 pixels";
 }
 
 } // namespace
