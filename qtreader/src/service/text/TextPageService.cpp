@@ -3153,11 +3153,11 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
     // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
     // them did not fit after them, rather than leave a page that shows nothing. They stay the page's lines (the
-    // page starts with them) but stand above that line, one above the other at the reader's line spacing, clear of
-    // the page's room: none overlaps a line that shows. As many of them as the page needs give their room back,
-    // from the first on (pagination gave back the room of those above the line that did not fit; the lines after
-    // that took room again). The page needs room for all its lines but the empty one a paragraph's last line break
-    // opens: pagination counts the line a break ends, also one that shows nothing, where it ends the page.
+    // page starts with them) but take no height, at the top of the text area (set below). As many of them as the
+    // page needs give their room back, from the first on (pagination gave back the room of those above the line
+    // that did not fit; the lines after that took room again). The page needs room for all its lines but the empty
+    // one a paragraph's last line break opens: pagination counts the line a break ends, also one that shows
+    // nothing, where it ends the page.
     std::size_t hanging = lines.size();
     int32_t belowHanging = 0;
     while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak
@@ -3226,13 +3226,11 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     if (end == nullptr || (!hasAreas(*end) && end->table == nullptr && !end->horizontalRule)) {
         return; // the page shows nothing at all
     }
-    int32_t bottom = lines[first]->top;
-    for (std::size_t i = first; i-- > 0;) {
-        TextLine* line = lines[i];
-        const int32_t own = line->height - line->top;
-        line->height = bottom - spacingBelow(*line);
-        line->top = line->height - own;
-        bottom = line->top;
+    // The lines that gave their room back stand at the top of the text area, where its first line that shows
+    // something starts, and are no taller than nothing: nothing of them is set outside the page's text area.
+    for (std::size_t i = 0; i < first; ++i) {
+        lines[i]->top = m_config.upDownSpace;
+        lines[i]->height = m_config.upDownSpace;
     }
     // Of the lines that show nothing after the page's last line that shows something, one drawn lower than a line
     // of text comes up as far as it passes the page's bottom (the drop is only a look: pagination counts the line
@@ -3338,10 +3336,11 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             lines.push_back(line.data());
         }
     }
-    // Lines set above the page's top (empty lines that gave their room back) are not on the page: a box that
-    // begins on one begins on the page's first line below them, and one that holds only them is not drawn.
+    // Empty lines that gave their room back (no height, at the page's top) show nothing: a box that begins on one
+    // begins on the page's first line after them, and one that holds only them is not drawn.
     std::size_t onPage = 0;
-    while (onPage < lines.size() && lines[onPage]->top < m_config.upDownSpace) {
+    while (onPage + 1 < lines.size() && lines[onPage]->height <= lines[onPage]->top && !hasAreas(*lines[onPage])
+           && lines[onPage]->table == nullptr && !lines[onPage]->horizontalRule) {
         ++onPage;
     }
     std::size_t i = 0;

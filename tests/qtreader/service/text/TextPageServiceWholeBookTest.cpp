@@ -1341,12 +1341,18 @@ protected:
 
     // A page shows something (a word, a picture, a table row), unless it is the one page of a content file that
     // shows nothing (page-blanche's white page, kept so that the comic's pages fall on their sides of a spread).
-    // What a page shows ends above its bottom margin, unless it is one line (a picture, a row) taller than the room.
+    // What a page shows ends above its bottom margin, unless it is one line (a picture, a row) taller than the room;
+    // no line of a page starts above its top margin.
     void readBlank(int32_t number, const TextPage& page)
     {
         int32_t shown = 0;
         const TextLine* lowest = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
+            // No line stands above the text area, not even an empty one the page opens with.
+            if (!line.isNull() && line->top < m_config.upDownSpace) {
+                m_aboveTop.add(where(number, *line) + " starts at " + std::to_string(line->top) + " < "
+                               + std::to_string(m_config.upDownSpace));
+            }
             if (!line.isNull() && shows(*line)) {
                 ++shown;
                 if (lowest == nullptr || line->height - line->marginBottom > lowest->height - lowest->marginBottom) {
@@ -1387,6 +1393,7 @@ protected:
         EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
                                          << " pages ending inside a paragraph:" << m_shortPages.seen.str();
         EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+        EXPECT_EQ(m_aboveTop.count, 0) << "of " << m_readPages << " pages:" << m_aboveTop.seen.str();
         EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
     }
 
@@ -1414,6 +1421,7 @@ protected:
     int m_readPages = 0;
     Fault m_blankPages;
     Fault m_belowMargin;
+    Fault m_aboveTop;
 };
 
 TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
@@ -1462,6 +1470,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_aboveTop.count, 0) << "of " << m_readPages << " pages:" << m_aboveTop.seen.str();
     EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines (besides " << m_widerNumbers
                                        << " breaks inside numbers wider than a line):" << m_splitNumbers.seen.str();
     if (std::string(test.book) == kProseNumbers) {
@@ -1502,6 +1511,7 @@ TEST_P(TextPageServiceLowPageBookTest, NoPageBetweenTheFirstAndTheLastShowsNothi
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_aboveTop.count, 0) << "of " << m_readPages << " pages:" << m_aboveTop.seen.str();
 }
 
 std::vector<TypesetCase> lowPageCases()
@@ -5003,13 +5013,11 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
             // No line, not even one that shows nothing, stands outside the page's text area (a line taller than
-            // it stands from its top); but lines that show nothing before the page's first line that shows
-            // something, which pagination gave no room, stand wholly above the text area, clear of what it shows.
-            const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
+            // it stands from its top; lines that show nothing before the page's first line that shows something,
+            // which pagination gave no room, take none at its top).
             EXPECT_TRUE(line->height - line->marginBottom - line->top > m_config.readHeight
-                            ? line->top == top || (showsNothing && shown.empty() && line->height <= top)
-                            : (line->top >= top && line->height - line->marginBottom <= bottom)
-                                || (showsNothing && shown.empty() && line->height <= top))
+                            ? line->top == top
+                            : line->top >= top && line->height - line->marginBottom <= bottom)
                 << "page " << page << ": a line stands outside the text area:" << lines;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
                 << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
