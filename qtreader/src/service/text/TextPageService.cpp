@@ -1950,9 +1950,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 continue; // a picture that did not load shows nothing and takes no room, as pagination counts it
             }
             // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be, as
-            // pagination counts it.
-            const ImageSize size = PictureLineHeight::inCellSize(displaySize(*image), room - p,
-                                                                 m_config.readHeight - kCellPadding - kRowExtraHeight);
+            // pagination counts it; one that does not fit after the text on its line at the size a line of its own
+            // would give it starts a line of its own.
+            const int32_t mostHeight = m_config.readHeight - kCellPadding - kRowExtraHeight;
+            if (lineStart >= 0
+                && p + PictureLineHeight::inCellSize(displaySize(*image), room - kCellPadding, mostHeight).width
+                    > room) {
+                wrapCellLine();
+                h = 0;
+            }
+            const ImageSize size = PictureLineHeight::inCellSize(displaySize(*image), room - p, mostHeight);
             auto* area = new ElementArea;
             area->init(position, image, x + p, x + p + size.width);
             area->areaWidth = size.width;

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -4866,6 +4867,9 @@ protected:
             "</td><td>Cell # beside a picture as tall as the page.</td></tr><tr><td><img src=\"../Images/broken.png\" "
             "alt=\"\"/>Cell # after a picture that fails to load.</td><td><img src=\"../Images/dot.png\" alt=\"\"/>"
             "<br/><img src=\"../Images/dot.png\" alt=\"\"/></td></tr></table>",
+            // A wide photo alone in its cell and after words in a cell of the same column: both as wide.
+            "<table><tr><td><img src=\"../Images/photo.png\" alt=\"\"/></td></tr><tr><td>Cell # before a wide photo "
+            "<img src=\"../Images/photo.png\" alt=\"\"/></td></tr></table>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
         };
         const bool breaks = GetParam().breaks;
@@ -4926,6 +4930,11 @@ protected:
                     if (picture) {
                         pictures->emplace_back(area->getBlockIndex(), area->getParagraphIndex(),
                                                area->getElementIndex());
+                        const auto* image = static_cast<const TextImageElement*>(area->element.data());
+                        if (image->entryName.size() >= 9
+                            && image->entryName.compare(image->entryName.size() - 9, 9, "photo.png") == 0) {
+                            m_photoWidths[cell->width].insert(area->right - area->left);
+                        }
                     }
                     if (word == nullptr && !picture) {
                         continue;
@@ -4964,6 +4973,7 @@ protected:
     int m_words = 0;
     int m_cellWords = 0; // numbered words in table cells
     int m_pictures = 0; // the pictures that load
+    std::map<int32_t, std::set<int32_t>> m_photoWidths; // the widths the wide photo is drawn at, by its cell's width
 };
 
 TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
@@ -5117,6 +5127,12 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     std::vector<int> allCellWords(static_cast<std::size_t>(m_cellWords));
     std::iota(allCellWords.begin(), allCellWords.end(), 0);
     EXPECT_EQ(cellWords, allCellWords) << "numbered words of table cells shown";
+    // A picture that does not fit after the words on its cell's line starts a line of its own: it is drawn as wide
+    // in a cell of a width as it is alone in one.
+    for (const auto& [cellWidth, widths] : m_photoWidths) {
+        EXPECT_EQ(widths.size(), 1u) << "the wide photo in cells " << cellWidth << " px wide is drawn "
+                                     << *widths.begin() << ".." << *widths.rbegin() << " px wide";
+    }
     EXPECT_TRUE(std::adjacent_find(pictures.begin(), pictures.end(), std::greater_equal<>()) == pictures.end())
         << "a picture shows twice or out of order";
     // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
