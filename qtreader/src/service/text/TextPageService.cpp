@@ -665,6 +665,16 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         return paragraphStyle == nullptr ? 0 : positiveLengthToPixel(paragraphStyle->*length, fontPx);
     };
 
+    // A table standing for a list item that shows nothing before it: its first row carries the item's marker, as
+    // the table's start (`start`'s style) gives it.
+    const auto takeTableMarkers = [this](const QTTextStyle* start) {
+        tableMarker = start != nullptr ? start->listType : 0;
+        tableMarkerNumber = start != nullptr ? start->attribute6 : 0;
+        tableOuterMarker = start != nullptr ? start->outerListType : 0;
+        tableOuterNumber = start != nullptr ? start->outerItemNumber : -1;
+        tableFartherMarkers = start != nullptr ? start->fartherListTypes : std::array<int32_t, 2> {};
+        tableFartherNumbers = start != nullptr ? start->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
+    };
     switch (controlCodeAt(*paragraph, 0)) {
     case kTableStart:
         if (m_debug) {
@@ -672,14 +682,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
-        // A table standing for a list item that shows nothing before it: its first row carries the marker.
-        tableMarker = paragraphStyle != nullptr ? paragraphStyle->listType : 0;
-        tableMarkerNumber = paragraphStyle != nullptr ? paragraphStyle->attribute6 : 0;
-        tableOuterMarker = paragraphStyle != nullptr ? paragraphStyle->outerListType : 0;
-        tableOuterNumber = paragraphStyle != nullptr ? paragraphStyle->outerItemNumber : -1;
-        tableFartherMarkers = paragraphStyle != nullptr ? paragraphStyle->fartherListTypes : std::array<int32_t, 2> {};
-        tableFartherNumbers
-            = paragraphStyle != nullptr ? paragraphStyle->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
+        takeTableMarkers(paragraphStyle);
         measureTable(paragraph);
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
@@ -692,6 +695,14 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (columnWidths.empty()) {
             tableMarker = 0;
             findTableStart(paragraph); // the page starts inside the table
+            // At the table's first row (its start, which shows nothing, stood on the page before): the row still
+            // carries the marker, unless the page starts inside the row.
+            TextParagraphService* start = paragraph->paragraphIndex > 0
+                ? paragraphAt(paragraph->blockIndex, paragraph->paragraphIndex - 1)
+                : nullptr;
+            if (startElement == 0 && start != nullptr && controlCodeAt(*start, 0) == kTableStart) {
+                takeTableMarkers(getParagraphStyle(start).data());
+            }
         }
         line->nextElement = count;
         line->height += buildTableRow(line.get(), paragraph, startElement, &line->nextElement);

@@ -27,8 +27,11 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
 #include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextLine.h"
+#include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextTable.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/common/service/MessageCapture.h"
 #include "tests/qtreader/service/text/OpenedReadService.h"
@@ -333,6 +336,48 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListMarkersAreDrawnInTheFaceOfTheI
         EXPECT_EQ(latinMarkers, 8);
         EXPECT_EQ(cjkMarkers, 4);
     }
+}
+
+// A list whose items each hold only a table: every item's marker stands once, by its table's first row, also on
+// a page that opens with that row (the table's start, which shows nothing, ended the page before).
+TEST_F(AbstractReadPaintServicePaintPageTest, ATableItemsMarkerStandsAlsoWhereItsTableOpensAPage)
+{
+    EpubMembers members = smallBook(1);
+    constexpr int kItems = 12;
+    std::string items;
+    for (int i = 0; i < kItems; ++i) {
+        items += "<li><table><tr><td>Cell of item " + std::to_string(i + 1) + "</td><td>Its second cell</td></tr>"
+            + "<tr><td>Second row</td><td>Of the table</td></tr></table></li>";
+    }
+    setMember(members, "OEBPS/Text/ch2.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Tables</title></head><body><ol>"
+                  + items + "</ol></body></html>\n");
+    m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, kPageHeight), 1);
+    ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "table-items.epub", members)));
+    static const QRegularExpression marker(QStringLiteral("^[0-9]+\\.$"));
+    QStringList markers;
+    int openingRows = 0; // pages that open with an item's first row
+    for (int32_t page = 0; page < m_opened->pagesOfBlock(1); ++page) {
+        SCOPED_TRACE(page);
+        for (const RecordingPainterService::Call& call : paint(PageAddress(1, page), 1)) {
+            if (call.name == QLatin1String("drawText") && marker.match(call.text).hasMatch()) {
+                markers.append(call.text);
+            }
+        }
+        const TextPage& shown = reader().getTextPagePair()->leftPage;
+        const auto first = std::find_if(shown.lines.begin(), shown.lines.end(), [](const QPointer<TextLine>& line) {
+            return !line.isNull() && (line->table != nullptr || !line->textElementAreaList.empty());
+        });
+        openingRows
+            += first != shown.lines.end() && (*first)->table != nullptr && (*first)->table->rowIndex == 0 ? 1 : 0;
+    }
+    QStringList expected;
+    for (int i = 1; i <= kItems; ++i) {
+        expected.append(QStringLiteral("%1.").arg(i));
+    }
+    EXPECT_EQ(markers.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_GT(openingRows, 0) << "no page opens with an item's table";
 }
 
 TEST_F(AbstractReadPaintServicePaintPageTest, PageNumbersAppearOnceTheBookIsParsed)
