@@ -3171,7 +3171,7 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
     // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
     // them did not fit after them, rather than leave a page that shows nothing. They stay the page's lines (the
-    // page starts with them) but take no height, at the top of the text area (set below). As many of them as the
+    // page starts with them) but take no room, at the top of the text area (set below). As many of them as the
     // page needs give their room back, from the first on (pagination gave back the room of those above the line
     // that did not fit; the lines after that took room again). The page needs room for all its lines but the empty
     // one a paragraph's last line break opens: pagination counts the line a break ends, also one that shows
@@ -3245,10 +3245,12 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
         return; // the page shows nothing at all
     }
     // The lines that gave their room back stand at the top of the text area, where its first line that shows
-    // something starts, and are no taller than nothing: nothing of them is set outside the page's text area.
+    // something starts, each as high as it is: nothing of them is set outside the page's text area.
     for (std::size_t i = 0; i < first; ++i) {
-        lines[i]->top = m_config.upDownSpace;
-        lines[i]->height = m_config.upDownSpace;
+        TextLine* line = lines[i];
+        line->height = m_config.upDownSpace + (line->height - line->top);
+        line->top = m_config.upDownSpace;
+        line->roomGivenBack = true;
     }
     // Of the lines that show nothing after the page's last line that shows something, one drawn lower than a line
     // of text comes up as far as it passes the page's bottom (the drop is only a look: pagination counts the line
@@ -3354,11 +3356,10 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             lines.push_back(line.data());
         }
     }
-    // Empty lines that gave their room back (no height, at the page's top) show nothing: a box that begins on one
-    // begins on the page's first line after them, and one that holds only them is not drawn.
+    // Empty lines that gave their room back (TextLine::roomGivenBack) take none: a box that begins on one begins on
+    // the page's first line after them, and one that holds only them is not drawn.
     std::size_t onPage = 0;
-    while (onPage + 1 < lines.size() && lines[onPage]->height <= lines[onPage]->top && !hasAreas(*lines[onPage])
-           && lines[onPage]->table == nullptr && !lines[onPage]->horizontalRule) {
+    while (onPage < lines.size() && lines[onPage]->roomGivenBack) {
         ++onPage;
     }
     std::size_t i = 0;

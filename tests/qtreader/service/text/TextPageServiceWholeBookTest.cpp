@@ -1296,6 +1296,9 @@ protected:
             if (line.isNull()) {
                 continue;
             }
+            if (line->roomGivenBack) {
+                continue; // (at the page's top over its first line, taking no room)
+            }
             const TextLine* over = above;
             above = line.data();
             const bool sameCode
@@ -4479,6 +4482,14 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
             const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
             if (showsNothing && wrapChapter) {
                 EXPECT_FALSE(line->hardBreak) << "page " << page << " holds a line that shows nothing";
+                continue;
+            }
+            // The empty lines a page opens with that gave their room back (what followed them did not fit after
+            // them on the page before) stand at the page's top, over its first line, and take no room: the page
+            // before could not hold the first of them.
+            if (line->roomGivenBack) {
+                EXPECT_TRUE(showsNothing && last == nullptr && line->top == m_config.upDownSpace) << "page " << page;
+                first = first != nullptr ? first : line.data();
                 continue;
             }
             // The elements that show nothing between a page's last break and the next page's start.
