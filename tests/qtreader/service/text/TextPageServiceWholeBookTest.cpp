@@ -1296,14 +1296,18 @@ protected:
             if (line.isNull()) {
                 continue;
             }
-            if (line->roomGivenBack) {
-                continue; // (at the page's top over its first line, taking no room)
-            }
             const TextLine* over = above;
             above = line.data();
             const bool sameCode
                 = over != nullptr && isCode(*over) && isCode(*line) && over->paragraph.data() == line->paragraph.data();
-            if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak)) {
+            if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak) && over->roomGivenBack) {
+                // An empty line whose room pagination gave back stands at the page's top, over the line after it.
+                ++m_codeGaps;
+                if (line->top != over->top) {
+                    m_codeSpacing.add(where(number, *line) + " stands at " + std::to_string(line->top)
+                                      + ", not with the empty line above it at the page's top");
+                }
+            } else if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak)) {
                 ++m_codeGaps;
                 if (line->top - over->height != codeSpacing(*over)) {
                     m_codeSpacing.add(where(number, *line) + " stands " + std::to_string(line->top - over->height)
