@@ -394,11 +394,18 @@ int32_t TableRowLayout::endRow()
             if (!open) {
                 break;
             }
-            // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be.
+            // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be. One that
+            // does not fit after the text on its line at the size a line of its own would give it starts a line
+            // of its own, as the layout sets it.
             const int32_t mostHeight = m_readHeight > 0 ? m_readHeight - kCellPadding - kRowExtraHeight
                                                         : std::numeric_limits<int32_t>::max();
-            h = std::max(
-                h, PictureLineHeight::inCellSize(ImageSize(item.width, item.height), room - p, mostHeight).height);
+            const ImageSize size(item.width, item.height);
+            if (lineStart >= 0
+                && p + PictureLineHeight::inCellSize(size, room - kCellPadding, mostHeight).width > room) {
+                wrapLine();
+                h = 0;
+            }
+            h = std::max(h, PictureLineHeight::inCellSize(size, room - p, mostHeight).height);
             if (lineStart < 0) {
                 lineStart = item.element;
             }

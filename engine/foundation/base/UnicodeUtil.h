@@ -86,6 +86,13 @@ public:
     // engine's line breaking and the page layout must agree on it.
     static bool isKerningCharacter(std::string_view character);
 
+    // `text` with each character and the combining marks that follow it composed as Unicode's canonical
+    // composition (NFC) composes them: "e" and U+0301 become "\u00E9", a kana and U+3099 its voiced kana, Hangul
+    // jamo their syllable. A mark that does not compose with what stands before it ends the composing (marks are
+    // not reordered first: text of at most one mark per character, as file names are, comes out as NFC). Malformed
+    // bytes are kept as they are; a text of ASCII alone comes back unchanged.
+    static std::string composed(const std::string& text);
+
     // Removes whitespace characters (isSpace) from both ends of `text`, in place. A text of only whitespace
     // becomes empty. Stray continuation bytes, 4-byte characters and characters cut off by the end of the text
     // are never whitespace, so trimming stops at them.

@@ -1,5 +1,6 @@
 #include "engine/foundation/zip/ZipEntryCache.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <utility>
@@ -9,9 +10,15 @@
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/Mutex.h"
 #include "engine/foundation/base/MutexLock.h"
+#include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/zip/ZipEntryCacheBuilder.h"
 
 namespace {
+
+bool isAscii(const std::string& name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // The process-wide registry. `scanning` holds the archives whose scan is running; `scanned` is signalled
 // whenever a scan ends, so threads waiting for the same archive look again.
@@ -100,7 +107,14 @@ void ZipEntryCache::remove(const std::string& archivePath)
 const ZipEntryInfo* ZipEntryCache::info(const std::string& entryName) const
 {
     const auto found = m_entries.find(entryName);
-    return found == m_entries.end() ? nullptr : &found->second;
+    if (found != m_entries.end()) {
+        return &found->second;
+    }
+    if (m_composedNames.empty() || isAscii(entryName)) {
+        return nullptr;
+    }
+    const auto composed = m_composedNames.find(UnicodeUtil::composed(entryName));
+    return composed == m_composedNames.end() ? nullptr : composed->second;
 }
 
 void ZipEntryCache::collectFileNames(std::vector<std::string>& names) const
@@ -113,5 +127,12 @@ void ZipEntryCache::collectFileNames(std::vector<std::string>& names) const
 ZipEntryInfo* ZipEntryCache::insert(const std::string& entryName, const ZipEntryInfo& entry)
 {
     const auto inserted = m_entries.emplace(entryName, entry);
-    return inserted.second ? &inserted.first->second : nullptr;
+    if (!inserted.second) {
+        return nullptr;
+    }
+    // A name beyond ASCII is also found by its composed form (map entries stay where they are).
+    if (!isAscii(entryName)) {
+        m_composedNames.emplace(UnicodeUtil::composed(entryName), &inserted.first->second);
+    }
+    return &inserted.first->second;
 }

@@ -11,7 +11,7 @@
 // The entries of one zip archive, found once by scanning its local file headers (ZipEntryCacheBuilder) and
 // kept in a process-wide registry by archive path, so that every later existence test, member open and listing
 // of that archive answers without reading it again. Entry names are the raw bytes stored in the archive and are
-// compared byte for byte.
+// compared byte for byte, then by their composed forms (see info()).
 //
 // Thread-safety: the registry (cache(), remove()) takes one process-wide lock and may be used from any thread.
 // An archive is scanned at most once at a time: a thread that asks for an archive another thread is scanning
@@ -34,7 +34,10 @@ public:
     // the old cache keep it until they drop it.
     static void remove(const std::string& archivePath);
 
-    // The entry named exactly `entryName`, or null. The pointer lives as long as this cache.
+    // The entry named exactly `entryName`, or else the entry whose name composes alike (UnicodeUtil::composed:
+    // an archive written where file names are stored decomposed, as "\u30CF\u3099" for "\u30D0", is read by the
+    // composed names its package document gives, and the other way round); null when there is none. The pointer
+    // lives as long as this cache.
     const ZipEntryInfo* info(const std::string& entryName) const;
 
     // Appends every entry name to `names`, in ascending byte order.
@@ -50,6 +53,8 @@ private:
 
     const std::string m_archivePath;
     std::map<std::string, ZipEntryInfo> m_entries; // filled before the cache is shared, fixed afterwards
+    // The entries whose names go beyond ASCII, by their composed names (the first of a composed name wins).
+    std::map<std::string, const ZipEntryInfo*> m_composedNames;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_ZIP_ZIPENTRYCACHE_H

@@ -19,6 +19,7 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/base/BidiOrder.h"
 #include "engine/foundation/base/UnicodeUtil.h"
+#include "engine/foundation/text/ScriptFaceRule.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
 #include "qtreader/common/src/ui/PixmapService.h"
@@ -436,7 +437,6 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
         if (!first.isNull()) {
             const QPointer<QTTextStyle> style = first->getTextStyle();
             const int32_t pixelSize = getFontPixelSize(style);
-            painter->setFont(pixelSize, false, false, 0, false, nullptr);
             QColor colour = textColor();
             if (!style.isNull() && style->color.has_value()) {
                 colour = bookTextColor(*style->color,
@@ -458,8 +458,8 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
             }
             const int32_t x = mirrored ? rightEnd + kMarkerOffset - kMarkerBox : first->left - kMarkerOffset;
             drawListMarker(line->attribute6, line->listType, x, y, first->baseline, kMarkerBox, kMarkerBox, pixelSize,
-                           colour, painter, mirrored);
-            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, painter, mirrored);
+                           colour, style, painter, mirrored);
+            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, style, painter, mirrored);
         }
     }
 
@@ -732,7 +732,7 @@ QString PagePaintService::getTextColorUnderStress(const QPointer<ElementArea>& a
 
 void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline,
                                       int32_t width, int32_t height, int32_t pixelSize, const QColor& colour,
-                                      PainterService* painter, bool rightOfItem)
+                                      const QPointer<QTTextStyle>& style, PainterService* painter, bool rightOfItem)
 {
     painter->setPen(QPen(QBrush(colour), kMarkerPenWidth));
     switch (kind) {
@@ -755,6 +755,8 @@ void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, i
     if (text.isEmpty()) {
         return;
     }
+    const QString family = markerFamily(style, text);
+    painter->setFont(pixelSize, false, false, 0, false, &family);
     // Ideographic numbers are wide: they start two thirds of a character further right. A marker that would then
     // reach the item ("10." at a large size) ends a quarter of its size before the item instead, by its measured
     // width.
@@ -877,16 +879,30 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const int32_t top = first != nullptr ? first->top : cell.y + kMarkerCellPadding;
     const int32_t bottom = first != nullptr ? first->bottom : top + textSize;
     const int32_t baseline = first != nullptr ? first->baseline : bottom;
-    const int32_t pixelSize = first != nullptr ? getFontPixelSize(first->getTextStyle()) : textSize;
-    painter->setFont(pixelSize, false, false, 0, false, nullptr);
+    const QPointer<QTTextStyle> style = first != nullptr ? first->getTextStyle() : QPointer<QTTextStyle>();
+    const int32_t pixelSize = first != nullptr ? getFontPixelSize(style) : textSize;
     const int32_t y = top + (bottom - top - kMarkerBox) / 2;
     drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, y, baseline, kMarkerBox, kMarkerBox,
-                   pixelSize, textColor(), painter);
-    drawOuterMarkers(line, cell.x - kMarkerOffset, y, baseline, pixelSize, textColor(), painter);
+                   pixelSize, textColor(), style, painter);
+    drawOuterMarkers(line, cell.x - kMarkerOffset, y, baseline, pixelSize, textColor(), style, painter);
+}
+
+QString PagePaintService::markerFamily(const QPointer<QTTextStyle>& style, const QString& text)
+{
+    const QString readerFamily = config != nullptr ? config->getFontName() : QString();
+    QString family = readService->getFontFamily(style);
+    if (family.isEmpty()) {
+        family = readerFamily;
+    }
+    // Markers are written in one script: their first character decides, as it would in the item's text.
+    const uint first = text.isEmpty() ? 0u : text.at(0).unicode();
+    return ScriptFaceRule::sideOf(first) == ScriptFaceRule::kCjk ? TextWidthCache::cjkFaceOf(family, readerFamily)
+                                                                 : TextWidthCache::latinPartnerOf(family);
 }
 
 void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
-                                        const QColor& colour, PainterService* painter, bool rightOfItem)
+                                        const QColor& colour, const QPointer<QTTextStyle>& style,
+                                        PainterService* painter, bool rightOfItem)
 {
     const int32_t kinds[] = {line.outerListType, line.fartherListTypes[0], line.fartherListTypes[1]};
     const int32_t numbers[] = {line.outerItemNumber, line.fartherItemNumbers[0], line.fartherItemNumbers[1]};
@@ -894,7 +910,7 @@ void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t
     for (int32_t level = 0; level < 3; ++level) {
         if (kinds[level] != 0 && kinds[level] != kListNone) {
             drawListMarker(numbers[level], kinds[level], x + (level + 1) * step, y, baseline, kMarkerBox, kMarkerBox,
-                           pixelSize, colour, painter, rightOfItem);
+                           pixelSize, colour, style, painter, rightOfItem);
         }
     }
 }

@@ -150,13 +150,19 @@ private:
     // fartherListTypes), each a multiple of the line's outerMarkerShift left of its own marker at `x` (right of it
     // when `rightOfItem`: the item reads right to left).
     void drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
-                          const QColor& colour, PainterService* painter, bool rightOfItem = false);
+                          const QColor& colour, const QPointer<QTTextStyle>& style, PainterService* painter,
+                          bool rightOfItem = false);
     void paintTableCell(TextTableCell* cell, PainterService* painter);
     // A list marker whose box is at `x`; its text ends before the item kMarkerOffset right of `x`, or, when
-    // `rightOfItem`, starts after the item's right end kMarkerOffset left of the box's right side.
+    // `rightOfItem`, starts after the item's right end kMarkerOffset left of the box's right side. Its text is
+    // drawn in the face of the item's text, `style` being the style of the item's first word (null: none shown).
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
-                        int32_t height, int32_t pixelSize, const QColor& colour, PainterService* painter,
-                        bool rightOfItem = false);
+                        int32_t height, int32_t pixelSize, const QColor& colour, const QPointer<QTTextStyle>& style,
+                        PainterService* painter, bool rightOfItem = false);
+    // The face a marker's text `text` is drawn in: the face the item's text takes for the same characters (the
+    // book's family for `style`, else the reader's; its Latin partner for Latin letters and digits, its CJK face
+    // for ideographs), whatever the painter drew last.
+    QString markerFamily(const QPointer<QTTextStyle>& style, const QString& text);
     void drawLineBorders(TextLine* line, PainterService* painter);
     void drawBorderSide(int32_t side, const std::optional<QColor>& colour, int32_t width, int32_t code, TextLine* line,
                         PainterService* painter);

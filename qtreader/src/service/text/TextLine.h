@@ -71,6 +71,9 @@ public:
     std::array<int32_t, 2> fartherListTypes {0, 0};
     std::array<int32_t, 2> fartherItemNumbers {-1, -1};
     bool hardBreak = false; // the line ended at a line break
+    // An empty line the page opens with whose room pagination gave back (what followed it did not fit after it on
+    // the page before): it stands at the top of the text area, over the page's first line, and takes no room.
+    bool roomGivenBack = false;
     bool horizontalRule = false;
     bool justified = false; // the line ended for lack of room
     // The paragraph reads right to left (its first strong character is Hebrew, Arabic and the like): the line is

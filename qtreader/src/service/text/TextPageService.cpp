@@ -665,6 +665,16 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         return paragraphStyle == nullptr ? 0 : positiveLengthToPixel(paragraphStyle->*length, fontPx);
     };
 
+    // A table standing for a list item that shows nothing before it: its first row carries the item's marker, as
+    // the table's start (`start`'s style) gives it.
+    const auto takeTableMarkers = [this](const QTTextStyle* start) {
+        tableMarker = start != nullptr ? start->listType : 0;
+        tableMarkerNumber = start != nullptr ? start->attribute6 : 0;
+        tableOuterMarker = start != nullptr ? start->outerListType : 0;
+        tableOuterNumber = start != nullptr ? start->outerItemNumber : -1;
+        tableFartherMarkers = start != nullptr ? start->fartherListTypes : std::array<int32_t, 2> {};
+        tableFartherNumbers = start != nullptr ? start->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
+    };
     switch (controlCodeAt(*paragraph, 0)) {
     case kTableStart:
         if (m_debug) {
@@ -672,14 +682,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
-        // A table standing for a list item that shows nothing before it: its first row carries the marker.
-        tableMarker = paragraphStyle != nullptr ? paragraphStyle->listType : 0;
-        tableMarkerNumber = paragraphStyle != nullptr ? paragraphStyle->attribute6 : 0;
-        tableOuterMarker = paragraphStyle != nullptr ? paragraphStyle->outerListType : 0;
-        tableOuterNumber = paragraphStyle != nullptr ? paragraphStyle->outerItemNumber : -1;
-        tableFartherMarkers = paragraphStyle != nullptr ? paragraphStyle->fartherListTypes : std::array<int32_t, 2> {};
-        tableFartherNumbers
-            = paragraphStyle != nullptr ? paragraphStyle->fartherItemNumbers : std::array<int32_t, 2> {-1, -1};
+        takeTableMarkers(paragraphStyle);
         measureTable(paragraph);
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
@@ -692,6 +695,14 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (columnWidths.empty()) {
             tableMarker = 0;
             findTableStart(paragraph); // the page starts inside the table
+            // At the table's first row (its start, which shows nothing, stood on the page before): the row still
+            // carries the marker, unless the page starts inside the row.
+            TextParagraphService* start = paragraph->paragraphIndex > 0
+                ? paragraphAt(paragraph->blockIndex, paragraph->paragraphIndex - 1)
+                : nullptr;
+            if (startElement == 0 && start != nullptr && controlCodeAt(*start, 0) == kTableStart) {
+                takeTableMarkers(getParagraphStyle(start).data());
+            }
         }
         line->nextElement = count;
         line->height += buildTableRow(line.get(), paragraph, startElement, &line->nextElement);
@@ -1950,9 +1961,16 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                 continue; // a picture that did not load shows nothing and takes no room, as pagination counts it
             }
             // Drawn no wider than what its cell's line leaves it and no higher than a row on a page may be, as
-            // pagination counts it.
-            const ImageSize size = PictureLineHeight::inCellSize(displaySize(*image), room - p,
-                                                                 m_config.readHeight - kCellPadding - kRowExtraHeight);
+            // pagination counts it; one that does not fit after the text on its line at the size a line of its own
+            // would give it starts a line of its own.
+            const int32_t mostHeight = m_config.readHeight - kCellPadding - kRowExtraHeight;
+            if (lineStart >= 0
+                && p + PictureLineHeight::inCellSize(displaySize(*image), room - kCellPadding, mostHeight).width
+                    > room) {
+                wrapCellLine();
+                h = 0;
+            }
+            const ImageSize size = PictureLineHeight::inCellSize(displaySize(*image), room - p, mostHeight);
             auto* area = new ElementArea;
             area->init(position, image, x + p, x + p + size.width);
             area->areaWidth = size.width;
@@ -3153,11 +3171,11 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     // Lines that show nothing above the page's first line that shows (empty lines of line breaks, paragraphs that
     // show nothing) take no room on a page they would overfill: pagination gave their room back when what followed
     // them did not fit after them, rather than leave a page that shows nothing. They stay the page's lines (the
-    // page starts with them) but stand above that line, one above the other at the reader's line spacing, clear of
-    // the page's room: none overlaps a line that shows. As many of them as the page needs give their room back,
-    // from the first on (pagination gave back the room of those above the line that did not fit; the lines after
-    // that took room again). The page needs room for all its lines but the empty one a paragraph's last line break
-    // opens: pagination counts the line a break ends, also one that shows nothing, where it ends the page.
+    // page starts with them) but take no room, at the top of the text area (set below). As many of them as the
+    // page needs give their room back, from the first on (pagination gave back the room of those above the line
+    // that did not fit; the lines after that took room again). The page needs room for all its lines but the empty
+    // one a paragraph's last line break opens: pagination counts the line a break ends, also one that shows
+    // nothing, where it ends the page.
     std::size_t hanging = lines.size();
     int32_t belowHanging = 0;
     while (hanging > 1 && !hasAreas(*lines[hanging - 1]) && !lines[hanging - 1]->hardBreak
@@ -3226,13 +3244,13 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     if (end == nullptr || (!hasAreas(*end) && end->table == nullptr && !end->horizontalRule)) {
         return; // the page shows nothing at all
     }
-    int32_t bottom = lines[first]->top;
-    for (std::size_t i = first; i-- > 0;) {
+    // The lines that gave their room back stand at the top of the text area, where its first line that shows
+    // something starts, each as high as it is: nothing of them is set outside the page's text area.
+    for (std::size_t i = 0; i < first; ++i) {
         TextLine* line = lines[i];
-        const int32_t own = line->height - line->top;
-        line->height = bottom - spacingBelow(*line);
-        line->top = line->height - own;
-        bottom = line->top;
+        line->height = m_config.upDownSpace + (line->height - line->top);
+        line->top = m_config.upDownSpace;
+        line->roomGivenBack = true;
     }
     // Of the lines that show nothing after the page's last line that shows something, one drawn lower than a line
     // of text comes up as far as it passes the page's bottom (the drop is only a look: pagination counts the line
@@ -3338,10 +3356,10 @@ void TextPageService::buildBlockRects(int32_t x, TextPage* page)
             lines.push_back(line.data());
         }
     }
-    // Lines set above the page's top (empty lines that gave their room back) are not on the page: a box that
-    // begins on one begins on the page's first line below them, and one that holds only them is not drawn.
+    // Empty lines that gave their room back (TextLine::roomGivenBack) take none: a box that begins on one begins on
+    // the page's first line after them, and one that holds only them is not drawn.
     std::size_t onPage = 0;
-    while (onPage < lines.size() && lines[onPage]->top < m_config.upDownSpace) {
+    while (onPage < lines.size() && lines[onPage]->roomGivenBack) {
         ++onPage;
     }
     std::size_t i = 0;

@@ -873,6 +873,49 @@ TEST_F(EpubServiceTest, BrokenBooksGiveAResultAndAMessageNeverACrash)
     }
 }
 
+// Content files named in Japanese, with voiced kana (デジ, "\u30C6\u3099\u30B7\u3099" decomposed): the package
+// and contents give the names composed (the second chapter's percent-encoded); the archive stores them composed,
+// or decomposed as some file systems keep names. Either way every chapter is read and its contents entry lands on
+// it.
+TEST_F(EpubServiceTest, ContentFilesAreFoundWhetherTheArchiveStoresTheirNamesComposedOrNot)
+{
+    const std::string composed = "\u30C7\u30B8"; // デジ
+    const std::string decomposed = "\u30C6\u3099\u30B7\u3099";
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored composed" : "stored decomposed");
+        EpubMembers members;
+        for (auto [name, content] : smallBook(2)) {
+            for (const char* file : {"toc.ncx", "content.opf"}) {
+                if (name == std::string("OEBPS/") + file) {
+                    for (std::size_t at; (at = content.find("Text/ch")) != std::string::npos;) {
+                        content.replace(at, 7, "Text/" + composed);
+                    }
+                    const std::size_t second = content.find("Text/" + composed + "2");
+                    if (second != std::string::npos && name == "OEBPS/content.opf") {
+                        content.replace(second + 5, composed.size(), "%E3%83%87%E3%82%B8");
+                    }
+                }
+            }
+            if (name.compare(0, 13, "OEBPS/Text/ch") == 0) {
+                name = "OEBPS/Text/" + (stored ? composed : decomposed) + name.substr(13);
+            }
+            members.emplace_back(name, content);
+        }
+        const std::string file = stored ? "composed.epub" : "decomposed.epub";
+        OpenedBook book(nextId(), writeEpub(m_folder, file, members), m_folder.path() + "/cache-" + file);
+        ASSERT_TRUE(book.open()) << book.message();
+        ASSERT_EQ(book.model()->getHtmlFileNames().size(), 3u) << book.message();
+        EXPECT_EQ(book.service().startParse(0), 0) << book.error();
+        EXPECT_GT(book.model()->getPageCount(), 0);
+        ASSERT_NE(book.service().readCatalog(), nullptr);
+        const std::vector<Catalog*>& list = book.model()->getCatalogList();
+        ASSERT_EQ(list.size(), 3u);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i]->getBlockIndex(), static_cast<int32_t>(i));
+        }
+    }
+}
+
 // --- the metadata side of the service ---
 
 TEST_F(EpubServiceTest, WithoutAClientServiceNothingIsPaginatedButMetadataAndCoverWork)

@@ -488,6 +488,37 @@ TEST_F(UnicodeUtilTest, Utf8LengthCountsCharactersByLeadByte)
     }
 }
 
+// Each character composes with the marks after it as canonical composition does; what composes with nothing, is
+// excluded from composition or is malformed stays as it is.
+TEST_F(UnicodeUtilTest, ComposedComposesCharactersWithTheMarksAfterThem)
+{
+    struct Case
+    {
+        std::string text;
+        std::string composed;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"EPUB/xhtml/ch1.xhtml", "EPUB/xhtml/ch1.xhtml"},
+        {"cafe\u0301", "caf\u00E9"},
+        {"caf\u00E9", "caf\u00E9"},
+        {"\u30CF\u3099\u30C3\u30AF", "\u30D0\u30C3\u30AF"}, // a voiced mark
+        {"\u306F\u309A", "\u3071"}, // a semi-voiced mark
+        {"\u30C6\u3099\u30B7\u3099", "\u30C7\u30B8"},
+        {"u\u0308\u0301", "\u01D8"}, // composed twice
+        {"\u1100\u1161\u11A8", "\uAC01"}, // Hangul jamo
+        {"\u1100\u1161", "\uAC00"},
+        {"\u0915\u093C", "\u0915\u093C"}, // excluded from composition
+        {"\u0301e", "\u0301e"}, // a mark before its letter
+        {"a\xFF\u0301", "a\xFF\u0301"}, // a malformed byte composes with nothing
+        {"\u8868\u7D19.xhtml", "\u8868\u7D19.xhtml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(UnicodeUtil::composed(c.text), c.composed);
+    }
+}
+
 TEST_F(UnicodeUtilTest, TrimRemovesWhitespaceCharactersAtBothEnds)
 {
     const std::string ideographicSpace = "\xE3\x80\x80";

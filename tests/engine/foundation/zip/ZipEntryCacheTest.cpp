@@ -122,6 +122,46 @@ TEST_F(ZipEntryCacheTest, FirstOfTwoEntriesWithOneNameWins)
     EXPECT_EQ(cache->info("a.txt")->uncompressedSize, 5u);
 }
 
+// Names an archive stores decomposed (a kana and its voiced mark apart, as some file systems keep names) are found
+// by the composed names a package document gives, and composed names by decomposed ones; a name stored both ways
+// finds each entry by its own bytes.
+TEST_F(ZipEntryCacheTest, NamesAreFoundByTheirComposedForm)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("xhtml/\u30CF\u3099\u30C3\u30AF.xhtml", "stored decomposed", 0)); // バック
+    archive.add(zipMember("xhtml/caf\u00E9.xhtml", "stored composed", 0));
+    archive.add(zipMember("n\u0303o.txt", "decomposed", 0));
+    archive.add(zipMember("\u00F1o.txt", "composed", 0));
+    const std::shared_ptr<const ZipEntryCache> cache
+        = ZipEntryCache::cache(writeArchive("composed.zip", archive.finish()));
+    ASSERT_NE(cache, nullptr);
+    struct Case
+    {
+        const char* name;
+        uint32_t size; // of the entry found; 0: none
+    };
+    const Case cases[] = {
+        {"xhtml/\u30D0\u30C3\u30AF.xhtml", 17}, // composed
+        {"xhtml/\u30CF\u3099\u30C3\u30AF.xhtml", 17}, // as stored
+        {"xhtml/cafe\u0301.xhtml", 15}, // decomposed
+        {"xhtml/caf\u00E9.xhtml", 15},
+        {"xhtml/\u30CF\u30C3\u30AF.xhtml", 0}, // without the mark: another name
+        {"xhtml/cafe.xhtml", 0},
+        {"n\u0303o.txt", 10},
+        {"\u00F1o.txt", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZipEntryInfo* info = cache->info(c.name);
+        ASSERT_EQ(info != nullptr, c.size != 0);
+        if (info != nullptr) {
+            EXPECT_EQ(info->uncompressedSize, c.size);
+        }
+    }
+    // The listing keeps the names as stored.
+    EXPECT_EQ(namesOf(*cache).size(), 4u);
+}
+
 TEST_F(ZipEntryCacheTest, NamesHoldingTheArchiveDelimiterAreLeftOut)
 {
     ZipTestArchive archive;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/ReaderServiceFinal.h"
 #include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextLine.h"
+#include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextTable.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/common/service/MessageCapture.h"
 #include "tests/qtreader/service/text/OpenedReadService.h"
@@ -264,6 +268,116 @@ TEST_F(AbstractReadPaintServicePaintPageTest, TheBookmarkHintIsDrawnInTheReaders
         }
     }
     EXPECT_EQ(hints, 3);
+}
+
+// List markers, and the marker of an item that holds only a table, are drawn in the face the item's text takes for
+// the same characters (numbers in the Latin face, ideographic numbers in the CJK face), whatever the page drew
+// before them: here every other item ends in CJK characters, drawn in the CJK face, the others in Latin words. In
+// the reader's own face (none: the application font's) and in the app's default face.
+TEST_F(AbstractReadPaintServicePaintPageTest, ListMarkersAreDrawnInTheFaceOfTheItemsText)
+{
+    EpubMembers members = smallBook(1);
+    std::string items;
+    std::string ideographic;
+    std::string tables;
+    for (int i = 0; i < 4; ++i) {
+        const std::string end = i % 2 == 0 ? " \u5b8c\u3002" : " end";
+        items += "<li>Item" + end + "</li>";
+        ideographic += "<li>Entry" + end + "</li>";
+        tables += "<li><table><tr><td>Cell" + end + "</td><td>More" + end + "</td></tr></table></li>";
+    }
+    setMember(members, "OEBPS/Text/ch2.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Lists</title></head><body><p>Before \u5b8c\u3002</p><ol>"
+                  + items + "</ol><ol style=\"list-style-type: cjk-ideographic\">" + ideographic + "</ol><ol>" + tables
+                  + "</ol></body></html>\n");
+    // (A page tall enough for the whole chapter.)
+    m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
+    ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "lists.epub", members)));
+    ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
+    static const QRegularExpression latinMarker(QStringLiteral("^[0-9]+\\.$"));
+    static const QRegularExpression cjkMarker(QStringLiteral("^[\u4e00\u4e8c\u4e09\u56db]$"));
+    for (const char* face : {"", "WenQuanYi Micro Hei"}) {
+        SCOPED_TRACE(face);
+        m_opened->config().setFontName(QString::fromUtf8(face));
+        std::vector<RecordingPainterService::Call> calls;
+        for (int32_t page = 0; page < m_opened->pagesOfBlock(1); ++page) {
+            const std::vector<RecordingPainterService::Call> drawn = paint(PageAddress(1, page), 1);
+            std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(calls),
+                         [](const RecordingPainterService::Call& call) {
+                             return call.name == QLatin1String("drawText") && !call.text.isEmpty();
+                         });
+        }
+        // The faces the chapter's own letters are drawn in.
+        QString latinFace;
+        QString cjkFace;
+        for (const RecordingPainterService::Call& call : calls) {
+            if (call.text.size() == 1 && call.text.at(0).isLetter() && call.text.at(0).unicode() < 0x80) {
+                latinFace = call.font.family();
+            } else if (call.text == QStringLiteral("\u5b8c")) {
+                cjkFace = call.font.family();
+            }
+        }
+        ASSERT_FALSE(latinFace.isEmpty());
+        ASSERT_FALSE(cjkFace.isEmpty());
+        ASSERT_NE(latinFace, cjkFace);
+        int latinMarkers = 0;
+        int cjkMarkers = 0;
+        for (const RecordingPainterService::Call& call : calls) {
+            if (latinMarker.match(call.text).hasMatch()) {
+                ++latinMarkers;
+                EXPECT_EQ(call.font.family().toStdString(), latinFace.toStdString()) << call.text.toStdString();
+            } else if (cjkMarker.match(call.text).hasMatch()) {
+                ++cjkMarkers;
+                EXPECT_EQ(call.font.family().toStdString(), cjkFace.toStdString()) << call.text.toStdString();
+            }
+        }
+        // Four items of each list; each table's marker stands once.
+        EXPECT_EQ(latinMarkers, 8);
+        EXPECT_EQ(cjkMarkers, 4);
+    }
+}
+
+// A list whose items each hold only a table: every item's marker stands once, by its table's first row, also on
+// a page that opens with that row (the table's start, which shows nothing, ended the page before).
+TEST_F(AbstractReadPaintServicePaintPageTest, ATableItemsMarkerStandsAlsoWhereItsTableOpensAPage)
+{
+    EpubMembers members = smallBook(1);
+    constexpr int kItems = 12;
+    std::string items;
+    for (int i = 0; i < kItems; ++i) {
+        items += "<li><table><tr><td>Cell of item " + std::to_string(i + 1) + "</td><td>Its second cell</td></tr>"
+            + "<tr><td>Second row</td><td>Of the table</td></tr></table></li>";
+    }
+    setMember(members, "OEBPS/Text/ch2.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Tables</title></head><body><ol>"
+                  + items + "</ol></body></html>\n");
+    m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, kPageHeight), 1);
+    ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "table-items.epub", members)));
+    static const QRegularExpression marker(QStringLiteral("^[0-9]+\\.$"));
+    QStringList markers;
+    int openingRows = 0; // pages that open with an item's first row
+    for (int32_t page = 0; page < m_opened->pagesOfBlock(1); ++page) {
+        SCOPED_TRACE(page);
+        for (const RecordingPainterService::Call& call : paint(PageAddress(1, page), 1)) {
+            if (call.name == QLatin1String("drawText") && marker.match(call.text).hasMatch()) {
+                markers.append(call.text);
+            }
+        }
+        const TextPage& shown = reader().getTextPagePair()->leftPage;
+        const auto first = std::find_if(shown.lines.begin(), shown.lines.end(), [](const QPointer<TextLine>& line) {
+            return !line.isNull() && (line->table != nullptr || !line->textElementAreaList.empty());
+        });
+        openingRows
+            += first != shown.lines.end() && (*first)->table != nullptr && (*first)->table->rowIndex == 0 ? 1 : 0;
+    }
+    QStringList expected;
+    for (int i = 1; i <= kItems; ++i) {
+        expected.append(QStringLiteral("%1.").arg(i));
+    }
+    EXPECT_EQ(markers.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_GT(openingRows, 0) << "no page opens with an item's table";
 }
 
 TEST_F(AbstractReadPaintServicePaintPageTest, PageNumbersAppearOnceTheBookIsParsed)

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1299,7 +1300,14 @@ protected:
             above = line.data();
             const bool sameCode
                 = over != nullptr && isCode(*over) && isCode(*line) && over->paragraph.data() == line->paragraph.data();
-            if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak)) {
+            if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak) && over->roomGivenBack) {
+                // An empty line whose room pagination gave back stands at the page's top, over the line after it.
+                ++m_codeGaps;
+                if (line->top != over->top) {
+                    m_codeSpacing.add(where(number, *line) + " stands at " + std::to_string(line->top)
+                                      + ", not with the empty line above it at the page's top");
+                }
+            } else if (sameCode && (!line->textElementAreaList.empty() || line->hardBreak)) {
                 ++m_codeGaps;
                 if (line->top - over->height != codeSpacing(*over)) {
                     m_codeSpacing.add(where(number, *line) + " stands " + std::to_string(line->top - over->height)
@@ -1341,12 +1349,18 @@ protected:
 
     // A page shows something (a word, a picture, a table row), unless it is the one page of a content file that
     // shows nothing (page-blanche's white page, kept so that the comic's pages fall on their sides of a spread).
-    // What a page shows ends above its bottom margin, unless it is one line (a picture, a row) taller than the room.
+    // What a page shows ends above its bottom margin, unless it is one line (a picture, a row) taller than the room;
+    // no line of a page starts above its top margin.
     void readBlank(int32_t number, const TextPage& page)
     {
         int32_t shown = 0;
         const TextLine* lowest = nullptr;
         for (const QPointer<TextLine>& line : page.lines) {
+            // No line stands above the text area, not even an empty one the page opens with.
+            if (!line.isNull() && line->top < m_config.upDownSpace) {
+                m_aboveTop.add(where(number, *line) + " starts at " + std::to_string(line->top) + " < "
+                               + std::to_string(m_config.upDownSpace));
+            }
             if (!line.isNull() && shows(*line)) {
                 ++shown;
                 if (lowest == nullptr || line->height - line->marginBottom > lowest->height - lowest->marginBottom) {
@@ -1387,6 +1401,7 @@ protected:
         EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
                                          << " pages ending inside a paragraph:" << m_shortPages.seen.str();
         EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+        EXPECT_EQ(m_aboveTop.count, 0) << "of " << m_readPages << " pages:" << m_aboveTop.seen.str();
         EXPECT_EQ(m_overMargin.count, 0) << m_overMargin.seen.str();
     }
 
@@ -1414,6 +1429,7 @@ protected:
     int m_readPages = 0;
     Fault m_blankPages;
     Fault m_belowMargin;
+    Fault m_aboveTop;
 };
 
 TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
@@ -1462,6 +1478,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_aboveTop.count, 0) << "of " << m_readPages << " pages:" << m_aboveTop.seen.str();
     EXPECT_EQ(m_splitNumbers.count, 0) << "of " << m_wrappedLines << " wrapped lines (besides " << m_widerNumbers
                                        << " breaks inside numbers wider than a line):" << m_splitNumbers.seen.str();
     if (std::string(test.book) == kProseNumbers) {
@@ -1502,6 +1519,7 @@ TEST_P(TextPageServiceLowPageBookTest, NoPageBetweenTheFirstAndTheLastShowsNothi
     EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
                                      << " pages, these show nothing:" << m_blankPages.seen.str();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_aboveTop.count, 0) << "of " << m_readPages << " pages:" << m_aboveTop.seen.str();
 }
 
 std::vector<TypesetCase> lowPageCases()
@@ -4470,6 +4488,14 @@ TEST_P(TextPageServiceBreakAfterWrapBookTest, TheLinesOfEveryPageFitItAndFillIt)
                 EXPECT_FALSE(line->hardBreak) << "page " << page << " holds a line that shows nothing";
                 continue;
             }
+            // The empty lines a page opens with that gave their room back (what followed them did not fit after
+            // them on the page before) stand at the page's top, over its first line, and take no room: the page
+            // before could not hold the first of them.
+            if (line->roomGivenBack) {
+                EXPECT_TRUE(showsNothing && last == nullptr && line->top == m_config.upDownSpace) << "page " << page;
+                first = first != nullptr ? first : line.data();
+                continue;
+            }
             // The elements that show nothing between a page's last break and the next page's start.
             if (showsNothing && !line->hardBreak && !line->paragraph.isNull()
                 && next.getBlockIndex() == line->paragraph->blockIndex
@@ -4856,6 +4882,9 @@ protected:
             "</td><td>Cell # beside a picture as tall as the page.</td></tr><tr><td><img src=\"../Images/broken.png\" "
             "alt=\"\"/>Cell # after a picture that fails to load.</td><td><img src=\"../Images/dot.png\" alt=\"\"/>"
             "<br/><img src=\"../Images/dot.png\" alt=\"\"/></td></tr></table>",
+            // A wide photo alone in its cell and after words in a cell of the same column: both as wide.
+            "<table><tr><td><img src=\"../Images/photo.png\" alt=\"\"/></td></tr><tr><td>Cell # before a wide photo "
+            "<img src=\"../Images/photo.png\" alt=\"\"/></td></tr></table>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
         };
         const bool breaks = GetParam().breaks;
@@ -4916,6 +4945,11 @@ protected:
                     if (picture) {
                         pictures->emplace_back(area->getBlockIndex(), area->getParagraphIndex(),
                                                area->getElementIndex());
+                        const auto* image = static_cast<const TextImageElement*>(area->element.data());
+                        if (image->entryName.size() >= 9
+                            && image->entryName.compare(image->entryName.size() - 9, 9, "photo.png") == 0) {
+                            m_photoWidths[cell->width].insert(area->right - area->left);
+                        }
                     }
                     if (word == nullptr && !picture) {
                         continue;
@@ -4954,6 +4988,7 @@ protected:
     int m_words = 0;
     int m_cellWords = 0; // numbered words in table cells
     int m_pictures = 0; // the pictures that load
+    std::map<int32_t, std::set<int32_t>> m_photoWidths; // the widths the wide photo is drawn at, by its cell's width
 };
 
 TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
@@ -5003,13 +5038,11 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
             previousParagraph = paragraph;
             previousHard = line->hardBreak;
             // No line, not even one that shows nothing, stands outside the page's text area (a line taller than
-            // it stands from its top); but lines that show nothing before the page's first line that shows
-            // something, which pagination gave no room, stand wholly above the text area, clear of what it shows.
-            const bool showsNothing = line->textElementAreaList.empty() && line->table == nullptr;
+            // it stands from its top; lines that show nothing before the page's first line that shows something,
+            // which pagination gave no room, take none at its top).
             EXPECT_TRUE(line->height - line->marginBottom - line->top > m_config.readHeight
-                            ? line->top == top || (showsNothing && shown.empty() && line->height <= top)
-                            : (line->top >= top && line->height - line->marginBottom <= bottom)
-                                || (showsNothing && shown.empty() && line->height <= top))
+                            ? line->top == top
+                            : line->top >= top && line->height - line->marginBottom <= bottom)
                 << "page " << page << ": a line stands outside the text area:" << lines;
             EXPECT_FALSE(line->textElementAreaList.empty() && blankAmongPictures(*line, *m_results))
                 << "page " << page << " shows a blank line among a paragraph's pictures:" << lines;
@@ -5109,6 +5142,12 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     std::vector<int> allCellWords(static_cast<std::size_t>(m_cellWords));
     std::iota(allCellWords.begin(), allCellWords.end(), 0);
     EXPECT_EQ(cellWords, allCellWords) << "numbered words of table cells shown";
+    // A picture that does not fit after the words on its cell's line starts a line of its own: it is drawn as wide
+    // in a cell of a width as it is alone in one.
+    for (const auto& [cellWidth, widths] : m_photoWidths) {
+        EXPECT_EQ(widths.size(), 1u) << "the wide photo in cells " << cellWidth << " px wide is drawn "
+                                     << *widths.begin() << ".." << *widths.rbegin() << " px wide";
+    }
     EXPECT_TRUE(std::adjacent_find(pictures.begin(), pictures.end(), std::greater_equal<>()) == pictures.end())
         << "a picture shows twice or out of order";
     // Set LUMIVEL_SHOT_DIR to keep a picture of the page that opens with the first large first letter and the page
