@@ -864,7 +864,8 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     if (line.listType == 0 || line.listType == kListNone || line.table->cells.empty()) {
         return;
     }
-    // Left of the first cell, by its first line (or where that line would stand in an empty cell).
+    // Before the first cell, by its first line (or where that line would stand in an empty cell): left of it, or
+    // right of it in a table read right to left (whose first cell is its rightmost), as an item's marker stands.
     const TextTableCell& cell = *line.table->cells.front();
     const int32_t textSize = config != nullptr ? config->getReadAreaConfig().textSize : kMarkerBox;
     const ElementArea* first = nullptr;
@@ -880,9 +881,11 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const int32_t pixelSize = first != nullptr ? getFontPixelSize(first->getTextStyle()) : textSize;
     painter->setFont(pixelSize, false, false, 0, false, nullptr);
     const int32_t y = top + (bottom - top - kMarkerBox) / 2;
-    drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, y, baseline, kMarkerBox, kMarkerBox,
-                   pixelSize, textColor(), painter);
-    drawOuterMarkers(line, cell.x - kMarkerOffset, y, baseline, pixelSize, textColor(), painter);
+    const bool mirrored = line.table->rightToLeft;
+    const int32_t x = mirrored ? cell.x + cell.width + kMarkerOffset - kMarkerBox : cell.x - kMarkerOffset;
+    drawListMarker(line.attribute6, line.listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(),
+                   painter, mirrored);
+    drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), painter, mirrored);
 }
 
 void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
