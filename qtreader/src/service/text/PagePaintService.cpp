@@ -866,7 +866,8 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     if (line.listType == 0 || line.listType == kListNone || line.table->cells.empty()) {
         return;
     }
-    // Left of the first cell, by its first line (or where that line would stand in an empty cell).
+    // Before the first cell, by its first line (or where that line would stand in an empty cell): left of it, or
+    // right of it in a table read right to left (whose first cell is its rightmost), as an item's marker stands.
     const TextTableCell& cell = *line.table->cells.front();
     const int32_t textSize = config != nullptr ? config->getReadAreaConfig().textSize : kMarkerBox;
     const ElementArea* first = nullptr;
@@ -882,9 +883,11 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const QPointer<QTTextStyle> style = first != nullptr ? first->getTextStyle() : QPointer<QTTextStyle>();
     const int32_t pixelSize = first != nullptr ? getFontPixelSize(style) : textSize;
     const int32_t y = top + (bottom - top - kMarkerBox) / 2;
-    drawListMarker(line.attribute6, line.listType, cell.x - kMarkerOffset, y, baseline, kMarkerBox, kMarkerBox,
-                   pixelSize, textColor(), style, painter);
-    drawOuterMarkers(line, cell.x - kMarkerOffset, y, baseline, pixelSize, textColor(), style, painter);
+    const bool mirrored = line.table->rightToLeft;
+    const int32_t x = mirrored ? cell.x + cell.width + kMarkerOffset - kMarkerBox : cell.x - kMarkerOffset;
+    drawListMarker(line.attribute6, line.listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(),
+                   style, painter, mirrored);
+    drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), style, painter, mirrored);
 }
 
 QString PagePaintService::markerFamily(const QPointer<QTTextStyle>& style, const QString& text)

@@ -1464,10 +1464,13 @@ void TextPageService::setTableArea(TextParagraphService* start)
 {
     tableLeft = 0;
     tableWidth = m_config.readWidth;
+    tableRightToLeft = false;
     const QPointer<QTTextStyle> style = start != nullptr ? getParagraphStyle(start) : nullptr;
     if (style.isNull()) {
         return;
     }
+    const bool rightToLeft = style->direction == QTTextStyle::kDirectionRightToLeft;
+    tableRightToLeft = rightToLeft;
     if (style->cellColumn >= 0) {
         // A table inside a table cell stands in the cell's columns of the table around it (the block's last table
         // start before it that stands in no cell), as measured for that table, as pagination places it; when
@@ -1485,6 +1488,8 @@ void TextPageService::setTableArea(TextParagraphService* start)
             setTableArea(candidate);
             const int32_t outerLeft = tableLeft;
             const int32_t outerWidth = tableWidth;
+            const bool outerRightToLeft = tableRightToLeft;
+            tableRightToLeft = rightToLeft;
             const int32_t first = style->cellColumn;
             const int64_t end = static_cast<int64_t>(first) + std::max(style->colspan, 1);
             columnWidths.clear();
@@ -1496,13 +1501,17 @@ void TextPageService::setTableArea(TextParagraphService* start)
                     (column.first < first ? before : width) += column.first < end ? column.second : 0;
                 }
                 columnWidths.clear();
-                tableLeft = outerLeft + before;
+                // (The columns of a table read right to left stand mirrored in its width.)
+                tableLeft = outerLeft + (outerRightToLeft ? outerWidth - before - width : before);
                 const int32_t right = std::max(m_config.readWidth - tableLeft - width, 0);
                 tableWidth = std::max(m_config.readWidth - std::max(tableLeft, 0) - right, 0);
                 return;
             }
             columnWidths.clear();
-            tableLeft = outerLeft + positiveLengthToPixel(style->marginLeft, outerWidth);
+            // (Its margins stand for the columns left and right of its cell: mirrored in a table read right to
+            // left.)
+            tableLeft = outerLeft
+                + positiveLengthToPixel(outerRightToLeft ? style->marginRight : style->marginLeft, outerWidth);
             tableWidth = std::max(outerWidth - positiveLengthToPixel(style->marginLeft, outerWidth)
                                       - positiveLengthToPixel(style->marginRight, outerWidth),
                                   0);
@@ -1539,11 +1548,12 @@ void TextPageService::measureTable(TextParagraphService* start)
         computeTableColumnWidths(Position(start->blockIndex, start->paragraphIndex + 1, 0));
         ++m_tablesMeasured;
         measure = TableMeasure {start,     m_config.readWidth, m_config.textSize, m_config.wordSpace,
-                                tableLeft, tableWidth,         columnWidths};
+                                tableLeft, tableWidth,         tableRightToLeft,  columnWidths};
         return;
     }
     tableLeft = measure.left;
     tableWidth = measure.width;
+    tableRightToLeft = measure.rightToLeft;
     columnWidths = measure.columnWidths;
 }
 
@@ -1701,6 +1711,8 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
     table->block = row->blockIndex;
     table->paragraph = row->paragraphIndex;
     table->left = tableLeft;
+    table->width = tableWidth;
+    table->rightToLeft = tableRightToLeft;
     if (columns == 0 || count <= 2) {
         return 0;
     }
@@ -2176,40 +2188,51 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
     if (line == nullptr || line->table == nullptr) {
         return;
     }
-    const int32_t baseX = m_config.leftRightSpace + xOffset + line->table->left;
-    int32_t cellX = baseX;
-    int32_t edge = 0; // the right edge of the cells so far, from the table's left
+    const TextTable& table = *line->table;
+    const int32_t baseX = m_config.leftRightSpace + xOffset + table.left;
+    int32_t edge = 0; // the right edge of the cells so far, from the table's left (as if it read left to right)
     for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
         if (cell->isContinuation()) {
-            const int32_t width = cell->origin->width;
-            edge += width;
-            cellX += width;
+            edge += cell->origin->width;
             continue;
         }
-        cell->x = cellX;
+        // The cell's room from the table's left as the row was laid out, and how far its areas move from there:
+        // in a table read right to left the room is mirrored in the table's width.
+        const int32_t cellLeft = edge;
+        edge += cell->width;
+        const int32_t mirror = table.rightToLeft ? table.width - cellLeft - edge : 0;
+        cell->x = baseX + cellLeft + mirror;
         cell->y = line->top;
         if (cell->origin.isNull()) {
             cell->height = line->height - line->top;
         }
-        edge += cell->width;
         const int32_t v = (cell->height - cell->contentHeight - kRowExtraHeight) / 2;
         int32_t t = cell->y + kCellPadding;
-        const int32_t align = cell->style.isNull() ? 0 : cell->style->textAlign;
+        int32_t align = cell->style.isNull() ? 0 : cell->style->textAlign;
+        if (cell->rightToLeft && (align == kAlignLeft || align == kAlignRight)) {
+            align = align == kAlignLeft ? kAlignRight : kAlignLeft; // a line read right to left starts at the right
+        }
         QPointer<ElementArea> previous; // the cell's area before, across its lines
         for (std::size_t index = 0; index < cell->lines.size(); ++index) {
             const std::vector<QPointer<ElementArea>>& cellLine = cell->lines[index];
-            QPointer<ElementArea> last;
+            // The room the line takes (its areas may have changed places: orderCells).
+            int32_t low = INT32_MAX;
+            int32_t high = INT32_MIN;
             for (const QPointer<ElementArea>& area : cellLine) {
                 if (!area.isNull()) {
-                    last = area;
+                    low = std::min(low, area->left);
+                    high = std::max(high, area->right);
                 }
             }
-            int32_t shift = 0;
-            if (!last.isNull() && align != kAlignLeft) {
-                // A line wider than its cell (a character or picture wider than the cell's room) keeps its start:
-                // moving it left would draw it over the cell before and past the text area's left margin.
-                const int32_t free = std::max((edge - kCellPadding) - last->right, 0);
-                shift = align == kAlignRight ? free : free / 2;
+            int32_t shift = mirror;
+            const int32_t free = low <= high ? (edge - kCellPadding) - high : 0;
+            if (free < 0) {
+                // A line wider than its cell (a character or picture wider than the cell's room) keeps its end at
+                // the cell before: moved past it, it would be drawn over that cell and past the text area's margin
+                // (the left one, or the right one in a table read right to left).
+                shift += table.rightToLeft ? free : 0;
+            } else if (align != kAlignLeft) {
+                shift += align == kAlignRight ? free : free / 2;
             }
             int32_t lineHeight = 0;
             if (std::find(cell->blankLines.begin(), cell->blankLines.end(), index) != cell->blankLines.end()) {
@@ -2239,7 +2262,6 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
             }
             t += kCellPadding + lineHeight;
         }
-        cellX += cell->width;
     }
 }
 
@@ -3032,6 +3054,7 @@ void TextPageService::orderCells(TextTable& table)
                 }
             }
         }
+        cell->rightToLeft = base == 1;
         // Each line's characters change places within the room the line takes in the cell.
         for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
             std::vector<ElementArea*> areas;

@@ -304,17 +304,19 @@ public:
                               const std::vector<std::size_t>& indexes, std::size_t first, std::size_t end);
     // Places the cells of an arranged table-row line (its `top` and bottom y `height` set) on the screen, the
     // page shifted right by `xOffset`: cell rectangles, and the areas of each cell line aligned as the cell's
-    // style says (centred when it says nothing) with their baselines on the reader's font.
+    // style says (centred when it says nothing; left is the start, the right of a cell read right to left) with
+    // their baselines on the reader's font. A table read right to left has its columns mirrored in its width.
     void arrangeTableRowCoordinate(int32_t xOffset, TextLine* line);
 
     // The table being laid out: column index -> width in pixels, and the rows laid out since its start (a row
     // reads as null once its page has been cleared); its left edge from the text area's and its width (the text
     // width less the left and right margins of its start paragraph, in em of the text size or per cent of the
-    // text width).
+    // text width), and whether it reads from right to left (the direction its start paragraph has).
     std::map<int32_t, int32_t> columnWidths;
     std::vector<QPointer<TextTable>> tableRows;
     int32_t tableLeft = 0;
     int32_t tableWidth = 0;
+    bool tableRightToLeft = false;
     // The list marker (list-style type and item number) of the table's start, which its first row with cells
     // takes; 0 when there is none or the row took it.
     int32_t tableMarker = 0;
@@ -349,7 +351,7 @@ private:
     };
     TableGrid m_tableGrid;
     // The last table measured (measureTable): its start paragraph (null once that paragraph is gone), the text
-    // width, text size and word space it was measured for, its left edge, width and column widths.
+    // width, text size and word space it was measured for, its left edge, width, direction and column widths.
     struct TableMeasure
     {
         QPointer<TextParagraphService> start;
@@ -358,6 +360,7 @@ private:
         int32_t wordSpace = 0;
         int32_t left = 0;
         int32_t width = 0;
+        bool rightToLeft = false;
         std::map<int32_t, int32_t> columnWidths;
     };
     TableMeasure m_tableMeasure;

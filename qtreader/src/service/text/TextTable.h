@@ -10,8 +10,8 @@
 #include "qtreader/src/service/text/TextTableCell.h"
 
 // One table row laid out on a table-row line: its index among the rows laid out since its table started, its
-// table's left edge and its height in pixels, and its cells in column order (continuation cells of row spans
-// included).
+// table's left edge, width and direction, its height in pixels, and its cells in column order (continuation cells
+// of row spans included).
 //
 // Ownership: the row line owns the row, and the row owns its cells (and through them the cells' areas); the
 // layout's list of the table's rows refers to it through a guarded pointer. Thread-safety: none; used under
@@ -31,6 +31,10 @@ public:
     int32_t block = -1;
     int32_t paragraph = -1;
     int32_t left = 0; // the table's left edge from the text area's
+    int32_t width = 0; // the table's width
+    // The table reads from right to left: its first column stands at its right edge and the others follow leftwards
+    // (what each cell holds reads in the cell's own direction).
+    bool rightToLeft = false;
     int32_t height = 0;
     std::vector<std::unique_ptr<TextTableCell>> cells;
 };

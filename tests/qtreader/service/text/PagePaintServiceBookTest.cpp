@@ -38,6 +38,8 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextTable.h"
+#include "qtreader/src/service/text/TextTableCell.h"
 #include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/qtreader/service/bookservice/HighlightTable.h"
@@ -1175,10 +1177,24 @@ protected:
     std::string bookPath() override
     {
         EpubMembers members = readTestBookMembers(bookFile());
+        // Tables whose first cell wraps, each named by its last cell: read right to left by the html element's dir,
+        // left to right by their own, right to left by a rule over the dir of the block around them (its first cell
+        // left to right by its own); a table in a cell of one read right to left; one carrying a list item's marker.
+        std::string wrapping; // "hello world" five times: more than a line of half the page
+        for (int i = 0; i < 5; ++i) {
+            wrapping += "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ";
+        }
+        const std::string tables = "<table><tr><td>" + wrapping + "</td><td>t1</td></tr></table>"
+            + "<table dir=\"ltr\"><tr><td>" + wrapping + "</td><td>t2</td></tr></table>"
+            + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\">Lumivel one two three four five six seven"
+              " eight nine</td><td>t3</td></tr></table></div>"
+              "<table><tr><td>t4</td><td><table><tr><td>t4a</td><td>t4b</td></tr></table></td></tr></table>"
+              "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>";
         setMember(members, "OEBPS/copyright.xhtml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
-                  "<style>p { text-indent: 0 } .ltr { direction: ltr } p.rtl { direction: RTL }</style></head><body>"
+                  "<style>p { text-indent: 0 } .ltr { direction: ltr } p.rtl { direction: RTL }"
+                  " table.rtl { direction: rtl }</style></head><body>"
                   "<p>Helicon \u05D4\u05D5\u05E6\u05D0\u05EA \u05E1\u05E4\u05E8\u05D9\u05DD</p>"
                   "<p>www.example.org/sailing</p>"
                   "<p>2012 Lumivel \u05D0\u05D7\u05D3</p>"
@@ -1188,8 +1204,16 @@ protected:
                   "<div dir=\"ltr\"><p class=\"rtl\">Lumivel \u05E9\u05DC\u05D5\u05E9</p></div>"
                   "<p dir=\"rtl\" style=\"direction: ltr\">\u05D0\u05E8\u05D1\u05E2 Lumivel four</p>"
                   "<table><tr><td>Lumivel \u05D7\u05DE\u05E9</td></tr></table>"
-                  "</body></html>");
+                      + tables + "</body></html>");
         return writeEpub(m_folder, "israelsailing-directions.epub", members);
+    }
+
+    // The cells of the table-row line holding the cell line `text` (its spread stays prepared), with the left edge
+    // of its page.
+    const TextTable* findRow(const std::string& text, TextLine** line, int32_t* pageLeft)
+    {
+        const std::vector<ElementArea*> words = findLine(text, line, pageLeft);
+        return words.empty() || *line == nullptr ? nullptr : (*line)->table.get();
     }
 };
 
@@ -1239,6 +1263,110 @@ TEST_F(PagePaintServiceBookDirectionTest, ParagraphsReadInTheDirectionTheBookGiv
     const std::vector<ElementArea*> cell = findLine("Lumivel \u05D7\u05DE\u05E9");
     ASSERT_FALSE(cell.empty());
     EXPECT_GT(cell.front()->left, cell.back()->right);
+}
+
+// A table reads in the direction the book gives it: read right to left, its first column stands at its right and
+// the others follow leftwards; each cell's lines, wrapped or not, stay inside their cell and read in the cell's own
+// direction.
+TEST_F(PagePaintServiceBookDirectionTest, TableColumnsFollowTheTablesDirectionAndCellsHoldTheirLines)
+{
+    const struct
+    {
+        const char* name; // the text of its last cell
+        bool rightToLeft;
+        bool firstCellWraps;
+        bool firstCellLeftToRight; // its first cell's lines read left to right
+    } tables[] = {
+        {"t1", true, true, false}, // the html element's dir
+        {"t2", false, true, true}, // its own dir, which its cells read in
+        {"t3", true, true, true}, // its rule; its first cell's own dir
+        {"t4b", true, false, true}, // the table in a cell (below), its first cell a Latin word
+        {"t5", true, false, false}, // the table carrying a list item's marker (below)
+    };
+    const ReadAreaConfig config = m_service->config().getReadAreaConfig();
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    for (const auto& each : tables) {
+        SCOPED_TRACE(each.name);
+        TextLine* line = nullptr;
+        int32_t pageLeft = 0;
+        const TextTable* table = findRow(each.name, &line, &pageLeft);
+        ASSERT_NE(table, nullptr);
+        if (!shots.isEmpty()) {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of the spread of each ("right-to-left-table-<name>.png").
+            paintSpread().save(QDir(shots).filePath(QStringLiteral("right-to-left-table-%1.png").arg(each.name)));
+        }
+        ASSERT_GE(table->cells.size(), 2u);
+        const TextTableCell& first = *table->cells.front();
+        const TextTableCell& second = *table->cells[1];
+        if (each.rightToLeft) {
+            EXPECT_LE(second.x + second.width, first.x) << "the second column stands left of the first";
+        } else {
+            EXPECT_GE(second.x, first.x + first.width) << "the second column stands right of the first";
+        }
+        if (std::string(each.name) != "t4b") {
+            // The first column at the table's start edge (the tables have no margins).
+            const int32_t columnLeft = pageLeft + config.leftRightSpace;
+            EXPECT_EQ(each.rightToLeft ? first.x + first.width : first.x,
+                      each.rightToLeft ? columnLeft + config.readWidth : columnLeft);
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : table->cells) {
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                std::vector<ElementArea*> areas;
+                int32_t left = INT32_MAX;
+                int32_t right = INT32_MIN;
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull()) {
+                        areas.push_back(area.data());
+                        left = std::min(left, area->left);
+                        right = std::max(right, area->right);
+                    }
+                }
+                if (areas.empty()) {
+                    continue;
+                }
+                EXPECT_GE(left, cell->x) << textOf(areas) << " stands inside its cell";
+                EXPECT_LE(right, cell->x + cell->width) << textOf(areas) << " stands inside its cell";
+                if (cell.get() == &first && areas.size() > 1) {
+                    EXPECT_EQ(areas.front()->left < areas.back()->left, each.firstCellLeftToRight) << textOf(areas);
+                }
+            }
+        }
+        EXPECT_EQ(first.lines.size() > 1, each.firstCellWraps);
+    }
+
+    // The table in a cell stands under that cell, in the table around it read right to left.
+    TextLine* line = nullptr;
+    int32_t pageLeft = 0;
+    const TextTable* outer = findRow("t4", &line, &pageLeft);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->cells.size(), 2u);
+    const int32_t cellLeft = outer->cells[1]->x;
+    const int32_t cellRight = cellLeft + outer->cells[1]->width;
+    EXPECT_LT(cellRight, outer->cells[0]->x + outer->cells[0]->width);
+    const TextTable* inner = findRow("t4b", &line, &pageLeft);
+    ASSERT_NE(inner, nullptr);
+    for (const std::unique_ptr<TextTableCell>& cell : inner->cells) {
+        EXPECT_GE(cell->x, cellLeft);
+        EXPECT_LE(cell->x + cell->width, cellRight);
+    }
+
+    // The marker of the list item the table stands in is drawn right of its first cell, as a right-to-left item's
+    // marker stands right of the item.
+    const TextTable* item = findRow("t5", &line, &pageLeft);
+    ASSERT_NE(item, nullptr);
+    const TextTableCell& itemCell = *item->cells.front();
+    const int32_t itemTop = itemCell.y;
+    const int32_t itemRight = itemCell.x + itemCell.width;
+    const int32_t itemBottom = itemCell.y + itemCell.height;
+    paintSpread();
+    int markers = 0;
+    for (const Call& call : callsNamed("drawText")) {
+        if (call.text == QLatin1String("1.") && call.point.y() >= itemTop && call.point.y() <= itemBottom) {
+            ++markers;
+            EXPECT_GE(call.point.x(), itemRight) << "the marker stands right of the first cell";
+        }
+    }
+    EXPECT_EQ(markers, 1);
 }
 
 const RightToLeftCase kRightToLeftCases[] = {
