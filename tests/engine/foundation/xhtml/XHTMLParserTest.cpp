@@ -1703,6 +1703,48 @@ TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosing
     }
 }
 
+// A heading takes the font size the book's CSS gives it (a rule for its tag or class, its style attribute; em, per
+// cent and "inherit" relative to the enclosing element's, keywords of the reader's text size), and what it holds
+// takes that size; where the book gives the heading none, it takes the reader's size of its level. Bold either way.
+TEST_F(XHTMLParserTest, AHeadingTakesTheFontSizeTheBookGivesIt)
+{
+    struct Case
+    {
+        const char* css; // in a style element
+        const char* body; // the style of the W is checked
+        double size;
+        int32_t unit;
+    };
+    const Case cases[] = {
+        {"", "<h1>W</h1>", 2.0, TextStyle::kUnitEm},
+        {"", "<h3>W</h3>", 1.6, TextStyle::kUnitEm},
+        {"div { font-size: 3em }", "<div><h2>W</h2></div>", 1.8, TextStyle::kUnitEm},
+        {"p { font-size: 0.5em }", "<h4>W</h4>", 1.4, TextStyle::kUnitEm},
+        {"h1 { font-size: 1.2em }", "<h1>W</h1>", 1.2, TextStyle::kUnitEm},
+        {".t { font-size: 150% }", "<h2 class=\"t\">W</h2>", 1.5, TextStyle::kUnitEm},
+        {"h2 { font-size: 3em }", "<h2 style=\"font-size: 0.9em\">W</h2>", 0.9, TextStyle::kUnitEm},
+        {"div { font-size: 2em } h3 { font-size: 0.75em }", "<div><h3>W</h3></div>", 1.5, TextStyle::kUnitEm},
+        {"div { font-size: 1.5em } h1 { font-size: inherit }", "<div><h1>W</h1></div>", 1.5, TextStyle::kUnitEm},
+        {"h5 { font-size: large }", "<h5>W</h5>", 1.2, TextStyle::kUnitRem},
+        {"h6 { font-size: 0.25in }", "<h6>W</h6>", 0.25, TextStyle::kUnitIn},
+        {"h1 { font-size: 1.2em }", "<h1>a <span>W</span></h1>", 1.2, TextStyle::kUnitEm},
+        {"h1 { font-size: 1.2em } span { font-size: 50% }", "<h1>a <span>W</span></h1>", 0.6, TextStyle::kUnitEm},
+        {"h2 { font-size: 1.2em } h2 { color: red }", "<h2>W</h2>", 1.2, TextStyle::kUnitEm},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.css) + " " + test.body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
+        const TextStyle* style = styleOfTheW();
+        ASSERT_NE(style, nullptr);
+        const TextStyleLength* size = style->getLength(TextStyle::kLengthFontSize);
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->unit, test.unit);
+        EXPECT_NEAR(size->value, test.size, 1e-6);
+        EXPECT_EQ(style->fontWeight(), TextStyle::fontWeightCode("bolder"));
+    }
+}
+
 TEST_F(XHTMLParserTest, HeadingsAndTableRowsAreNotIndented)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<h3>Title</h3><p>text</p><table><tr><td>cell</td></tr></table>")));
