@@ -60,16 +60,20 @@ protected:
     TempFolder m_folder;
     void resetReader() { m_reader = std::make_unique<RecordingBookReader>(); }
 
-    // Writes a style sheet into the book's folder and puts it in the book model's sheet cache, as opening an EPUB
-    // does for the sheets its chapters link.
+    // Writes a style sheet into the book's folder and puts it in the book model's sheet cache with the sheets it
+    // imports, as opening an EPUB does for the sheets its chapters link.
     bool cacheSheet(const std::string& name, const std::string& css)
     {
         const std::string sheet = m_folder.writeFile(name, css);
         StyleMap map;
         CSSService service;
-        std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+        std::vector<std::string> imports;
+        std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr, &imports);
         if (list == nullptr) {
             return false;
+        }
+        if (!imports.empty()) {
+            m_reader->model()->getStyleFileImports().emplace(sheet, imports);
         }
         m_reader->model()->getStyleFileCache().emplace(sheet, map);
         m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
@@ -853,6 +857,127 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
         const TextStyleLength* size = style.getLength(TextStyle::kLengthFontSize);
         const double em = size != nullptr && size->unit == TextStyle::kUnitEm && size->value > 1.0 ? size->value : 0;
         EXPECT_EQ(em, test.fontSize);
+    }
+}
+
+// Linked sheets and style elements rank in the order the document's head gives them: of rules of equal
+// specificity the one of the later sheet wins, whichever kind it is. Each part of the head is a linked sheet
+// ("L" and its CSS, cached as sheet<n>.css) or a style element ("S" and its CSS); the last p is looked at.
+TEST_F(XHTMLParserTest, SheetsRankInTheOrderOfTheLinkAndStyleElementsOfTheHead)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<char, std::string>> head;
+        const char* body;
+        const char* colour;
+        int32_t align;
+    };
+    const Case cases[] = {
+        {"a sheet linked after a style element", {{'S', "p { color: #000001 }"}, {'L', "p { color: #000002 }"}},
+         "<p>t</p>", "#000002", 0},
+        {"a style element after a linked sheet", {{'L', "p { color: #000001 }"}, {'S', "p { color: #000002 }"}},
+         "<p>t</p>", "#000002", 0},
+        {"a style element between two linked sheets",
+         {{'L', "p { color: #000001 }"}, {'S', "p { color: #000002 }"}, {'L', "p { color: #000003 }"}}, "<p>t</p>",
+         "#000003", 0},
+        {"a linked sheet between two style elements",
+         {{'S', "p { color: #000001 }"}, {'L', "p { color: #000002 }"}, {'S', "p { color: #000003 }"}}, "<p>t</p>",
+         "#000003", 0},
+        {"the later sheet's ancestor key",
+         {{'S', "div p { color: #000001 }"}, {'L', "div p { color: #000002 }"}}, "<div><p>t</p></div>", "#000002", 0},
+        {"a more specific rule of the earlier sheet",
+         {{'S', ".c { color: #000001 }"}, {'L', "p { color: #000002 }"}}, "<p class=\"c\">t</p>", "#000001", 0},
+        {"property by property",
+         {{'S', "p { color: #000001; text-align: center }"}, {'L', "p { color: #000002 }"}}, "<p>t</p>", "#000002",
+         3},
+        {"an important declaration of the earlier sheet",
+         {{'S', "p { color: #000001 !important }"}, {'L', "p { color: #000002 }"}}, "<p>t</p>", "#000001", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        int sheets = 0;
+        for (const auto& [kind, css] : test.head) {
+            if (kind == 'S') {
+                head += "<style type=\"text/css\">" + css + "</style>";
+                continue;
+            }
+            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
+            ASSERT_TRUE(cacheSheet(name, css));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        EXPECT_EQ(styles.back()->colour(), test.colour);
+        EXPECT_EQ(styles.back()->textAlign(), test.align);
+    }
+}
+
+// A sheet's "@import" rules put the sheets they name in force before it (an imported rule ranks below the
+// importing sheet's own, and after every sheet before the importing one), through any depth; a sheet that imports
+// itself round a loop, or one the book lacks, adds nothing. Parts of the head as above, and "C": a sheet cached
+// (as the book's sheets are) but not linked; every sheet is sheet<n>.css in the order of the parts.
+TEST_F(XHTMLParserTest, ImportedSheetsRankBeforeTheSheetThatImportsThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<char, std::string>> head;
+        const char* colour;
+        int32_t align;
+    };
+    const Case cases[] = {
+        {"a linked sheet imports one",
+         {{'L', "@import url(\"sheet1.css\");\np { color: #000001 }"},
+          {'C', "p { color: #000002; text-align: center }"}},
+         "#000001", 3},
+        {"a style element imports one",
+         {{'C', "p { color: #000002; text-align: right }"}, {'S', "@import 'sheet0.css'; p { color: #000001 }"}},
+         "#000001", 2},
+        {"imports through two sheets",
+         {{'L', "@charset \"utf-8\"; @import \"sheet1.css\"; p { color: #000001 }"},
+          {'C', "@import url( sheet2.css ) screen; p { color: #000002 }"}, {'C', "p { text-align: center }"}},
+         "#000001", 3},
+        {"the imported sheet of a later link after an earlier style element",
+         {{'S', "p { color: #000003 }"}, {'L', "@import \"sheet1.css\"; div { color: #000001 }"},
+          {'C', "p { color: #000002 }"}},
+         "#000002", 0},
+        {"a loop", {{'L', "@import \"sheet1.css\"; p { color: #000001 }"},
+                     {'C', "@import \"sheet0.css\"; p { text-align: center }"}},
+         "#000001", 3},
+        {"a sheet imports itself", {{'L', "@import \"sheet0.css\"; p { color: #000001 }"}}, "#000001", 0},
+        {"a missing sheet", {{'L', "@import \"none.css\"; p { color: #000001 }"}}, "#000001", 0},
+        {"an import for print", {{'L', "@import \"sheet1.css\" print; p { color: #000001 }"},
+                                 {'C', "p { text-align: center }"}},
+         "#000001", 0},
+        {"an import after a rule", {{'L', "p { color: #000001 } @import \"sheet1.css\";"},
+                                    {'C', "p { text-align: center }"}},
+         "#000001", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        int sheets = 0;
+        for (const auto& [kind, css] : test.head) {
+            if (kind == 'S') {
+                head += "<style type=\"text/css\">" + css + "</style>";
+                continue;
+            }
+            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
+            ASSERT_TRUE(cacheSheet(name, css));
+            if (kind == 'L') {
+                head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+            }
+        }
+        ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        EXPECT_EQ(styles.back()->colour(), test.colour);
+        EXPECT_EQ(styles.back()->textAlign(), test.align);
     }
 }
 
