@@ -583,6 +583,7 @@ void XHTMLParser::clearStyleStack()
 {
     linkedStyleMaps.clear();
     m_linkedPlaces.clear();
+    m_linkedImported.clear();
     m_elementPlaces.clear();
     // The indexes of style elements go with their maps; the next document's maps may take their places.
     m_activeIndexes.clear();
@@ -989,13 +990,11 @@ void XHTMLParser::addMatchingRules(std::string_view key)
 {
     const std::size_t indexCount = m_activeIndexes.size();
     const std::size_t before = m_matchingRules.size();
+    m_keyFirstPending = true;
     for (std::size_t i = 0; i < indexCount && m_matchingRules.size() - before < kMaxRulesPerKey; ++i) {
         if (const StyleRuleIndex::Rules* rules = m_activeIndexes[i]->findRules(key)) {
             addMatchingRules(*rules, i, before);
         }
-    }
-    if (m_matchingRules.size() != before) {
-        m_keyFirstRules.push_back(m_matchingRules[before].keyStyle);
     }
 }
 
@@ -1008,6 +1007,13 @@ void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size
         if (rule.style != nullptr) {
             m_matchingRules.push_back(
                 StyleRuleIndex::Rule {rule.style, rule.specificity, documentOrder(rule, index), rule.keyStyle});
+            // What splits text into elements is read from the sheets the document names itself, as it always
+            // was: a sheet put in force by an import is passed over.
+            if (m_keyFirstPending
+                && (index < m_elementIndexes.size() || !importedLinkedSheet(rule.order >> 32))) {
+                m_keyFirstRules.push_back(rule.keyStyle);
+                m_keyFirstPending = false;
+            }
         }
     }
 }
@@ -1029,17 +1035,25 @@ uint64_t XHTMLParser::documentOrder(const StyleRuleIndex::Rule& rule, std::size_
     return static_cast<uint64_t>(place) << 32 | position;
 }
 
-void XHTMLParser::addLinkedStyleMap(const StyleMap* map)
+void XHTMLParser::addLinkedStyleMap(const StyleMap* map, bool imported)
 {
     linkedStyleMaps.push_back(map);
     m_linkedPlaces.push_back(static_cast<uint32_t>(linkedStyleMaps.size() + styleElementMaps.size()));
+    m_linkedImported.push_back(imported);
 }
 
-void XHTMLParser::addLinkedSheet(const std::string& path)
+bool XHTMLParser::importedLinkedSheet(uint64_t place) const
+{
+    return place >= 1 && place <= m_linkedImported.size() && m_linkedImported[place - 1];
+}
+
+void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
 {
     std::vector<const std::string*> importing;
     std::size_t added = 0;
+    m_importingStyleElement = fromStyleElement;
     addLinkedSheet(path, importing, added);
+    m_importingStyleElement = false;
 }
 
 void XHTMLParser::addLinkedSheet(const std::string& path, std::vector<const std::string*>& importing,
@@ -1071,7 +1085,7 @@ void XHTMLParser::addLinkedSheet(const std::string& path, std::vector<const std:
     }
     if (added < kMaxSheetsLinked) {
         ++added;
-        addLinkedStyleMap(&sheet->second);
+        addLinkedStyleMap(&sheet->second, !importing.empty() || m_importingStyleElement);
     }
 }
 
@@ -1200,6 +1214,7 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
         }
         m_ancestorMarks[static_cast<std::size_t>(ancestor)] = m_ancestorMark;
         const std::size_t before = m_matchingRules.size();
+        m_keyFirstPending = true;
         for (const auto& [found, index] : m_descendantRules) {
             if (m_matchingRules.size() - before == kMaxRulesPerKey) {
                 break;
@@ -1207,9 +1222,6 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
             if (const StyleRuleIndex::Rules* rules = StyleRuleIndex::findDescendantRules(*found, ancestor)) {
                 addMatchingRules(*rules, index, before);
             }
-        }
-        if (m_matchingRules.size() != before) {
-            m_keyFirstRules.push_back(m_matchingRules[before].keyStyle);
         }
     };
     const std::size_t entryCount = m_stackTagIds.size();

@@ -41,7 +41,7 @@ void XHTMLTagStyleAction::doAtEnd(XHTMLParser& parser)
         }
         // The sheets it imports rank before it (those the book model holds: the book's sheets).
         for (const std::string& path : imports) {
-            parser.addLinkedSheet(path);
+            parser.addLinkedSheet(path, true);
         }
         if (list == nullptr) {
             parser.getLogger()->debug("StyleAction.AtEnd", "vector == nullptr");

@@ -981,6 +981,21 @@ TEST_F(XHTMLParserTest, ImportedSheetsRankBeforeTheSheetThatImportsThem)
     }
 }
 
+// What splits text into elements (display, float, a run's text-align) is read, as it always was, from the sheets
+// the document names itself: an imported sheet that hides a run leaves it in its paragraph (stored positions count
+// the elements), while the imported sheet's other properties apply.
+TEST_F(XHTMLParserTest, AnImportedSheetDoesNotChangeHowTextSplitsIntoElements)
+{
+    ASSERT_TRUE(cacheSheet("sheet0.css", "@import \"sheet1.css\"; p { color: #000001 }"));
+    ASSERT_TRUE(cacheSheet("sheet1.css", "span.n { display: none } p { text-align: center }"));
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a<span class=\"n\">b</span>c</p>",
+                                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"sheet0.css\"/>")));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("abc"));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0]->textAlign(), 3);
+}
+
 // Display, float and a run's text-align split the text into elements, which stored positions count: they are
 // resolved as they always were (the style attribute, then the first rule found of each selector key: id, classes,
 // type, ancestors), not by the cascade, while every other property of the same rules cascades.
