@@ -19,7 +19,9 @@ void XHTMLTagHeadAction::doAtStart(XHTMLParser& parser, const char** /*attribute
         if (own->fontWeight() == 0) {
             own->setFontWeight(TextStyle::kFontWeightBolder);
         }
-        if (own->getLength(TextStyle::kLengthFontSize) == nullptr) {
+        // Merging a rule leaves a size of 0 where none was declared: that is no size.
+        const TextStyleLength* size = own->getLength(TextStyle::kLengthFontSize);
+        if (size == nullptr || size->value <= 0) {
             own->setLength(TextStyle::kLengthFontSize, readerSize);
         }
     }

@@ -1858,6 +1858,10 @@ TEST_F(XHTMLParserTest, AHeadingTakesTheFontSizeTheBookGivesIt)
     const Case cases[] = {
         {"", "<h1>W</h1>", 2.0, TextStyle::kUnitEm},
         {"", "<h3>W</h3>", 1.6, TextStyle::kUnitEm},
+        {"h1 { text-align: left }", "<h1>W</h1>", 2.0, TextStyle::kUnitEm},
+        {"body { font-size: medium } h2 { margin-top: 5em }", "<section><h2>W</h2></section>", 1.8,
+         TextStyle::kUnitEm},
+        {".c { color: red }", "<h3 class=\"c\" style=\"margin-left: 1em\">W</h3>", 1.6, TextStyle::kUnitEm},
         {"div { font-size: 3em }", "<div><h2>W</h2></div>", 1.8, TextStyle::kUnitEm},
         {"p { font-size: 0.5em }", "<h4>W</h4>", 1.4, TextStyle::kUnitEm},
         {"h1 { font-size: 1.2em }", "<h1>W</h1>", 1.2, TextStyle::kUnitEm},
