@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/css/CSSService.h"
 #include "engine/foundation/css/StyleSheetParser.h"
@@ -115,7 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         CSSService service;
         StyleMap styles;
         FontFaceMap fonts;
-        const std::unique_ptr<StyleList> list = service.parseString(bytes, root + "OEBPS/Styles/", &styles, &fonts);
+        std::vector<std::string> imports;
+        const std::unique_ptr<StyleList> list
+            = service.parseString(bytes, root + "OEBPS/Styles/", &styles, &fonts, &imports);
+        // Imported sheets never lie outside the book either, and there are never more than the parser reads.
+        check(imports.size() <= StyleSheetParser::kMaxImports);
+        for (const std::string& path : imports) {
+            check(startsWith(path, root));
+        }
         if (list != nullptr) {
             checkMap(styles, *list);
             // Font files and background images never lie outside the book.

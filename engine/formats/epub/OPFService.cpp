@@ -240,16 +240,34 @@ int32_t OPFService::handleCss()
             return kOk;
         }
         CSSService cssService;
+        // The manifest's sheets, then the sheets they import (from the archive only, each once; one that does not
+        // open is passed over, an import loop ends at a sheet read already).
+        std::vector<std::string> paths;
+        std::set<std::string> named;
         for (const std::string& href : sheets->second) {
-            const std::string path = resolveRelativePath(filePrefix, href);
+            paths.push_back(resolveRelativePath(filePrefix, href));
+            named.insert(paths.back());
+        }
+        const std::size_t maxSheets = paths.size() + kMaxImportedSheets;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::string path = paths[i];
             StyleMap styleMap;
             std::unique_ptr<StyleList> list;
+            std::vector<std::string> imports;
             {
                 MutexLock lock(m_bookModel->getFontMutex());
-                list = cssService.parseFile(path, &styleMap, &m_bookModel->getFontFaceMap());
+                list = cssService.parseFile(path, &styleMap, &m_bookModel->getFontFaceMap(), &imports);
             }
             if (!list) {
                 continue;
+            }
+            for (const std::string& imported : imports) {
+                if (paths.size() < maxSheets && named.insert(imported).second) {
+                    paths.push_back(imported);
+                }
+            }
+            if (!imports.empty()) {
+                m_bookModel->getStyleFileImports().emplace(path, std::move(imports));
             }
             for (const std::unique_ptr<TextStyle>& style : *list) {
                 if (style) {

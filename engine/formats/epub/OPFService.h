@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FORMATS_EPUB_OPFSERVICE_H
 #define READCORE_ENGINE_FORMATS_EPUB_OPFSERVICE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,6 +34,8 @@ public:
     static constexpr int32_t kOk = 0;
     static constexpr int32_t kOpfUnreadable = 401;
     static constexpr int32_t kCssFailed = -1;
+    // The most sheets read for "@import" rules beyond the manifest's.
+    static constexpr std::size_t kMaxImportedSheets = 256;
 
     // `opfPath`: full member path of the OPF ("/b/a.epub?OEBPS/content.opf").
     OPFService(const std::string& opfPath, BookModel* bookModel);
@@ -42,6 +45,8 @@ public:
     int32_t init();
     // Parses every "text/css" item of the manifest, in manifest order, into the model's style file cache (keyed
     // by the sheet's resolved path; the first map of a path stays) and font-face map; the model owns the styles.
+    // The sheets their "@import" rules name are read too, when not read already (at most kMaxImportedSheets more),
+    // and each sheet's imports are kept in the model (getStyleFileImports()).
     // 0, or -1 when an exception ended it. A sheet that cannot be opened is passed over.
     int32_t handleCss();
 

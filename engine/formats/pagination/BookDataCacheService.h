@@ -95,8 +95,10 @@ public:
     // rules ranked by specificity and order, important declarations first, a rule's font size only when it declares
     // one) and reads font-style and font-weight "inherit" before the italic or bold of the element's tag; version 27
     // writes the direction the book gives a paragraph or run (style key 23); version 28 adds the margins of the
-    // blocks around a table (lists aside) to its start's.
-    static constexpr uint32_t kFormatVersion = 28;
+    // blocks around a table (lists aside) to its start's; version 29 gives a heading the font size the book's CSS
+    // sets it, ranks style sheets in the order of the document's link and style elements, and reads the sheets
+    // "@import" rules name.
+    static constexpr uint32_t kFormatVersion = 29;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

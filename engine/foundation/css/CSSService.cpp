@@ -135,7 +135,8 @@ CSSService::CSSService()
 
 CSSService::~CSSService() = default;
 
-std::unique_ptr<StyleList> CSSService::parseFile(const std::string& path, StyleMap* styleMap, FontFaceMap* fontFaceMap)
+std::unique_ptr<StyleList> CSSService::parseFile(const std::string& path, StyleMap* styleMap, FontFaceMap* fontFaceMap,
+                                                 std::vector<std::string>* importPaths)
 {
     File file(path);
     const std::unique_ptr<InputStream> stream = file.inputStream();
@@ -147,12 +148,14 @@ std::unique_ptr<StyleList> CSSService::parseFile(const std::string& path, StyleM
     std::unique_ptr<StyleList> list = m_parser->parseStream(stream.get(), styleMap, &fontSources);
     if (list != nullptr) {
         resolvePaths(baseDirectory, fontSources, list.get(), fontFaceMap);
+        resolveImports(baseDirectory, importPaths);
     }
     return list;
 }
 
 std::unique_ptr<StyleList> CSSService::parseString(const std::string& text, const std::string& baseDirectory,
-                                                   StyleMap* styleMap, FontFaceMap* fontFaceMap)
+                                                   StyleMap* styleMap, FontFaceMap* fontFaceMap,
+                                                   std::vector<std::string>* importPaths)
 {
     m_logger->info(m_tag, " parseString start 1");
     FontSourceMap fontSources;
@@ -160,6 +163,7 @@ std::unique_ptr<StyleList> CSSService::parseString(const std::string& text, cons
     m_logger->info(m_tag, " parseString start 2");
     if (list != nullptr) {
         resolvePaths(baseDirectory, fontSources, list.get(), fontFaceMap);
+        resolveImports(baseDirectory, importPaths);
     }
     return list;
 }
@@ -184,6 +188,25 @@ void CSSService::resolvePaths(const std::string& baseDirectory, const FontSource
         }
     } catch (const std::exception& e) {
         m_logger->error(m_tag, std::string("resolvePaths exception what : ") + e.what());
+    }
+}
+
+void CSSService::resolveImports(const std::string& baseDirectory, std::vector<std::string>* importPaths)
+{
+    if (importPaths == nullptr) {
+        return;
+    }
+    importPaths->clear();
+    try {
+        for (const std::string& address : m_parser->lastImports()) {
+            // The fragment and query name no part of the file; an address with a scheme is never a file of the book.
+            const std::string file = address.substr(0, address.find_first_of("#?"));
+            if (!file.empty() && !hasScheme(file)) {
+                importPaths->push_back(resolveRelativePath(baseDirectory, file));
+            }
+        }
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("resolveImports exception what : ") + e.what());
     }
 }
 

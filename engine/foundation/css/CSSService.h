@@ -40,22 +40,30 @@ public:
     // references against the sheet's folder (archiveEntryDirectory of the path). Font files go into
     // *fontFaceMap when it is given; without it the "@font-face" blocks are dropped. Null, with the maps
     // unchanged, when the file has no stream, cannot be opened, or is empty.
+    // With `importPaths`, it is set to the engine paths of the sheets the sheet's "@import" rules name, in their
+    // order, resolved against the sheet's folder (never above the archive's root; addresses naming a scheme are
+    // passed over); whether they exist is not looked at.
     // REQUIRES: FSManager is installed.
-    std::unique_ptr<StyleList> parseFile(const std::string& path, StyleMap* styleMap, FontFaceMap* fontFaceMap);
+    std::unique_ptr<StyleList> parseFile(const std::string& path, StyleMap* styleMap, FontFaceMap* fontFaceMap,
+                                         std::vector<std::string>* importPaths = nullptr);
 
     // Parses CSS text of a document (a style element) into *styleMap, resolving references against
     // `baseDirectory`, the document's folder ending with its separator ("book.epub?OEBPS/Text/"). Font files go
     // into *fontFaceMap when it is given. Null, with the maps unchanged, for empty text.
     // Logs info " parseString start 1" and " parseString start 2" (tag "CSSService ").
     // REQUIRES: FSManager is installed.
+    // `importPaths` as for parseFile(), resolved against `baseDirectory`.
     std::unique_ptr<StyleList> parseString(const std::string& text, const std::string& baseDirectory,
-                                           StyleMap* styleMap, FontFaceMap* fontFaceMap);
+                                           StyleMap* styleMap, FontFaceMap* fontFaceMap,
+                                           std::vector<std::string>* importPaths = nullptr);
 
 private:
     // Font files and background images of one parse, resolved against `baseDirectory`.
     void resolvePaths(const std::string& baseDirectory, const FontSourceMap& fontSources, StyleList* list,
                       FontFaceMap* fontFaceMap);
 
+    // Sets *importPaths (when given) to the sheets the last parse imports, resolved against `baseDirectory`.
+    void resolveImports(const std::string& baseDirectory, std::vector<std::string>* importPaths);
     // The addresses of the url() sources of an "@font-face" src value, in their order, ready to resolve.
     static std::vector<std::string> fontFileAddresses(const std::string& source);
     // The engine path of the font file to use of `addresses`, resolved against `baseDirectory`; empty for none.

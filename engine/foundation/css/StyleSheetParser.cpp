@@ -449,6 +449,7 @@ std::unique_ptr<StyleList> StyleSheetParser::parse(const char* text, std::size_t
                                                    FontSourceMap* fontSourceMap)
 {
     m_logger->debug("css", "css start......");
+    m_imports = importAddresses(text, length);
     auto list = std::make_unique<StyleList>();
     // Filled while scanning and moved into the caller's maps only at the end, so that a failure half-way never
     // leaves the caller's map pointing into styles that die with `list`.
@@ -869,6 +870,107 @@ std::string StyleSheetParser::urlValue(const std::string& text)
         address = address.substr(1, address.size() - 2);
     }
     return urlDecode(address);
+}
+
+std::vector<std::string> StyleSheetParser::importAddresses(const char* text, std::size_t length)
+{
+    std::vector<std::string> addresses;
+    if (text == nullptr) {
+        return addresses;
+    }
+    const std::string_view css(text, length);
+    const auto startsWithWord = [&css](std::size_t at, std::string_view word) {
+        return css.size() - at >= word.size() && asciiLower(std::string(css.substr(at, word.size()))) == word;
+    };
+    // The ";" ending the statement that starts at `at` (outside quotes and parentheses), or the end of the text.
+    const auto statementEnd = [&css](std::size_t at) {
+        char quote = 0;
+        int depth = 0;
+        for (; at < css.size(); ++at) {
+            const char c = css[at];
+            if (c == '\\') {
+                ++at;
+            } else if (quote != 0) {
+                quote = c == quote || isLineEnd(c) ? 0 : quote;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                depth = depth > 0 ? depth - 1 : 0;
+            } else if ((c == ';' && depth == 0) || c == '{' || c == '}') {
+                return at;
+            }
+        }
+        return css.size();
+    };
+    std::size_t at = 0;
+    while (at < css.size() && addresses.size() < kMaxImports) {
+        // Blanks, comments and the comment marks of a style element's text.
+        if (isBlank(css[at])) {
+            ++at;
+            continue;
+        }
+        if (css.compare(at, 2, "/*") == 0) {
+            const std::size_t end = css.find("*/", at + 2);
+            at = end == std::string_view::npos ? css.size() : end + 2;
+            continue;
+        }
+        if (css.compare(at, 4, "<!--") == 0 || css.compare(at, 3, "-->") == 0) {
+            at += css[at] == '<' ? 4 : 3;
+            continue;
+        }
+        const bool charset = startsWithWord(at, "@charset");
+        if (!charset && !startsWithWord(at, "@import")) {
+            break; // the first rule: an import after it does not count
+        }
+        const std::size_t start = at + (charset ? 8 : 7);
+        const std::size_t end = statementEnd(start);
+        if (end < css.size() && css[end] != ';') {
+            break; // a block where a statement should end
+        }
+        at = end + 1;
+        if (charset) {
+            continue;
+        }
+        std::string rule(css.substr(start, end - start));
+        const std::size_t first = rule.find_first_not_of(" \t\r\n\f");
+        rule.erase(0, first == std::string::npos ? rule.size() : first);
+        // url(address), its address quoted or not, or a quoted address.
+        const bool function = asciiLower(rule.substr(0, 4)) == "url(";
+        std::size_t close = std::string::npos;
+        if (function) {
+            close = rule.find(')');
+        } else if (!rule.empty() && (rule[0] == '"' || rule[0] == '\'')) {
+            close = rule.find(rule[0], 1);
+        }
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::string address = function ? rule.substr(4, close - 4) : rule.substr(0, close + 1);
+        const std::size_t from = address.find_first_not_of(" \t\r\n\f");
+        const std::size_t to = address.find_last_not_of(" \t\r\n\f");
+        address = urlValue(from == std::string::npos ? std::string() : address.substr(from, to + 1 - from));
+        // A media list after the address: the sheet counts for a screen ("screen", "all", a media feature) only.
+        bool forScreen = true;
+        const std::string media = asciiLower(rule.substr(close + 1));
+        if (media.find_first_not_of(" \t\r\n\f") != std::string::npos) {
+            forScreen = false;
+            for (const std::string& query : splitString(media, ",", false)) {
+                const std::size_t word = query.find_first_not_of(" \t\r\n\f");
+                if (word == std::string::npos) {
+                    continue;
+                }
+                const std::string_view part = std::string_view(query).substr(word);
+                forScreen = forScreen || part.rfind("all", 0) == 0 || part.rfind("screen", 0) == 0
+                    || part.rfind("only screen", 0) == 0 || part.rfind("(", 0) == 0;
+            }
+        }
+        if (forScreen && !address.empty()) {
+            addresses.push_back(std::move(address));
+        }
+    }
+    return addresses;
 }
 
 std::unique_ptr<TextStyle> StyleSheetParser::createTextStyle(const DeclarationMap& declarations)

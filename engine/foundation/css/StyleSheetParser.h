@@ -35,6 +35,8 @@ class TextStyle;
 // - The shorthands margin, padding, border-style, border-color, border-width (1 to 4 values split at single
 //   blanks) and border, border-top, border-left, border-right, border-bottom (values classified as style,
 //   width or colour).
+// - "@import" rules at the top of the text are read for their addresses (importAddresses()); the caller reads
+//   the sheets they name.
 // - A selector key that several rules name takes their declarations cascaded in rule order, as above.
 // - Each key is filed with the number of its rule in the sheet (StyleRule): rules are numbered from 1 in their
 //   order, and a key several rules name takes the number of the last of them.
@@ -103,6 +105,16 @@ public:
     //   hanging indent) is stored negative.
     static std::unique_ptr<TextStyle> createTextStyle(const DeclarationMap& declarations);
 
+    // The most "@import" rules of one sheet that are read.
+    static constexpr std::size_t kMaxImports = 64;
+    // The addresses of the "@import" rules that open a style sheet's text (after blanks, comments, "<!--", "-->"
+    // and an "@charset" rule; an "@import" after the first rule does not count), in their order, at most
+    // kMaxImports: url(...) or a quoted text, as urlValue() reads them, not yet resolved. An import whose media
+    // list names no screen ("print", "speech") is passed over; "all", "screen" and media features count.
+    static std::vector<std::string> importAddresses(const char* text, std::size_t length);
+    // The addresses importAddresses() gave for the text of the last parse().
+    const std::vector<std::string>& lastImports() const { return m_imports; }
+
     // The value of property `name`, or the empty text when `declarations` has none.
     static std::string declarationValue(const DeclarationMap& declarations, const std::string& name);
 
@@ -152,6 +164,7 @@ private:
 
     const std::string m_tag;
     AppLogger* const m_logger; // process-wide, not owned
+    std::vector<std::string> m_imports; // see lastImports()
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_CSS_STYLESHEETPARSER_H

@@ -125,6 +125,7 @@ void BookModel::clearData()
         m_linkedSheetIndexes.reset();
     }
     m_styleFileCache.clear();
+    m_styleFileImports.clear();
     m_logger->debug(kClearTag, "~styleFileCache finish !!");
     m_styleFileVectorForRelease.clear();
     m_logger->debug(kClearTag, "~styleFileVectorForRelease finish !!");

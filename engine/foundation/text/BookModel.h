@@ -99,6 +99,9 @@ public:
     std::map<std::string, StyleMap>& getStyleFileCache() { return m_styleFileCache; }
     // The owners of the style sheets' styles.
     std::vector<std::unique_ptr<StyleList>>& getStyleFileVectorForRelease() { return m_styleFileVectorForRelease; }
+    // Style sheet path -> the paths of the sheets its "@import" rules name, in their order (sheets that import
+    // none have no entry). Filled with the cache, before pagination.
+    std::map<std::string, std::vector<std::string>>& getStyleFileImports() { return m_styleFileImports; }
     // The rule indexes of the style sheets above, shared by every parse of the book; made on the first call from
     // the sheets cached then (the cache is complete before pagination starts). Thread-safe.
     std::shared_ptr<LinkedSheetIndexes> linkedSheetIndexes();
@@ -277,6 +280,7 @@ private:
     std::vector<std::string> m_htmlFileNames;
     std::map<std::string, int32_t> m_htmlFileIndexMap;
     std::map<std::string, StyleMap> m_styleFileCache;
+    std::map<std::string, std::vector<std::string>> m_styleFileImports;
     std::vector<std::unique_ptr<StyleList>> m_styleFileVectorForRelease;
     Mutex m_sheetIndexesMutex;
     std::shared_ptr<LinkedSheetIndexes> m_linkedSheetIndexes GUARDED_BY(m_sheetIndexesMutex);

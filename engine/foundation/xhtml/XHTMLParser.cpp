@@ -582,6 +582,9 @@ std::vector<int32_t> XHTMLParser::countListItems(const File& file, const std::st
 void XHTMLParser::clearStyleStack()
 {
     linkedStyleMaps.clear();
+    m_linkedPlaces.clear();
+    m_linkedImported.clear();
+    m_elementPlaces.clear();
     // The indexes of style elements go with their maps; the next document's maps may take their places.
     m_activeIndexes.clear();
     m_elementIndexes.clear();
@@ -987,27 +990,109 @@ void XHTMLParser::addMatchingRules(std::string_view key)
 {
     const std::size_t indexCount = m_activeIndexes.size();
     const std::size_t before = m_matchingRules.size();
+    m_keyFirstPending = true;
     for (std::size_t i = 0; i < indexCount && m_matchingRules.size() - before < kMaxRulesPerKey; ++i) {
         if (const StyleRuleIndex::Rules* rules = m_activeIndexes[i]->findRules(key)) {
-            addMatchingRules(*rules, indexCount - i, before);
+            addMatchingRules(*rules, i, before);
         }
-    }
-    if (m_matchingRules.size() != before) {
-        m_keyFirstRules.push_back(m_matchingRules[before].keyStyle);
     }
 }
 
-void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace, std::size_t keyStart)
+void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t index, std::size_t keyStart)
 {
     for (const StyleRuleIndex::Rule& rule : rules) {
         if (m_matchingRules.size() - keyStart == kMaxRulesPerKey) {
             return;
         }
         if (rule.style != nullptr) {
-            m_matchingRules.push_back(StyleRuleIndex::Rule {
-                rule.style, rule.specificity, static_cast<uint64_t>(indexPlace) << 48 | rule.order, rule.keyStyle});
+            m_matchingRules.push_back(
+                StyleRuleIndex::Rule {rule.style, rule.specificity, documentOrder(rule, index), rule.keyStyle});
+            // What splits text into elements is read from the sheets the document names itself, as it always
+            // was: a sheet put in force by an import is passed over.
+            if (m_keyFirstPending
+                && (index < m_elementIndexes.size() || !importedLinkedSheet(rule.order >> 32))) {
+                m_keyFirstRules.push_back(rule.keyStyle);
+                m_keyFirstPending = false;
+            }
         }
     }
+}
+
+uint64_t XHTMLParser::documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const
+{
+    // A rule's order is its map's place in its index (from 1, the last map highest) above its position in its
+    // sheet. A style element's index holds its one map; the linked sheets' index holds them all, newest first.
+    const uint32_t position = static_cast<uint32_t>(rule.order);
+    const std::size_t elementCount = m_elementIndexes.size();
+    std::size_t place = 0;
+    if (index < elementCount) {
+        const std::size_t element = elementCount - 1 - index; // m_activeIndexes holds them newest first
+        place = element < m_elementPlaces.size() ? m_elementPlaces[element] : 0;
+    } else {
+        const std::size_t linked = static_cast<std::size_t>(rule.order >> 32);
+        place = linked >= 1 && linked <= m_linkedPlaces.size() ? m_linkedPlaces[linked - 1] : 0;
+    }
+    return static_cast<uint64_t>(place) << 32 | position;
+}
+
+void XHTMLParser::addLinkedStyleMap(const StyleMap* map, bool imported)
+{
+    linkedStyleMaps.push_back(map);
+    m_linkedPlaces.push_back(static_cast<uint32_t>(linkedStyleMaps.size() + styleElementMaps.size()));
+    m_linkedImported.push_back(imported);
+}
+
+bool XHTMLParser::importedLinkedSheet(uint64_t place) const
+{
+    return place >= 1 && place <= m_linkedImported.size() && m_linkedImported[place - 1];
+}
+
+void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
+{
+    std::vector<const std::string*> importing;
+    std::size_t added = 0;
+    m_importingStyleElement = fromStyleElement;
+    addLinkedSheet(path, importing, added);
+    m_importingStyleElement = false;
+}
+
+void XHTMLParser::addLinkedSheet(const std::string& path, std::vector<const std::string*>& importing,
+                                 std::size_t& added)
+{
+    BookModel* model = bookReader->getBookModel();
+    if (model == nullptr || added >= kMaxSheetsLinked || importing.size() > kMaxImportDepth) {
+        return;
+    }
+    for (const std::string* outer : importing) {
+        if (*outer == path) {
+            return; // an import loop
+        }
+    }
+    // The cache and the imports are complete before pagination and not changed while a parse runs.
+    const auto& cache = model->getStyleFileCache();
+    const auto sheet = cache.find(path);
+    if (sheet == cache.end()) {
+        return;
+    }
+    const auto& allImports = model->getStyleFileImports();
+    const auto imports = allImports.find(path);
+    if (imports != allImports.end()) {
+        importing.push_back(&sheet->first);
+        for (const std::string& imported : imports->second) {
+            addLinkedSheet(imported, importing, added);
+        }
+        importing.pop_back();
+    }
+    if (added < kMaxSheetsLinked) {
+        ++added;
+        addLinkedStyleMap(&sheet->second, !importing.empty() || m_importingStyleElement);
+    }
+}
+
+void XHTMLParser::addStyleElementMap(std::unique_ptr<StyleMap> map)
+{
+    styleElementMaps.push_back(std::move(map));
+    m_elementPlaces.push_back(static_cast<uint32_t>(linkedStyleMaps.size() + styleElementMaps.size()));
 }
 
 void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag,
@@ -1029,7 +1114,7 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
     }
     *splitTextAlign = textAlign;
     // The cascade, highest first: merge() keeps what a style before it set. Rules rank by specificity, then by
-    // order (a later style element, a later sheet, a later rule). A document may hold thousands of style elements
+    // order (a later sheet in the document, link or style element, then a later rule). A document may hold thousands of style elements
     // naming one selector: the sort is n log n.
     std::vector<StyleRuleIndex::Rule>& rules = m_matchingRules;
     std::stable_sort(rules.begin(), rules.end(), [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
@@ -1107,7 +1192,7 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
     m_descendantRules.clear();
     for (std::size_t index = 0; index < indexCount; ++index) {
         if (const StyleRuleIndex::DescendantRules* found = m_activeIndexes[index]->descendantRules(tag)) {
-            m_descendantRules.emplace_back(found, indexCount - index);
+            m_descendantRules.emplace_back(found, index);
         }
     }
     if (m_descendantRules.empty()) {
@@ -1129,16 +1214,14 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
         }
         m_ancestorMarks[static_cast<std::size_t>(ancestor)] = m_ancestorMark;
         const std::size_t before = m_matchingRules.size();
-        for (const auto& [found, place] : m_descendantRules) {
+        m_keyFirstPending = true;
+        for (const auto& [found, index] : m_descendantRules) {
             if (m_matchingRules.size() - before == kMaxRulesPerKey) {
                 break;
             }
             if (const StyleRuleIndex::Rules* rules = StyleRuleIndex::findDescendantRules(*found, ancestor)) {
-                addMatchingRules(*rules, place, before);
+                addMatchingRules(*rules, index, before);
             }
-        }
-        if (m_matchingRules.size() != before) {
-            m_keyFirstRules.push_back(m_matchingRules[before].keyStyle);
         }
     };
     const std::size_t entryCount = m_stackTagIds.size();

@@ -293,8 +293,22 @@ public:
     // font size of the top element stands for. See scaledFontSize().
     TextStyleLength parentScaledFontSize(double factor) const;
     const std::vector<std::string>& getParentKeys() const { return parentKeys; }
-    std::vector<const StyleMap*>& getLinkedStyleMaps() { return linkedStyleMaps; }
-    std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() { return styleElementMaps; }
+    const std::vector<const StyleMap*>& getLinkedStyleMaps() const { return linkedStyleMaps; }
+    const std::vector<std::unique_ptr<StyleMap>>& getStyleElementMaps() const { return styleElementMaps; }
+    // Puts a style sheet in force after those already in force: a linked sheet (from the book model's cache) or
+    // the map of a style element. Sheets rank in the order they are added, which is the document's order of the
+    // link and style elements: of two rules of equal specificity the one of the later sheet wins.
+    // `imported`: the sheet is in force through an "@import" rule (see applyElementRules()).
+    void addLinkedStyleMap(const StyleMap* map, bool imported = false);
+    void addStyleElementMap(std::unique_ptr<StyleMap> map);
+    // Puts the cached sheet at `path` in force (nothing when the book model's cache lacks it), after the sheets its
+    // "@import" rules name (BookModel::getStyleFileImports()), each after those it imports in turn: an imported
+    // sheet ranks before the sheet importing it. A sheet importing itself, or one of the sheets importing it, is
+    // passed over there; imports nest at most kMaxImportDepth deep, and one call adds at most kMaxSheetsLinked.
+    // `fromStyleElement`: the sheet is imported by a style element.
+    void addLinkedSheet(const std::string& path, bool fromStyleElement = false);
+    static constexpr std::size_t kMaxImportDepth = 16;
+    static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
 
@@ -429,12 +443,21 @@ private:
     void updateStyleIndexes();
     // Numbers every open element's ancestor texts (its tag, its parent key).
     void numberAncestors();
-    // Adds to m_matchingRules the rules of `key` in the style sheets in force (style elements, then linked sheets),
-    // their order raised by the place of their index (a later style element higher; linked sheets lowest); at most
-    // kMaxRulesPerKey of them, the newest.
+    // Adds to m_matchingRules the rules of `key` in the style sheets in force (looked up in the order of
+    // m_activeIndexes: style elements, then linked sheets), each ranked by its sheet's place in the document (see
+    // addLinkedStyleMap()) and its position in the sheet; at most kMaxRulesPerKey of them.
     void addMatchingRules(std::string_view key);
-    // Adds `rules` of one index, until the key whose rules start at m_matchingRules[keyStart] has kMaxRulesPerKey.
-    void addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t indexPlace, std::size_t keyStart);
+    // Adds `rules` of m_activeIndexes[index], until the key whose rules start at m_matchingRules[keyStart] has
+    // kMaxRulesPerKey.
+    void addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t index, std::size_t keyStart);
+    // The order the cascade ranks `rule` of m_activeIndexes[index] by: its sheet's place in the document, then its
+    // position in the sheet.
+    uint64_t documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const;
+    // Whether the linked sheet at `place` of the linked sheets' index (from 1) is in force through an import.
+    bool importedLinkedSheet(uint64_t place) const;
+    // addLinkedSheet() with the paths of the sheets importing it (`importing`, outermost first) and a count of the
+    // sheets added so far.
+    void addLinkedSheet(const std::string& path, std::vector<const std::string*>& importing, std::size_t& added);
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
     // building the keys no style sheet holds.
     void collectMatchingRules(const std::string& tag, const char* id, const char* classes);
@@ -445,7 +468,7 @@ private:
     // hidden element gives none, a floated or right-aligned run stands apart), and the positions readers keep count
     // elements: these three are resolved as they always were, the style attribute's first, then the first rule of
     // each selector key in the order of selectorKeys() (style elements newest first, then the linked sheets newest
-    // first), whatever the cascade gives the others.
+    // first; sheets in force only through an "@import" are passed over), whatever the cascade gives the others.
     void applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag, const char* id,
                            const char* classes, int32_t* splitTextAlign);
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
@@ -469,6 +492,13 @@ private:
     const bool traceOn;
     std::vector<const StyleMap*> linkedStyleMaps; // not owned: the book model's style sheet cache
     std::vector<std::unique_ptr<StyleMap>> styleElementMaps;
+    // The place of each sheet of linkedStyleMaps and of styleElementMaps among all sheets of the document, in the
+    // order they were added (the first 1).
+    std::vector<uint32_t> m_linkedPlaces;
+    std::vector<uint32_t> m_elementPlaces;
+    std::vector<bool> m_linkedImported; // per linkedStyleMaps entry: put in force by an import
+    bool m_importingStyleElement = false; // addLinkedSheet() runs for a style element's import
+    bool m_keyFirstPending = false; // the key being looked up has no entry in m_keyFirstRules yet
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
     // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),
@@ -493,7 +523,7 @@ private:
     std::string m_keyBuffer; // reused for the keys that must be built
     std::vector<StyleRuleIndex::Rule> m_matchingRules; // of the element being styled; reused
     std::vector<const TextStyle*> m_keyFirstRules; // the first of m_matchingRules of each key; reused
-    // Of one tag, each active index's that has some, with the index's place; reused.
+    // Of one tag, each active index's that has some, with the index's place in m_activeIndexes; reused.
     std::vector<std::pair<const StyleRuleIndex::DescendantRules*, std::size_t>> m_descendantRules;
     // By ancestor number: m_ancestorMark when the element being styled met that ancestor text already.
     std::vector<uint32_t> m_ancestorMarks;

@@ -25,13 +25,7 @@ void XHTMLTagLinkAction::doAtStart(XHTMLParser& parser, const char** attributes)
         if (href == nullptr) {
             return;
         }
-        const std::string path = resolveRelativePath(parser.getDocumentDirectory(), urlDecode(href));
-        // The cache is filled before pagination and not changed while a parse runs.
-        const auto& cache = parser.getBookReader().getBookModel()->getStyleFileCache();
-        const auto sheet = cache.find(path);
-        if (sheet != cache.end()) {
-            parser.getLinkedStyleMaps().push_back(&sheet->second);
-        }
+        parser.addLinkedSheet(resolveRelativePath(parser.getDocumentDirectory(), urlDecode(href)));
     } catch (const std::exception& e) {
         parser.getLogger()->error("XHTMLTagLinkAction", std::string("doAtStart exception what : ") + e.what());
     }

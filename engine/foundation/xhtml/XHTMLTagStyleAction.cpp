@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/MutexLock.h"
@@ -33,9 +34,14 @@ void XHTMLTagStyleAction::doAtEnd(XHTMLParser& parser)
         // Parsed into a map of its own: the book's font-face map is only locked to take the result.
         FontFaceMap fontFaces;
         std::unique_ptr<StyleList> list;
+        std::vector<std::string> imports;
         if (!text.empty()) {
             CSSService service;
-            list = service.parseString(text, parser.getDocumentDirectory(), styleMap.get(), &fontFaces);
+            list = service.parseString(text, parser.getDocumentDirectory(), styleMap.get(), &fontFaces, &imports);
+        }
+        // The sheets it imports rank before it (those the book model holds: the book's sheets).
+        for (const std::string& path : imports) {
+            parser.addLinkedSheet(path, true);
         }
         if (list == nullptr) {
             parser.getLogger()->debug("StyleAction.AtEnd", "vector == nullptr");
@@ -61,6 +67,6 @@ void XHTMLTagStyleAction::doAtEnd(XHTMLParser& parser)
             styleMap->clear(); // its styles were never kept
         }
     }
-    parser.getStyleElementMaps().push_back(std::move(styleMap));
+    parser.addStyleElementMap(std::move(styleMap));
     parser.setReadState(nextState);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/foundation/base/MutexLock.h"
@@ -16,6 +17,8 @@
 #include "tests/support/TestFiles.h"
 
 namespace {
+
+using ::testing::ElementsAre;
 
 class OPFServiceTest : public ::testing::Test
 {
@@ -331,6 +334,49 @@ TEST_F(OPFServiceTest, StyleSheetsAreParsedIntoTheModelsCache)
     EXPECT_TRUE(ownedByFirst);
     MutexLock lock(model.getFontMutex());
     EXPECT_EQ(model.getFontFaceMap().at("body"), path + "?OEBPS/Fonts/body.ttf");
+}
+
+// The sheets the manifest's sheets import are read too, once each, from the archive only: a loop, a missing sheet,
+// an address with a scheme, one walking above the archive's root and one for print add nothing more.
+TEST_F(OPFServiceTest, TheSheetsAStyleSheetImportsAreReadOnceEachFromTheArchive)
+{
+    EpubMembers members;
+    members.emplace_back("OEBPS/content.opf", opfDocument("", item("css", "Styles/main.css", "text/css"), "", ""));
+    members.emplace_back("OEBPS/Styles/main.css",
+                         "@charset \"utf-8\";\n@import url(\"base.css\");\n@import '../Extra/more.css' screen;\n"
+                         "@import \"print.css\" print;\n@import \"missing.css\";\n"
+                         "@import \"http://example.com/x.css\";\n@import \"../../../../etc/hostname\";\n"
+                         "p.main { color: #000001 }\n");
+    members.emplace_back("OEBPS/Styles/base.css", "@import \"main.css\";\np.base { color: #000002 }\n");
+    members.emplace_back("OEBPS/Extra/more.css", "@import url(../Styles/base.css);\np.more { color: #000003 }\n");
+    members.emplace_back("OEBPS/Styles/print.css", "p.print { color: #000004 }\n");
+    const std::string path = writeEpub(m_folder, "imports.epub", members);
+    BookInfo info;
+    info.bookId = "opf-service-imports";
+    info.bookPath = path;
+    BookModel model(info);
+    OPFService service(path + "?OEBPS/content.opf", &model);
+    ASSERT_EQ(service.init(), OPFService::kOk);
+    ASSERT_EQ(service.handleCss(), OPFService::kOk);
+
+    std::vector<std::string> cached;
+    for (const auto& [sheet, map] : model.getStyleFileCache()) {
+        cached.push_back(sheet);
+    }
+    const std::string styles = path + "?OEBPS/Styles/";
+    EXPECT_THAT(cached, ElementsAre(path + "?OEBPS/Extra/more.css", styles + "base.css", styles + "main.css"));
+    EXPECT_EQ(model.getStyleFileVectorForRelease().size(), 3u);
+    const auto& imports = model.getStyleFileImports();
+    ASSERT_EQ(imports.count(styles + "main.css"), 1u);
+    const std::vector<std::string>& mainImports = imports.at(styles + "main.css");
+    ASSERT_EQ(mainImports.size(), 4u);
+    EXPECT_EQ(mainImports[0], styles + "base.css");
+    EXPECT_EQ(mainImports[1], path + "?OEBPS/Extra/more.css");
+    EXPECT_EQ(mainImports[2], styles + "missing.css");
+    EXPECT_EQ(mainImports[3].rfind(path + "?", 0), 0u) << mainImports[3];
+    EXPECT_THAT(imports.at(styles + "base.css"), ElementsAre(styles + "main.css"));
+    EXPECT_THAT(imports.at(path + "?OEBPS/Extra/more.css"), ElementsAre(styles + "base.css"));
+    EXPECT_EQ(model.getStyleFileCache().at(styles + "base.css").at("p.base")->styleSheetFlag(), 1);
 }
 
 } // namespace

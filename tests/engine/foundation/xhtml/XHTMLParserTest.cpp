@@ -60,16 +60,20 @@ protected:
     TempFolder m_folder;
     void resetReader() { m_reader = std::make_unique<RecordingBookReader>(); }
 
-    // Writes a style sheet into the book's folder and puts it in the book model's sheet cache, as opening an EPUB
-    // does for the sheets its chapters link.
+    // Writes a style sheet into the book's folder and puts it in the book model's sheet cache with the sheets it
+    // imports, as opening an EPUB does for the sheets its chapters link.
     bool cacheSheet(const std::string& name, const std::string& css)
     {
         const std::string sheet = m_folder.writeFile(name, css);
         StyleMap map;
         CSSService service;
-        std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr);
+        std::vector<std::string> imports;
+        std::unique_ptr<StyleList> list = service.parseFile(sheet, &map, nullptr, &imports);
         if (list == nullptr) {
             return false;
+        }
+        if (!imports.empty()) {
+            m_reader->model()->getStyleFileImports().emplace(sheet, imports);
         }
         m_reader->model()->getStyleFileCache().emplace(sheet, map);
         m_reader->model()->getStyleFileVectorForRelease().push_back(std::move(list));
@@ -854,6 +858,142 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
         const double em = size != nullptr && size->unit == TextStyle::kUnitEm && size->value > 1.0 ? size->value : 0;
         EXPECT_EQ(em, test.fontSize);
     }
+}
+
+// Linked sheets and style elements rank in the order the document's head gives them: of rules of equal
+// specificity the one of the later sheet wins, whichever kind it is. Each part of the head is a linked sheet
+// ("L" and its CSS, cached as sheet<n>.css) or a style element ("S" and its CSS); the last p is looked at.
+TEST_F(XHTMLParserTest, SheetsRankInTheOrderOfTheLinkAndStyleElementsOfTheHead)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<char, std::string>> head;
+        const char* body;
+        const char* colour;
+        int32_t align;
+    };
+    const Case cases[] = {
+        {"a sheet linked after a style element", {{'S', "p { color: #000001 }"}, {'L', "p { color: #000002 }"}},
+         "<p>t</p>", "#000002", 0},
+        {"a style element after a linked sheet", {{'L', "p { color: #000001 }"}, {'S', "p { color: #000002 }"}},
+         "<p>t</p>", "#000002", 0},
+        {"a style element between two linked sheets",
+         {{'L', "p { color: #000001 }"}, {'S', "p { color: #000002 }"}, {'L', "p { color: #000003 }"}}, "<p>t</p>",
+         "#000003", 0},
+        {"a linked sheet between two style elements",
+         {{'S', "p { color: #000001 }"}, {'L', "p { color: #000002 }"}, {'S', "p { color: #000003 }"}}, "<p>t</p>",
+         "#000003", 0},
+        {"the later sheet's ancestor key",
+         {{'S', "div p { color: #000001 }"}, {'L', "div p { color: #000002 }"}}, "<div><p>t</p></div>", "#000002", 0},
+        {"a more specific rule of the earlier sheet",
+         {{'S', ".c { color: #000001 }"}, {'L', "p { color: #000002 }"}}, "<p class=\"c\">t</p>", "#000001", 0},
+        {"property by property",
+         {{'S', "p { color: #000001; text-align: center }"}, {'L', "p { color: #000002 }"}}, "<p>t</p>", "#000002",
+         3},
+        {"an important declaration of the earlier sheet",
+         {{'S', "p { color: #000001 !important }"}, {'L', "p { color: #000002 }"}}, "<p>t</p>", "#000001", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        int sheets = 0;
+        for (const auto& [kind, css] : test.head) {
+            if (kind == 'S') {
+                head += "<style type=\"text/css\">" + css + "</style>";
+                continue;
+            }
+            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
+            ASSERT_TRUE(cacheSheet(name, css));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        EXPECT_EQ(styles.back()->colour(), test.colour);
+        EXPECT_EQ(styles.back()->textAlign(), test.align);
+    }
+}
+
+// A sheet's "@import" rules put the sheets they name in force before it (an imported rule ranks below the
+// importing sheet's own, and after every sheet before the importing one), through any depth; a sheet that imports
+// itself round a loop, or one the book lacks, adds nothing. Parts of the head as above, and "C": a sheet cached
+// (as the book's sheets are) but not linked; every sheet is sheet<n>.css in the order of the parts.
+TEST_F(XHTMLParserTest, ImportedSheetsRankBeforeTheSheetThatImportsThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<char, std::string>> head;
+        const char* colour;
+        int32_t align;
+    };
+    const Case cases[] = {
+        {"a linked sheet imports one",
+         {{'L', "@import url(\"sheet1.css\");\np { color: #000001 }"},
+          {'C', "p { color: #000002; text-align: center }"}},
+         "#000001", 3},
+        {"a style element imports one",
+         {{'C', "p { color: #000002; text-align: right }"}, {'S', "@import 'sheet0.css'; p { color: #000001 }"}},
+         "#000001", 2},
+        {"imports through two sheets",
+         {{'L', "@charset \"utf-8\"; @import \"sheet1.css\"; p { color: #000001 }"},
+          {'C', "@import url( sheet2.css ) screen; p { color: #000002 }"}, {'C', "p { text-align: center }"}},
+         "#000001", 3},
+        {"the imported sheet of a later link after an earlier style element",
+         {{'S', "p { color: #000003 }"}, {'L', "@import \"sheet1.css\"; div { color: #000001 }"},
+          {'C', "p { color: #000002 }"}},
+         "#000002", 0},
+        {"a loop", {{'L', "@import \"sheet1.css\"; p { color: #000001 }"},
+                     {'C', "@import \"sheet0.css\"; p { text-align: center }"}},
+         "#000001", 3},
+        {"a sheet imports itself", {{'L', "@import \"sheet0.css\"; p { color: #000001 }"}}, "#000001", 0},
+        {"a missing sheet", {{'L', "@import \"none.css\"; p { color: #000001 }"}}, "#000001", 0},
+        {"an import for print", {{'L', "@import \"sheet1.css\" print; p { color: #000001 }"},
+                                 {'C', "p { text-align: center }"}},
+         "#000001", 0},
+        {"an import after a rule", {{'L', "p { color: #000001 } @import \"sheet1.css\";"},
+                                    {'C', "p { text-align: center }"}},
+         "#000001", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        resetReader();
+        std::string head;
+        int sheets = 0;
+        for (const auto& [kind, css] : test.head) {
+            if (kind == 'S') {
+                head += "<style type=\"text/css\">" + css + "</style>";
+                continue;
+            }
+            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
+            ASSERT_TRUE(cacheSheet(name, css));
+            if (kind == 'L') {
+                head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+            }
+        }
+        ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", head)));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_FALSE(styles.empty());
+        EXPECT_EQ(styles.back()->colour(), test.colour);
+        EXPECT_EQ(styles.back()->textAlign(), test.align);
+    }
+}
+
+// What splits text into elements (display, float, a run's text-align) is read, as it always was, from the sheets
+// the document names itself: an imported sheet that hides a run leaves it in its paragraph (stored positions count
+// the elements), while the imported sheet's other properties apply.
+TEST_F(XHTMLParserTest, AnImportedSheetDoesNotChangeHowTextSplitsIntoElements)
+{
+    ASSERT_TRUE(cacheSheet("sheet0.css", "@import \"sheet1.css\"; p { color: #000001 }"));
+    ASSERT_TRUE(cacheSheet("sheet1.css", "span.n { display: none } p { text-align: center }"));
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a<span class=\"n\">b</span>c</p>",
+                                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"sheet0.css\"/>")));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("abc"));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0]->textAlign(), 3);
 }
 
 // Display, float and a run's text-align split the text into elements, which stored positions count: they are
@@ -1700,6 +1840,52 @@ TEST_F(XHTMLParserTest, TextInsideAnElementTakesItsEmSizesRelativeToTheEnclosing
         EXPECT_EQ(size->unit, c.unit);
         EXPECT_NEAR(size->value, c.size, 1e-6);
         EXPECT_EQ(style->fontWeight() == TextStyle::fontWeightCode("bolder"), c.bold);
+    }
+}
+
+// A heading takes the font size the book's CSS gives it (a rule for its tag or class, its style attribute; em, per
+// cent and "inherit" relative to the enclosing element's, keywords of the reader's text size), and what it holds
+// takes that size; where the book gives the heading none, it takes the reader's size of its level. Bold either way.
+TEST_F(XHTMLParserTest, AHeadingTakesTheFontSizeTheBookGivesIt)
+{
+    struct Case
+    {
+        const char* css; // in a style element
+        const char* body; // the style of the W is checked
+        double size;
+        int32_t unit;
+    };
+    const Case cases[] = {
+        {"", "<h1>W</h1>", 2.0, TextStyle::kUnitEm},
+        {"", "<h3>W</h3>", 1.6, TextStyle::kUnitEm},
+        {"h1 { text-align: left }", "<h1>W</h1>", 2.0, TextStyle::kUnitEm},
+        {"body { font-size: medium } h2 { margin-top: 5em }", "<section><h2>W</h2></section>", 1.8,
+         TextStyle::kUnitEm},
+        {".c { color: red }", "<h3 class=\"c\" style=\"margin-left: 1em\">W</h3>", 1.6, TextStyle::kUnitEm},
+        {"div { font-size: 3em }", "<div><h2>W</h2></div>", 1.8, TextStyle::kUnitEm},
+        {"p { font-size: 0.5em }", "<h4>W</h4>", 1.4, TextStyle::kUnitEm},
+        {"h1 { font-size: 1.2em }", "<h1>W</h1>", 1.2, TextStyle::kUnitEm},
+        {".t { font-size: 150% }", "<h2 class=\"t\">W</h2>", 1.5, TextStyle::kUnitEm},
+        {"h2 { font-size: 3em }", "<h2 style=\"font-size: 0.9em\">W</h2>", 0.9, TextStyle::kUnitEm},
+        {"div { font-size: 2em } h3 { font-size: 0.75em }", "<div><h3>W</h3></div>", 1.5, TextStyle::kUnitEm},
+        {"div { font-size: 1.5em } h1 { font-size: inherit }", "<div><h1>W</h1></div>", 1.5, TextStyle::kUnitEm},
+        {"h5 { font-size: large }", "<h5>W</h5>", 1.2, TextStyle::kUnitRem},
+        {"h6 { font-size: 0.25in }", "<h6>W</h6>", 0.25, TextStyle::kUnitIn},
+        {"h1 { font-size: 1.2em }", "<h1>a <span>W</span></h1>", 1.2, TextStyle::kUnitEm},
+        {"h1 { font-size: 1.2em } span { font-size: 50% }", "<h1>a <span>W</span></h1>", 0.6, TextStyle::kUnitEm},
+        {"h2 { font-size: 1.2em } h2 { color: red }", "<h2>W</h2>", 1.2, TextStyle::kUnitEm},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.css) + " " + test.body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
+        const TextStyle* style = styleOfTheW();
+        ASSERT_NE(style, nullptr);
+        const TextStyleLength* size = style->getLength(TextStyle::kLengthFontSize);
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->unit, test.unit);
+        EXPECT_NEAR(size->value, test.size, 1e-6);
+        EXPECT_EQ(style->fontWeight(), TextStyle::fontWeightCode("bolder"));
     }
 }
 

@@ -100,12 +100,13 @@ protected:
     std::unique_ptr<XHTMLParser> m_parser;
 };
 
-TEST_F(XHTMLTagActionTest, HeadingsAreBoldAtFixedSizes)
+TEST_F(XHTMLTagActionTest, HeadingsAreBoldAtTheReadersSizesWhereTheBookSetsNone)
 {
     ASSERT_TRUE(
         parse(xhtmlDocument("<h1>a</h1><h2>b<span>c</span></h2><h3>d</h3><h4>e</h4><h5>f</h5><h6 id=\"g\">g</h6>",
                             "<style>h2 { font-size: 3em; } h6 { font-weight: lighter; }</style>")));
-    const double sizes[] = {2.0, 1.8, 1.6, 1.4, 1.2, 1.0};
+    // h2's size is the book's.
+    const double sizes[] = {2.0, 3.0, 1.6, 1.4, 1.2, 1.0};
     const std::vector<Paragraph*> headings = paragraphs();
     ASSERT_EQ(headings.size(), 6u);
     for (std::size_t i = 0; i < headings.size(); ++i) {
@@ -115,10 +116,10 @@ TEST_F(XHTMLTagActionTest, HeadingsAreBoldAtFixedSizes)
         EXPECT_EQ(headings[i]->style->fontWeight(), i == 5 ? TextStyle::kFontWeightRegular : 2);
         expectLength(*headings[i]->style, TextStyle::kLengthFontSize, sizes[i], TextStyle::kUnitEm);
     }
-    // The span inside h2 takes the heading's size and weight (the heading's CSS size gives way to it).
+    // The span inside h2 takes the heading's size and weight.
     const std::vector<TextRun*> spans = runs(25);
     ASSERT_EQ(spans.size(), 1u);
-    expectLength(*spans[0]->style, TextStyle::kLengthFontSize, 1.8, TextStyle::kUnitEm);
+    expectLength(*spans[0]->style, TextStyle::kLengthFontSize, 3.0, TextStyle::kUnitEm);
     EXPECT_EQ(spans[0]->style->fontWeight(), 2);
     PageAddress page;
     EXPECT_TRUE(m_reader->model()->getAddressPageIndex("ch1.xhtml#g", &page));
