@@ -155,6 +155,9 @@ endif()
 # are compiled exactly as before. The threaded programs hold only threaded parts, so the ThreadSanitizer tree
 # still builds nothing but them (target threaded_tests).
 #
+# PROGRAM names the program of a part instead (parts of the same kind naming the same program share it): for a part
+# whose cases run in many processes, each of which would otherwise also start the code of every other part.
+#
 # The cases of one suite run together in one process, one CTest entry per suite, or per part of CASES_PER_RUN
 # cases of a larger suite (cmake/LumivelListTests.cmake writes the entries, from the cases each part's sources
 # define). CASES_PER_RUN 1 runs every case in a process of its own, for a part whose cases cannot share one.
@@ -162,8 +165,8 @@ endif()
 # cases that share what their fixture keeps. WHOLE_SUITES (a regular expression) runs every case of a suite whose
 # name matches it in one process, for suites of many short cases in a part that otherwise runs few cases a process.
 function(lumivel_add_test name)
-    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "CASES_PER_RUN;SHARE_KEY;WHOLE_SUITES"
-        "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND"
+        "CASES_PER_RUN;SHARE_KEY;WHOLE_SUITES;PROGRAM" "SOURCES;LIBS" ${ARGN})
     add_library(${name} OBJECT ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
@@ -207,8 +210,16 @@ function(lumivel_add_test name)
     file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(MAKE_C_IDENTIFIER "${folder}" folder)
     set(program ${folder}_${kind}tests)
+    if(T_PROGRAM)
+        set(program ${T_PROGRAM})
+    endif()
     if(NOT TARGET ${program})
         lumivel_add_test_program(${program} ${label})
+        set_property(TARGET ${program} PROPERTY LUMIVEL_TEST_KIND "${kind}")
+    endif()
+    get_property(program_kind TARGET ${program} PROPERTY LUMIVEL_TEST_KIND)
+    if(NOT "${program_kind}" STREQUAL "${kind}")
+        message(FATAL_ERROR "${name} cannot join ${program}: its parts have another main or label")
     endif()
     target_link_libraries(${program} PRIVATE ${name})
     # What the listing needs to know of the part: its options, and the names of its sources, by which it tells
