@@ -288,9 +288,14 @@ endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).
+# Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh). Target `fuzzers`
+# builds them all and only what they link (not the character table every tree has).
 function(lumivel_add_fuzzer name)
     cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT TARGET fuzzers)
+        add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${name})
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
