@@ -156,7 +156,9 @@ endif()
 # still builds nothing but them (target threaded_tests).
 #
 # PROGRAM names the program of a part instead (parts of the same kind naming the same program share it): for a part
-# whose cases run in many processes, each of which would otherwise also start the code of every other part.
+# whose cases run in many processes, each of which would otherwise also start the code of every other part, and for
+# a part that replaces what the whole process shares (such as the global operator new), which must not reach the
+# cases of other parts.
 #
 # The cases of one suite run together in one process, one CTest entry per suite, or per part of CASES_PER_RUN
 # cases of a larger suite (cmake/LumivelListTests.cmake writes the entries, from the cases each part's sources
@@ -243,6 +245,12 @@ endfunction()
 # The test program of one folder's parts of one kind (see lumivel_add_test); `label` is the parts' label.
 function(lumivel_add_test_program program label)
     add_executable(${program})
+    # Under AddressSanitizer a position-independent program carries a relative relocation for nearly every pointer
+    # of its instrumentation's tables (some 10,000 a class of tests), which every process of it, one per CTest entry,
+    # applies again at its start; linked at a fixed address it has none. (ThreadSanitizer needs PIE.)
+    if(LUMIVEL_SANITIZE MATCHES "address")
+        target_link_options(${program} PRIVATE -no-pie)
+    endif()
     if(label STREQUAL "threaded")
         add_dependencies(threaded_tests ${program})
     endif()
