@@ -245,12 +245,6 @@ endfunction()
 # The test program of one folder's parts of one kind (see lumivel_add_test); `label` is the parts' label.
 function(lumivel_add_test_program program label)
     add_executable(${program})
-    # Under AddressSanitizer a position-independent program carries a relative relocation for nearly every pointer
-    # of its instrumentation's tables (some 10,000 a class of tests), which every process of it, one per CTest entry,
-    # applies again at its start; linked at a fixed address it has none. (ThreadSanitizer needs PIE.)
-    if(LUMIVEL_SANITIZE MATCHES "address")
-        target_link_options(${program} PRIVATE -no-pie)
-    endif()
     if(label STREQUAL "threaded")
         add_dependencies(threaded_tests ${program})
     endif()
