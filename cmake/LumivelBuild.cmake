@@ -136,32 +136,49 @@ if(NOT TARGET threaded_tests)
     add_custom_target(threaded_tests)
 endif()
 
-# Registers one test binary. GUI tests link the shared offscreen QApplication main, CORE tests a
-# QCoreApplication main (Qt services with an event loop but no window), all others GoogleTest's own main.
-# THREADED marks tests that also run under ThreadSanitizer (label "threaded"). Every test takes its allocation
-# stacks with AddressSanitizer's fast unwinder, whatever ASAN_OPTIONS says: the slow one walks Qt's frames (built
-# without frame pointers) on every allocation, which doubles the CPU time of a Qt test program. A leak report then
-# holds our own frames and the top frames of the library that allocated; the leak suppressions
-# (tests/support/lsan.supp) match those. (FAST_UNWIND, once the choice of single tests, is still accepted.)
-# SLOW_UNWIND keeps the slow unwinder for a program whose children end while Qt's own threads still shut down (a
-# quit in the middle of a network push): what Qt still holds then is reached only through the glib frames that the
-# suppressions name, which the fast unwinder cannot walk to.
+# Registers the tests of one class (or a few sources tested together), a "part" of a test program. GUI tests link
+# the shared offscreen QApplication main, CORE tests a QCoreApplication main (Qt services with an event loop but no
+# window), all others GoogleTest's own main. THREADED marks tests that also run under ThreadSanitizer (label
+# "threaded"). Every test takes its allocation stacks with AddressSanitizer's fast unwinder, whatever ASAN_OPTIONS
+# says: the slow one walks Qt's frames (built without frame pointers) on every allocation, which doubles the CPU
+# time of a Qt test program. A leak report then holds our own frames and the top frames of the library that
+# allocated; the leak suppressions (tests/support/lsan.supp) match those. (FAST_UNWIND, once the choice of single
+# tests, is still accepted.) SLOW_UNWIND keeps the slow unwinder for a part whose children end while Qt's own
+# threads still shut down (a quit in the middle of a network push): what Qt still holds then is reached only
+# through the glib frames that the suppressions name, which the fast unwinder cannot walk to.
+#
+# The parts of one folder of tests/ that share a main and the threaded label are linked into one test program
+# (<folder>_tests, <folder>_core_tests, <folder>_gui_tests, with _threaded before _tests for the threaded ones): a
+# sanitized link costs a second or more and listing a program's cases half a second, whatever it holds, and the
+# test command would otherwise link and list one program per class, some 270. The part itself is an object library
+# named after it, so target_compile_definitions, add_dependencies and AUTOMOC still apply to it alone; its sources
+# are compiled exactly as before. The threaded programs hold only threaded parts, so the ThreadSanitizer tree
+# still builds nothing but them (target threaded_tests).
+#
+# PROGRAM names the program of a part instead (parts of the same kind naming the same program share it): for a part
+# whose cases run in many processes, each of which would otherwise also start the code of every other part, and for
+# a part that replaces what the whole process shares (such as the global operator new), which must not reach the
+# cases of other parts.
+#
 # The cases of one suite run together in one process, one CTest entry per suite, or per part of CASES_PER_RUN
-# cases of a larger suite (cmake/LumivelListTests.cmake writes the entries). CASES_PER_RUN 1 runs every case in
-# a process of its own, for a program whose cases cannot share one. SHARE_KEY (a regular expression) runs the cases
-# whose names are the same without its matches in one process, for cases that share what their fixture keeps.
-# WHOLE_SUITES (a regular expression) runs every case of a suite whose name matches it in one process, for suites
-# of many short cases in a program that otherwise runs few cases a process.
+# cases of a larger suite (cmake/LumivelListTests.cmake writes the entries, from the cases each part's sources
+# define). CASES_PER_RUN 1 runs every case in a process of its own, for a part whose cases cannot share one.
+# SHARE_KEY (a regular expression) runs the cases whose names are the same without its matches in one process, for
+# cases that share what their fixture keeps. WHOLE_SUITES (a regular expression) runs every case of a suite whose
+# name matches it in one process, for suites of many short cases in a part that otherwise runs few cases a process.
 function(lumivel_add_test name)
-    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND" "CASES_PER_RUN;SHARE_KEY;WHOLE_SUITES"
-        "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    cmake_parse_arguments(T "GUI;CORE;THREADED;FAST_UNWIND;SLOW_UNWIND"
+        "CASES_PER_RUN;SHARE_KEY;WHOLE_SUITES;PROGRAM" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} OBJECT ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} gui_test_main Qt5::Test GTest::gmock)
+        set(kind gui_)
     elseif(T_CORE)
         target_link_libraries(${name} PRIVATE ${T_LIBS} core_test_main Qt5::Test GTest::gmock)
+        set(kind core_)
     else()
         target_link_libraries(${name} PRIVATE ${T_LIBS} lumivel_test_support GTest::gmock GTest::gtest_main)
+        set(kind "")
     endif()
     target_compile_definitions(${name} PRIVATE LUMIVEL_TESTDATA_DIR="${LUMIVEL_TESTDATA_DIR}")
     lumivel_warnings(${name})
@@ -169,7 +186,7 @@ function(lumivel_add_test name)
     set(label unit)
     if(T_THREADED)
         set(label threaded)
-        add_dependencies(threaded_tests ${name})
+        set(kind ${kind}threaded_)
     endif()
     set(fast_unwind 1)
     if(T_SLOW_UNWIND)
@@ -186,49 +203,101 @@ function(lumivel_add_test name)
     else()
         set(cases_per_run ${LUMIVEL_CASES_PER_RUN})
     endif()
-    set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
-    set(list_command "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${name}>" -D "CTEST_FILE=${ctest_file}"
-        -D "WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${label}" -D "FAST_UNWIND=${fast_unwind}"
-        -D "CASES_PER_RUN=${cases_per_run}" -D "SHARE_KEY=${T_SHARE_KEY}" -D "TEST_TIMEOUT=300")
-    if(T_WHOLE_SUITES)
-        list(APPEND list_command -D "WHOLE_SUITES=${T_WHOLE_SUITES}")
+    foreach(option SHARE_KEY WHOLE_SUITES)
+        if(T_${option} MATCHES ";")
+            message(FATAL_ERROR "${name}: ${option} may not hold a semicolon")
+        endif()
+    endforeach()
+
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(MAKE_C_IDENTIFIER "${folder}" folder)
+    set(program ${folder}_${kind}tests)
+    if(T_PROGRAM)
+        set(program ${T_PROGRAM})
     endif()
-    list(APPEND list_command -P "${LUMIVEL_LIST_TESTS_SCRIPT}")
-    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+    if(NOT TARGET ${program})
+        lumivel_add_test_program(${program} ${label})
+        set_property(TARGET ${program} PROPERTY LUMIVEL_TEST_KIND "${kind}")
+    endif()
+    get_property(program_kind TARGET ${program} PROPERTY LUMIVEL_TEST_KIND)
+    if(NOT "${program_kind}" STREQUAL "${kind}")
+        message(FATAL_ERROR "${name} cannot join ${program}: its parts have another main or label")
+    endif()
+    target_link_libraries(${program} PRIVATE ${name})
+    # What the listing needs to know of the part: its options, and the names of its sources, by which it tells
+    # the part's cases from the other parts' (no two parts of a program may have sources of the same name).
+    set(files "")
+    foreach(source ${T_SOURCES})
+        if(source MATCHES "\\.(cpp|cc|cxx)$")
+            get_filename_component(file "${source}" NAME)
+            get_property(owner TARGET ${program} PROPERTY LUMIVEL_TEST_FILE_${file})
+            if(owner)
+                message(FATAL_ERROR "${name} and ${owner} both have a source named ${file}: rename one")
+            endif()
+            set_property(TARGET ${program} PROPERTY LUMIVEL_TEST_FILE_${file} ${name})
+            string(APPEND files " [==[${file}]==]")
+        endif()
+    endforeach()
+    set_property(TARGET ${program} APPEND PROPERTY LUMIVEL_TEST_PARTS
+        "lumivel_test_part([==[${name}]==] LABEL ${label} FAST_UNWIND ${fast_unwind} CASES_PER_RUN ${cases_per_run} SHARE_KEY [==[${T_SHARE_KEY}]==] WHOLE_SUITES [==[${T_WHOLE_SUITES}]==] FILES${files})")
+endfunction()
+
+# The test program of one folder's parts of one kind (see lumivel_add_test); `label` is the parts' label.
+function(lumivel_add_test_program program label)
+    add_executable(${program})
+    if(label STREQUAL "threaded")
+        add_dependencies(threaded_tests ${program})
+    endif()
+    # The parts, one call of lumivel_test_part each, written once every part is known (and only when they change);
+    # a change of a part's options links the program again, which lists it again.
+    set(parts_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_parts.cmake")
+    file(GENERATE OUTPUT "${parts_file}"
+        CONTENT "$<JOIN:$<TARGET_PROPERTY:${program},LUMIVEL_TEST_PARTS>,\n>\n")
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS "${parts_file}")
+    set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_tests.cmake")
+    set(list_command "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${program}>" -D "CTEST_FILE=${ctest_file}"
+        -D "WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "PARTS_FILE=${parts_file}" -D "TEST_TIMEOUT=300"
+        -P "${LUMIVEL_LIST_TESTS_SCRIPT}")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake")
     # The test cases are listed when the program is linked, so the listings run side by side with the rest of the
     # build; listed before the tests instead, CTest runs them one after the other while reading its test files (some
-    # 270 sanitized programs: minutes of one busy core on a two-core machine). ThreadSanitizer programs still list
+    # 50 sanitized programs: a minute of one busy core on a two-core machine). ThreadSanitizer programs still list
     # before the tests: their shadow memory needs the address randomisation that only the test run turns down.
     if(LUMIVEL_SANITIZE MATCHES "thread")
         string(REPLACE ";" "]==] [==[" list_args "${list_command}")
         file(GENERATE OUTPUT "${include_file}" CONTENT
-"if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${ctest_file}]==])
+"if(NOT EXISTS [==[${ctest_file}]==] OR [==[$<TARGET_FILE:${program}>]==] IS_NEWER_THAN [==[${ctest_file}]==])
     execute_process(COMMAND [==[${list_args}]==] RESULT_VARIABLE listed)
     if(NOT listed EQUAL 0)
-        add_test([==[${name}_NOT_LISTED]==] [==[${name}_NOT_LISTED]==])
-        set_tests_properties([==[${name}_NOT_LISTED]==] PROPERTIES LABELS ${label})
+        add_test([==[${program}_NOT_LISTED]==] [==[${program}_NOT_LISTED]==])
+        set_tests_properties([==[${program}_NOT_LISTED]==] PROPERTIES LABELS ${label})
         return()
     endif()
 endif()
 include([==[${ctest_file}]==])
 ")
     else()
-        add_custom_command(TARGET ${name} POST_BUILD COMMAND ${list_command} BYPRODUCTS "${ctest_file}" VERBATIM)
+        add_custom_command(TARGET ${program} POST_BUILD COMMAND ${list_command} BYPRODUCTS "${ctest_file}" VERBATIM)
         file(WRITE "${include_file}"
 "if(EXISTS [==[${ctest_file}]==])
     include([==[${ctest_file}]==])
 else()
-    add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
-    set_tests_properties([==[${name}_NOT_BUILT]==] PROPERTIES LABELS ${label})
+    add_test([==[${program}_NOT_BUILT]==] [==[${program}_NOT_BUILT]==])
+    set_tests_properties([==[${program}_NOT_BUILT]==] PROPERTIES LABELS ${label})
 endif()
 ")
     endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh).
+# Registers one libFuzzer target; the CI runs each for a bounded time (see scripts/test.sh). Target `fuzzers`
+# builds them all and only what they link (not the character table every tree has).
 function(lumivel_add_fuzzer name)
     cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT TARGET fuzzers)
+        add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${name})
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -298,11 +367,16 @@ function(lumivel_precompile_headers)
             if(NOT libs)
                 set(libs "")
             endif()
-            if(type STREQUAL "EXECUTABLE" AND ("gui_test_main" IN_LIST libs OR "core_test_main" IN_LIST libs)
+            # Test parts are object libraries (see lumivel_add_test); the programs they make up have no source.
+            set(test_part OFF)
+            if(type STREQUAL "EXECUTABLE" OR type STREQUAL "OBJECT_LIBRARY")
+                set(test_part ON)
+            endif()
+            if(test_part AND ("gui_test_main" IN_LIST libs OR "core_test_main" IN_LIST libs)
                AND TARGET lumivel_pch_qt_tests)
                 target_compile_options(${target} PRIVATE -fPIC)
                 target_precompile_headers(${target} REUSE_FROM lumivel_pch_qt_tests)
-            elseif(type STREQUAL "EXECUTABLE" AND "GTest::gtest_main" IN_LIST libs AND TARGET lumivel_pch_tests)
+            elseif(test_part AND "GTest::gtest_main" IN_LIST libs AND TARGET lumivel_pch_tests)
                 target_compile_options(${target} PRIVATE -fPIC)
                 target_precompile_headers(${target} REUSE_FROM lumivel_pch_tests)
             elseif(type MATCHES "^(SHARED|STATIC|MODULE|OBJECT)_LIBRARY$" OR type STREQUAL "EXECUTABLE")

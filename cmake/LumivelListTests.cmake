@@ -4,31 +4,53 @@
 # CASES_PER_RUN cases in a few even parts of no more than that many. A sanitized process costs a good part of a CPU
 # second to start and to check for leaks at its exit, more than many of its cases take: one process per case spent
 # a third of the test run on it. A failing case is still named in the entry's output (GoogleTest's own report).
+# A program is made of parts (see lumivel_add_test), each with options of its own: a case belongs to the part one of
+# whose sources defines it (GoogleTest names the file of every case it lists), and every case of a suite must
+# belong to the same part.
 #
 # Input variables:
 #   PROGRAM        the test program
 #   CTEST_FILE     the file of CTest commands to write
 #   WORK_DIR       the folder the cases run in
-#   LABEL          the CTest label of every entry
-#   FAST_UNWIND    1 or 0: AddressSanitizer's fast_unwind_on_malloc for the program
-#   CASES_PER_RUN  the most cases one entry runs
 #   TEST_TIMEOUT   seconds an entry may take
-#   SHARE_KEY      optional regular expression: the cases of a suite whose names are the same once every match of
-#                  it is removed run in one entry, in one process, whatever CASES_PER_RUN says (cases whose fixture
-#                  keeps what they all need, such as a book paginated once for the tests that read its pages)
-#   WHOLE_SUITES   optional regular expression: every case of a suite whose name (with its prefix) matches it runs
-#                  in one entry, in one process, named after the suite
+#   PARTS_FILE     the program's parts: a call of lumivel_test_part(<name> <options>) for each, with the options
+#     LABEL          the CTest label of every entry
+#     FAST_UNWIND    1 or 0: AddressSanitizer's fast_unwind_on_malloc for the part
+#     CASES_PER_RUN  the most cases one entry runs
+#     SHARE_KEY      optional regular expression: the cases of a suite whose names are the same once every match
+#                    of it is removed run in one entry, in one process, whatever CASES_PER_RUN says (cases whose
+#                    fixture keeps what they all need, such as a book paginated once for the tests that read its
+#                    pages)
+#     WHOLE_SUITES   optional regular expression: every case of a suite whose name (with its prefix) matches it
+#                    runs in one entry, in one process, named after the suite
+#     FILES          the names (without folder) of the part's sources
 
 cmake_minimum_required(VERSION 3.16)
 
-foreach(input PROGRAM CTEST_FILE WORK_DIR LABEL FAST_UNWIND CASES_PER_RUN TEST_TIMEOUT)
+foreach(input PROGRAM CTEST_FILE WORK_DIR TEST_TIMEOUT PARTS_FILE)
     if("${${input}}" STREQUAL "")
         message(FATAL_ERROR "LumivelListTests.cmake needs ${input}")
     endif()
 endforeach()
 
+set(program_parts "")
+function(lumivel_test_part part)
+    cmake_parse_arguments(P "" "LABEL;FAST_UNWIND;CASES_PER_RUN;SHARE_KEY;WHOLE_SUITES" "FILES" ${ARGN})
+    set(program_parts ${program_parts} "${part}" PARENT_SCOPE)
+    foreach(option LABEL FAST_UNWIND CASES_PER_RUN SHARE_KEY WHOLE_SUITES)
+        set(part_${option}_${part} "${P_${option}}" PARENT_SCOPE)
+    endforeach()
+    foreach(file IN LISTS P_FILES)
+        string(MAKE_C_IDENTIFIER "${file}" file_key)
+        set(part_of_file_${file_key} "${part}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+include("${PARTS_FILE}")
+
+set(xml_file "${CTEST_FILE}.xml")
+file(REMOVE "${xml_file}")
 execute_process(
-    COMMAND "${PROGRAM}" --gtest_list_tests
+    COMMAND "${PROGRAM}" --gtest_list_tests "--gtest_output=xml:${xml_file}"
     WORKING_DIRECTORY "${WORK_DIR}"
     TIMEOUT 60
     OUTPUT_VARIABLE listing
@@ -37,6 +59,20 @@ execute_process(
 if(NOT listing_result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} could not list its test cases (${listing_result}):\n${listing}\n${listing_errors}")
 endif()
+
+# The file of every case, from the listing GoogleTest writes as XML (a suite's element, then one per case).
+file(STRINGS "${xml_file}" xml_lines)
+file(REMOVE "${xml_file}")
+set(xml_suite "")
+foreach(line IN LISTS xml_lines)
+    if(line MATCHES "<testsuite name=\"([^\"]*)\"")
+        set(xml_suite "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "<testcase name=\"([^\"]*)\".* file=\"([^\"]*)\"")
+        string(MAKE_C_IDENTIFIER "${xml_suite}.${CMAKE_MATCH_1}" case_key)
+        get_filename_component(file "${CMAKE_MATCH_2}" NAME)
+        set(file_of_case_${case_key} "${file}")
+    endif()
+endforeach()
 
 # Only the comments GoogleTest adds after a name (the parameter of a case, the type of a typed suite) may hold
 # characters that CMake's lists treat specially; they are dropped with the comments.
@@ -81,6 +117,25 @@ foreach(key IN LISTS suites)
     if(count EQUAL 0)
         continue()
     endif()
+    # The part whose sources define the suite's cases, and its options.
+    set(suite_part "")
+    foreach(case IN LISTS cases)
+        string(MAKE_C_IDENTIFIER "${case}" case_key)
+        set(file "${file_of_case_${case_key}}")
+        string(MAKE_C_IDENTIFIER "${file}" file_key)
+        set(case_part "${part_of_file_${file_key}}")
+        if(case_part STREQUAL "")
+            message(FATAL_ERROR "${PROGRAM}: ${case} is defined in ${file}, which is no source of any of its parts")
+        elseif(suite_part STREQUAL "")
+            set(suite_part "${case_part}")
+        elseif(NOT suite_part STREQUAL case_part)
+            message(FATAL_ERROR "${PROGRAM}: the suite ${suite} has cases in ${suite_part} and in ${case_part}")
+        endif()
+    endforeach()
+    foreach(option LABEL FAST_UNWIND CASES_PER_RUN SHARE_KEY WHOLE_SUITES)
+        set(${option} "${part_${option}_${suite_part}}")
+    endforeach()
+    set(part_listed_${suite_part} ON)
     if(NOT "${WHOLE_SUITES}" STREQUAL "")
         if(suite MATCHES "${WHOLE_SUITES}")
             string(REPLACE ";" ":" filter "${cases}")
@@ -139,7 +194,9 @@ foreach(key IN LISTS suites)
         add_entry("${entry}" "${filter}" ${TEST_TIMEOUT})
     endforeach()
 endforeach()
-if(entries EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} listed no test case:\n${listing}")
-endif()
+foreach(part IN LISTS program_parts)
+    if(NOT part_listed_${part})
+        message(FATAL_ERROR "${PROGRAM} listed no test case of ${part}:\n${listing}")
+    endif()
+endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -41,7 +41,7 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
     fuzzbuild="${LUMIVEL_FUZZ_DIR:-$root/build-fuzz}"
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_ENGINE_ONLY=ON \
         -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_PCH=ON
-    cmake --build "$fuzzbuild" -j "$jobs"
+    cmake --build "$fuzzbuild" -j "$jobs" --target fuzzers
     stage_done "fuzzer build"
     # As many fuzzers at once as there are cores: each still gets its whole time on a core of its own.
     fuzz_one() {

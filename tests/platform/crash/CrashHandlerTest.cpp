@@ -75,7 +75,7 @@ TEST(CrashHandlerTest, ProgramPath)
 {
     const std::string path = currentProgramPath();
     EXPECT_FALSE(path.empty());
-    EXPECT_NE(path.find("CrashHandlerTest"), std::string::npos);
+    EXPECT_NE(path.find(LUMIVEL_TEST_PROGRAM), std::string::npos);
 }
 
 struct CrashCase
