@@ -1369,6 +1369,79 @@ TEST_F(PagePaintServiceBookDirectionTest, TableColumnsFollowTheTablesDirectionAn
     EXPECT_EQ(markers, 1);
 }
 
+// A highlight over a part of a word read right to left recolours those letters only: the word keeps the look and
+// the room it has without the highlight. Its letters are drawn in the room the layout gave them, the parts side by
+// side without overlapping and together as wide as the word.
+TEST_P(PagePaintServiceRightToLeftBookTest, AWordHighlightedInPartKeepsItsRoom)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    ASSERT_FALSE(findLine().empty()) << "a line ending with " << GetParam().lineEnd;
+    // The line's longest run of letters of one word (the areas of a word stand side by side in reading order).
+    const auto longestWord = [this]() {
+        std::vector<ElementArea*> best;
+        std::vector<ElementArea*> run;
+        for (ElementArea* area : m_words) {
+            const QString text = QString::fromStdString(textOf({area}));
+            if (text.size() == 1 && text.at(0).isLetter() && area->rightToLeft) {
+                run.push_back(area);
+            } else {
+                run.clear();
+            }
+            if (run.size() > best.size()) {
+                best = run;
+            }
+        }
+        return best;
+    };
+    const std::vector<ElementArea*> word = longestWord();
+    ASSERT_GE(word.size(), 5u);
+    const int64_t first = word.front()->getCurrentNumber();
+    const std::size_t letters = word.size();
+    mark(3, word[1]->getCurrentNumber(), word[2]->getCurrentNumber(), "1");
+    prepareSpread(m_leftNumber);
+    ASSERT_TRUE(findLineOn(&foundPage(), GetParam().lineEnd));
+    std::vector<ElementArea*> marked;
+    for (ElementArea* area : m_words) {
+        const int64_t number = area->getCurrentNumber();
+        if (number >= first && number < first + static_cast<int64_t>(letters)) {
+            marked.push_back(area);
+        }
+    }
+    ASSERT_EQ(marked.size(), letters);
+    int32_t roomLeft = INT32_MAX;
+    int32_t roomRight = INT32_MIN;
+    QString wordText;
+    for (ElementArea* area : marked) {
+        roomLeft = std::min(roomLeft, area->left);
+        roomRight = std::max(roomRight, area->right);
+        wordText += QString::fromStdString(textOf({area}));
+    }
+    paintSpread();
+    // The texts drawn for the word's letters, each from its left edge to its advance.
+    std::vector<std::pair<int, int>> drawn;
+    QString drawnLetters;
+    for (const Call& call : callsNamed("drawText")) {
+        const QString text = QString(call.text).remove(QChar(0x200F));
+        if (qRound(call.point.y()) != marked.front()->baseline || text.isEmpty() || !wordText.contains(text)
+            || call.point.x() < roomLeft - 20 || call.point.x() > roomRight + 20) {
+            continue;
+        }
+        const int left = qRound(call.point.x());
+        drawn.emplace_back(left, left + QFontMetrics(call.font).horizontalAdvance(call.text));
+        drawnLetters += text;
+    }
+    ASSERT_EQ(drawnLetters.size(), wordText.size())
+        << wordText.toStdString() << " drawn as " << drawnLetters.toStdString();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_NEAR(drawn.front().first, roomLeft, 1) << wordText.toStdString() << " starts at its room's left";
+    EXPECT_NEAR(drawn.back().second, roomRight, 1) << wordText.toStdString() << " ends at its room's right";
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+        EXPECT_LE(drawn[i - 1].second, drawn[i].first + 1)
+            << wordText.toStdString() << ": part " << i << " overlaps the part left of it";
+        EXPECT_GE(drawn[i - 1].second, drawn[i].first - 1) << wordText.toStdString() << ": a gap before part " << i;
+    }
+}
+
 const RightToLeftCase kRightToLeftCases[] = {
     // The copyright page: "the publisher Helicon Books 2012".
     {"epub/israelsailing.epub",
