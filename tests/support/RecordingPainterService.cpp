@@ -62,6 +62,14 @@ void RecordingPainterService::drawText(const QPointF& point, const QString& text
     call.point = point;
 }
 
+void RecordingPainterService::drawTextBetween(const QPointF& point, const QString& text, int left, int right)
+{
+    Call& call = record(QStringLiteral("drawTextBetween"), {left, right});
+    call.text = text;
+    call.point = point;
+    PainterService::drawTextBetween(point, text, left, right);
+}
+
 void RecordingPainterService::drawLine(int x1, int y1, int x2, int y2)
 {
     PainterService::drawLine(x1, y1, x2, y2);

@@ -55,6 +55,8 @@ public:
     void setBrushColor(const QColor& color) override;
     void setFont(int pixelSize, bool bold, bool underline, int style, bool strikeOut, const QString* family) override;
     void drawText(const QPointF& point, const QString& text) override;
+    // Recorded as "drawTextBetween" (numbers: left, right; its text and point), then the drawText it makes.
+    void drawTextBetween(const QPointF& point, const QString& text, int left, int right) override;
     void drawLine(int x1, int y1, int x2, int y2) override;
     void drawRect(int x, int y, int width, int height) override;
     void drawEllipse(int x, int y, int width, int height) override;

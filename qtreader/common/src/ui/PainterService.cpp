@@ -1,5 +1,7 @@
 #include "qtreader/common/src/ui/PainterService.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainterPath>
@@ -248,6 +250,24 @@ void PainterService::unclip()
         painter->setClipping(false);
     }
     m_clipBefore = QRegion();
+}
+
+void PainterService::drawTextBetween(const QPointF& point, const QString& text, int left, int right)
+{
+    // Beyond any device (and QRect's reach) on each side.
+    constexpr int kFar = 1 << 24;
+    left = std::max(left, -kFar);
+    right = std::min(right, kFar);
+    if (right <= left) {
+        return;
+    }
+    // Characters gathered before were meant to be drawn whole, and those of this text are cut.
+    drawGatheredGlyphs();
+    painter->save();
+    painter->setClipRect(QRect(QPoint(left, -kFar), QPoint(right - 1, kFar)), Qt::IntersectClip);
+    drawText(point, text);
+    drawGatheredGlyphs();
+    painter->restore();
 }
 
 void PainterService::drawEllipse(int x, int y, int width, int height)

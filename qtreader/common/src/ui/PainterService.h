@@ -91,6 +91,10 @@ public:
     // the painter that clip back (pen, brush and font stay as they are).
     virtual void clipBelow(int bottom);
     virtual void unclip();
+    // Draws the text as drawText() does, only what falls in the columns from `left` up to (not including) `right`,
+    // within the clip the painter has (a bound beyond 2^24 pixels: none on that side); the painter's clip, pen and
+    // font are as before afterwards.
+    virtual void drawTextBetween(const QPointF& point, const QString& text, int left, int right);
     // The painter's current font.
     virtual QFont currentFont() const;
 

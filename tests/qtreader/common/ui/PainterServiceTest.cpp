@@ -1,9 +1,11 @@
 #include "qtreader/common/src/ui/PainterService.h"
 
+#include <climits>
 #include <vector>
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
@@ -12,6 +14,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -366,6 +369,64 @@ TEST(PainterServiceGlyphRunTest, GatheredCharactersKeepTheirPenFaceAndOrder)
         }
         EXPECT_GT(inked, 300) << "characters were painted";
     }
+}
+
+// A text drawn between two columns is the very pixels of the text drawn whole, cut at those columns: characters
+// drawn before and after it (gathered from kept glyphs or not) are whole, a clip the adapter set holds on, and
+// bounds beyond any device cut nothing.
+TEST(PainterServiceGlyphRunTest, TextDrawnBetweenTwoColumnsIsTheWholeTextCutThere)
+{
+    const QString word = QStringLiteral("Lumivel");
+    QImage expected(240, 70, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing, true);
+        painter.setFont(PainterService::textFont(20, kSerif, false, QFont::StyleNormal));
+        painter.setPen(QColor(20, 30, 40));
+        painter.drawText(QPointF(4, 62), word);
+        painter.setClipRect(QRect(0, 0, 240, 30));
+        painter.drawText(QPointF(4, 24), QStringLiteral("g"));
+        painter.drawText(QPointF(4 + painter.fontMetrics().horizontalAdvance(QLatin1Char('g')), 24),
+                         QStringLiteral("y"));
+        painter.setClipRect(QRect(80, 0, 40, 70), Qt::IntersectClip);
+        painter.drawText(QPointF(60, 24), word);
+        painter.setClipRect(QRect(0, 0, 240, 30));
+        painter.drawText(QPointF(180, 24), QStringLiteral("gy"));
+    }
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept glyphs" : "the toolkit's drawing");
+        QImage drawn(expected.size(), expected.format());
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            PainterService adapter(&painter);
+            GlyphRunCache cache;
+            adapter.setGlyphCache(kept ? &cache : nullptr);
+            adapter.setFont(20, false, false, 0, false, &kSerif);
+            adapter.setPenColor(QColor(20, 30, 40));
+            adapter.drawTextBetween(QPointF(4, 62), word, INT_MIN, INT_MAX);
+            adapter.clipBelow(30);
+            adapter.drawText(QPointF(4, 24), QStringLiteral("g"));
+            adapter.drawText(QPointF(4 + painter.fontMetrics().horizontalAdvance(QLatin1Char('g')), 24),
+                             QStringLiteral("y"));
+            adapter.drawTextBetween(QPointF(60, 24), word, 80, 120);
+            adapter.drawText(QPointF(180, 24), QStringLiteral("gy"));
+            adapter.unclip();
+            adapter.setGlyphCache(nullptr);
+        }
+        int differ = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                differ += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+    // The text cut reaches past both cuts.
+    EXPECT_GT(
+        60 + QFontMetrics(PainterService::textFont(20, kSerif, false, QFont::StyleNormal)).horizontalAdvance(word),
+        125);
 }
 
 } // namespace
