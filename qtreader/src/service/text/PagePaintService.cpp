@@ -472,7 +472,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
         }
         switch (area->element->getKind()) {
         case TextElement::kWord: {
-            const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(areas, i, page) : i + 1;
+            const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(areas, i) : i + 1;
             for (std::size_t k = i; k < end; ++k) {
                 const ElementArea& each = *areas[k];
                 const QPointer<QTTextStyle> wordStyle = each.getTextStyle();
@@ -524,8 +524,7 @@ void PagePaintService::drawWord(const QPointer<ElementArea>& area, TextPage* pag
     painter->drawText(QPointF(area->left + kerningBefore(*area), area->baseline), text);
 }
 
-std::size_t PagePaintService::rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first,
-                                                 TextPage* page)
+std::size_t PagePaintService::rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first)
 {
     const auto letterOf = [&areas](std::size_t i) -> const TextWordElement* {
         const ElementArea* area = areas[i].data();
@@ -543,14 +542,11 @@ std::size_t PagePaintService::rightToLeftWordEnd(const std::vector<QPointer<Elem
         return first + 1;
     }
     const ElementArea& start = *areas[first];
-    const bool stressed = page != nullptr && !page->stresses.empty();
-    const QString colour = stressed ? getTextColorUnderStress(areas[first], page) : QString();
     std::size_t end = first + 1;
     while (end < areas.size()) {
         const TextWordElement* word = letterOf(end);
         if (word == nullptr || word->style != opening->style || word->link != opening->link
-            || areas[end]->latinFace != start.latinFace || areas[end]->baseline != start.baseline
-            || (stressed && getTextColorUnderStress(areas[end], page) != colour)) {
+            || areas[end]->latinFace != start.latinFace || areas[end]->baseline != start.baseline) {
             break;
         }
         ++end;
@@ -586,9 +582,47 @@ void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementAre
     }
     const int32_t width = *known;
     // The layout gave the word the width it is drawn in (TextPageService::packJoinedWords): it fills its room. In
-    // a room of another width (the word drawn in parts of other colours) it stands in the middle of it.
+    // a room of another width (a word wider joined than its letters measured one by one) it stands in the middle.
     const int32_t x = low + (high - low - width) / 2;
-    painter->drawText(QPointF(x, areas[first]->baseline), text);
+    const QPointF point(x, areas[first]->baseline);
+    if (page == nullptr || page->stresses.empty()) {
+        painter->drawText(point, text);
+        return;
+    }
+    // Letters of other colours (a highlight, a search hit or the selection over a part of the word): the whole
+    // word, joined as ever, is drawn once for each part of one colour, cut to that part's room. Shaped in pieces
+    // its letters at the cuts would take their unjoined forms and the pieces would not fit the room.
+    struct Part
+    {
+        std::size_t area = 0; // one of its areas
+        int32_t left = 0;
+        int32_t right = 0;
+        QString colour;
+    };
+    std::vector<Part> parts;
+    for (std::size_t i = first; i < end; ++i) {
+        QString colour = getTextColorUnderStress(areas[i], page);
+        if (parts.empty() || parts.back().colour != colour) {
+            parts.push_back({i, areas[i]->left, areas[i]->right, std::move(colour)});
+        } else {
+            parts.back().left = std::min(parts.back().left, areas[i]->left);
+            parts.back().right = std::max(parts.back().right, areas[i]->right);
+        }
+    }
+    if (parts.size() == 1) {
+        painter->drawText(point, text);
+        return;
+    }
+    const QString word = text; // (paintedText's result lasts until its next call)
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.left < b.left; });
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        // Side by side from the left edge of each part to that of the next; what the word draws beyond its room
+        // belongs to the part at that end.
+        const int32_t left = k == 0 ? INT32_MIN : parts[k].left;
+        const int32_t right = k + 1 == parts.size() ? INT32_MAX : parts[k + 1].left;
+        applyWordStyle(areas[parts[k].area], page, painter);
+        painter->drawTextBetween(point, word, left, right);
+    }
 }
 
 const QString& PagePaintService::paintedText(const std::string& text)

@@ -176,12 +176,14 @@ private:
                                                  int32_t tolerance);
     // The end (an index into `areas`, a line's list) of the word read right to left that starts at `first`: the
     // areas from `first` on of characters standing right to left (ElementArea::rightToLeft: letters and marks of
-    // scripts written right to left, the punctuation among and beside them) up to a blank, of one style, face,
-    // link and highlight colour. first + 1 when the area at `first` stands left to right or is a blank.
-    std::size_t rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, TextPage* page);
+    // scripts written right to left, the punctuation among and beside them) up to a blank, of one style, face
+    // and link (the pieces TextPageService::packJoinedWords gives their joined width). first + 1 when the area at
+    // `first` stands left to right or is a blank.
+    std::size_t rightToLeftWordEnd(const std::vector<QPointer<ElementArea>>& areas, std::size_t first);
     // Draws the characters of areas[first, end) (a word read right to left) as one text, so that letters that
     // join are joined, in the room their areas take (the layout made it as wide as the word drawn); the toolkit's
-    // text layout sets it right to left.
+    // text layout sets it right to left. Letters the page's marks colour otherwise are not drawn apart: the whole
+    // word is drawn in each colour, cut to the room of the letters of that colour.
     void drawRightToLeftWord(const std::vector<QPointer<ElementArea>>& areas, std::size_t first, std::size_t end,
                              TextPage* page, PainterService* painter);
 

@@ -1370,8 +1370,9 @@ TEST_F(PagePaintServiceBookDirectionTest, TableColumnsFollowTheTablesDirectionAn
 }
 
 // A highlight over a part of a word read right to left recolours those letters only: the word keeps the look and
-// the room it has without the highlight. Its letters are drawn in the room the layout gave them, the parts side by
-// side without overlapping and together as wide as the word.
+// the room it has without the highlight. The whole word, its letters joined, is drawn once for each colour at the
+// place it has without marks, cut to the room of its letters of that colour, the cuts side by side; beside the
+// highlight its pixels are those of the page without marks.
 TEST_P(PagePaintServiceRightToLeftBookTest, AWordHighlightedInPartKeepsItsRoom)
 {
     m_service->handler().useStyle(QStringLiteral("1"));
@@ -1393,53 +1394,98 @@ TEST_P(PagePaintServiceRightToLeftBookTest, AWordHighlightedInPartKeepsItsRoom)
         }
         return best;
     };
+    // The room of the areas of the word's letters numbered [from, to), and the word's text.
+    struct Room
+    {
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        int32_t top = INT32_MAX;
+        int32_t bottom = INT32_MIN;
+        QString text;
+    };
+    const auto roomOf = [this](int64_t from, int64_t to) {
+        Room room;
+        for (ElementArea* area : m_words) {
+            const int64_t number = area->getCurrentNumber();
+            if (number >= from && number < to) {
+                room.left = std::min(room.left, area->left);
+                room.right = std::max(room.right, area->right);
+                room.top = std::min(room.top, area->top);
+                room.bottom = std::max(room.bottom, area->bottom);
+                room.text += QString::fromStdString(textOf({area}));
+            }
+        }
+        return room;
+    };
     const std::vector<ElementArea*> word = longestWord();
     ASSERT_GE(word.size(), 5u);
     const int64_t first = word.front()->getCurrentNumber();
-    const std::size_t letters = word.size();
-    mark(3, word[1]->getCurrentNumber(), word[2]->getCurrentNumber(), "1");
+    const int64_t end = first + static_cast<int64_t>(word.size());
+    const int32_t baseline = word.front()->baseline;
+    const Room plainRoom = roomOf(first, end);
+    const QImage plain = paintSpread();
+
+    mark(3, first + 1, first + 2, "1"); // the 2nd and 3rd letters
     prepareSpread(m_leftNumber);
     ASSERT_TRUE(findLineOn(&foundPage(), GetParam().lineEnd));
-    std::vector<ElementArea*> marked;
-    for (ElementArea* area : m_words) {
-        const int64_t number = area->getCurrentNumber();
-        if (number >= first && number < first + static_cast<int64_t>(letters)) {
-            marked.push_back(area);
+    const Room room = roomOf(first, end);
+    const Room highlit = roomOf(first + 1, first + 3);
+    const std::string name = room.text.toStdString();
+    ASSERT_EQ(room.text, plainRoom.text);
+    ASSERT_EQ(room.left, plainRoom.left) << name << " stays where it is";
+    ASSERT_EQ(room.right, plainRoom.right) << name << " stays where it is";
+    const QImage marked = paintSpread();
+
+    // Beside the highlighted letters the word (and what stands near it) is the same pixels as without the mark.
+    int differ = 0;
+    for (int32_t y = std::max(room.top, 0); y < std::min(room.bottom, marked.height()); ++y) {
+        for (int32_t x = std::max(room.left - 10, 0); x < std::min(room.right + 10, marked.width()); ++x) {
+            if ((x < highlit.left || x >= highlit.right) && marked.pixel(x, y) != plain.pixel(x, y)) {
+                ++differ;
+            }
         }
     }
-    ASSERT_EQ(marked.size(), letters);
-    int32_t roomLeft = INT32_MAX;
-    int32_t roomRight = INT32_MIN;
-    QString wordText;
-    for (ElementArea* area : marked) {
-        roomLeft = std::min(roomLeft, area->left);
-        roomRight = std::max(roomRight, area->right);
-        wordText += QString::fromStdString(textOf({area}));
-    }
-    paintSpread();
-    // The texts drawn for the word's letters, each from its left edge to its advance.
-    std::vector<std::pair<int, int>> drawn;
-    QString drawnLetters;
-    for (const Call& call : callsNamed("drawText")) {
+    EXPECT_EQ(differ, 0) << name << ": pixels beside the highlight differ from those of the page without it";
+
+    // The drawings of the word's letters: whole words cut to a part of the room, and the texts they draw.
+    std::vector<Call> parts;
+    int texts = 0;
+    for (const Call& call : m_calls) {
         const QString text = QString(call.text).remove(QChar(0x200F));
-        if (qRound(call.point.y()) != marked.front()->baseline || text.isEmpty() || !wordText.contains(text)
-            || call.point.x() < roomLeft - 20 || call.point.x() > roomRight + 20) {
+        if (qRound(call.point.y()) != baseline || text.isEmpty() || !room.text.contains(text)
+            || call.point.x() < room.left - 20 || call.point.x() > room.right + 20) {
             continue;
         }
-        const int left = qRound(call.point.x());
-        drawn.emplace_back(left, left + QFontMetrics(call.font).horizontalAdvance(call.text));
-        drawnLetters += text;
+        if (call.name == QLatin1String("drawTextBetween")) {
+            parts.push_back(call);
+        } else if (call.name == QLatin1String("drawText")) {
+            ++texts;
+        }
     }
-    ASSERT_EQ(drawnLetters.size(), wordText.size())
-        << wordText.toStdString() << " drawn as " << drawnLetters.toStdString();
-    std::sort(drawn.begin(), drawn.end());
-    EXPECT_NEAR(drawn.front().first, roomLeft, 1) << wordText.toStdString() << " starts at its room's left";
-    EXPECT_NEAR(drawn.back().second, roomRight, 1) << wordText.toStdString() << " ends at its room's right";
-    for (std::size_t i = 1; i < drawn.size(); ++i) {
-        EXPECT_LE(drawn[i - 1].second, drawn[i].first + 1)
-            << wordText.toStdString() << ": part " << i << " overlaps the part left of it";
-        EXPECT_GE(drawn[i - 1].second, drawn[i].first - 1) << wordText.toStdString() << ": a gap before part " << i;
+    ASSERT_EQ(parts.size(), 3u) << name << " drawn in " << texts << " texts"; // plain, highlighted, plain
+    EXPECT_EQ(texts, 3) << name << ": each part is drawn once";
+    std::sort(parts.begin(), parts.end(), [](const Call& a, const Call& b) { return a.numbers[0] < b.numbers[0]; });
+    const int advance = QFontMetrics(parts[0].font).horizontalAdvance(parts[0].text);
+    const int32_t width = room.right - room.left;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Call& part = parts[i];
+        EXPECT_EQ(QString(part.text).remove(QChar(0x200F)), room.text) << name << ": part " << i << " is the word";
+        EXPECT_EQ(part.point, parts[0].point) << name << ": part " << i << " is drawn where the others are";
+        EXPECT_EQ(part.font, parts[0].font) << name << ": part " << i;
+        if (i > 0) {
+            EXPECT_EQ(part.numbers[0], parts[i - 1].numbers[1]) << name << ": part " << i << " starts where "
+                                                                << "the part left of it ends";
+        }
     }
+    EXPECT_NEAR(parts[0].point.x(), room.left, 1) << name << " starts at its room's left";
+    EXPECT_NEAR(parts[0].point.x() + advance, room.right, 1) << name << " ends at its room's right";
+    // Nothing the word draws beyond its room is cut off; the highlighted letters' part is their room exactly.
+    EXPECT_LE(parts.front().numbers[0], room.left - width) << name;
+    EXPECT_GE(parts.back().numbers[1], room.right + width) << name;
+    EXPECT_EQ(parts[1].numbers[0], highlit.left) << name;
+    EXPECT_EQ(parts[1].numbers[1], highlit.right) << name;
+    EXPECT_NE(parts[1].pen.color(), parts[0].pen.color()) << name << ": the highlighted letters take its colour";
+    EXPECT_EQ(parts[2].pen.color(), parts[0].pen.color()) << name;
 }
 
 const RightToLeftCase kRightToLeftCases[] = {
