@@ -412,6 +412,10 @@ std::vector<TypesetCase> typesetCases()
         {"epub/regime-anticancer-arabic.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 4, {QSize(300, 250), 20, 30}, ""},
         {"epub/internallinks.epub", 2, {QSize(600, 400), 40, 0}, kDefaultReadingFace},
+        // Wide pages of small text in the reader's default face: Hebrew paragraphs with quotes at line spacing 20,
+        // and Japanese text among Latin words at text size 24.
+        {"epub/israelsailing.epub", 1, {QSize(1024, 600), 12, 20}, kDefaultReadingFace},
+        {"epub/internallinks.epub", 1, {QSize(1024, 600), 24, 0}, kDefaultReadingFace},
     };
     for (const auto& book : smallWindowBooks) {
         for (const int32_t mode : {1, 2}) {
