@@ -1873,11 +1873,21 @@ void BookParser::placeLonePictures()
     const std::vector<WaitingBreak> breaks = std::move(m_waitingBreaks);
     m_waitingBreaks.clear();
     std::size_t next = 0;
-    const auto takeBreaksBefore = [this, &breaks, &next](std::size_t pictures) {
+    const std::size_t pictureCount = imageSizeVector.size();
+    const auto takeBreaksBefore = [this, &breaks, &next, pictureCount](std::size_t pictures) {
         for (; next < breaks.size() && breaks[next].pictures <= pictures; ++next) {
             m_loneLineStart = breaks[next].element + 1;
             if (next == 0 || breaks[next - 1].pictures < breaks[next].pictures) {
-                continue; // it ends a picture's line
+                // It ends a picture's line. A page the picture closed (it filled its page) starts where the page
+                // layout starts the line after that one: after the break, or with the next paragraph when nothing
+                // follows (beginParagraph()), so that the page shows no empty line for it.
+                const auto page = m_pageMap->pages.find(pageIndex);
+                if (page != m_pageMap->pages.end()
+                    && page->second == Position(blockIndex, paragraphIndex, breaks[next].element)) {
+                    const bool last = next + 1 == breaks.size() && breaks[next].pictures == pictureCount;
+                    page->second = Position(blockIndex, paragraphIndex, last ? elementIndex : m_loneLineStart);
+                }
+                continue;
             }
             // An empty line it ends, from the break before it on (the line it opens shows nothing unless a
             // picture or another break follows).

@@ -441,6 +441,43 @@ TEST_F(BookParserTest, PictureOpeningAPageStandsOnItInsteadOfLeavingItBlank)
     }
 }
 
+TEST_F(BookParserTest, APictureThatFillsItsPageTakesTheBreakEndingItsLineWithIt)
+{
+    // A paragraph of pictures: a line break right after a picture ends the picture's line, as the page layout
+    // sets it. When the picture fills its page, the next page starts where the layout's next line starts: after
+    // the break (a picture follows), or with the next paragraph (nothing follows); never at the break, which the
+    // layout would set as an empty line that pagination gave no room.
+    const struct
+    {
+        const char* name;
+        int32_t secondPicture; // the height of a picture after the break; 0: none
+        Position pageStart;
+    } cases[] = {
+        {"the break ends the paragraph", 0, Position(1, 1, 0)},
+        {"a picture follows the break", 100, Position(1, 0, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        m_parser->addImage(ImageSize(600, 900)); // element 2, taller than the page
+        m_parser->startTextType(BookParser::kTextTypeBr); // elements 3 and 4 (its style)
+        m_parser->addStyle(nullptr);
+        m_parser->endTextType();
+        if (c.secondPicture > 0) {
+            m_parser->addImage(ImageSize(600, c.secondPicture));
+        }
+        paragraph(1);
+        m_parser->addData("text");
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        const std::shared_ptr<const BlockPageMap> pageMap = m_parser->getBlockPageMap();
+        ASSERT_EQ(pageMap->pageCount, 2);
+        const Position& page = pageMap->pages.at(1);
+        EXPECT_EQ(page, c.pageStart) << "page 1 starts at " << page.getParagraphIndex() << "/" << page.getElementIndex();
+    }
+}
+
 TEST_F(BookParserTest, BottomMarginIsTakenAlsoWhenTheParagraphCrossesAPage)
 {
     TextStyle marginBottom;
