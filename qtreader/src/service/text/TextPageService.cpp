@@ -857,6 +857,11 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             if (!hasAreas(*line)) {
                 line->height += lineMax;
                 line->nextElement = next;
+                if (next >= count && paragraphStyle != nullptr) {
+                    // The paragraph's last element: its bottom margin below it, as pagination takes it.
+                    line->marginBottom = px(&QTTextStyle::marginBottom);
+                    line->height += line->marginBottom;
+                }
                 return line;
             }
             break;
@@ -945,7 +950,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         next = count;
         e = count;
     }
-    if (e >= count && paragraphStyle != nullptr) {
+    // The paragraph's last line, also one a line end that is the paragraph's last element ends (preformatted text
+    // before its end tag): its bottom margin below it, as pagination takes it.
+    if ((e >= count || next >= count) && paragraphStyle != nullptr) {
         line->marginBottom = px(&QTTextStyle::marginBottom);
         line->height += line->marginBottom;
     }

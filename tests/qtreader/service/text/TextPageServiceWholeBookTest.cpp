@@ -2225,7 +2225,9 @@ protected:
             body += "<p>Prose before block " + n + ", long enough to wrap on a small page.</p>\n";
             switch (i % 4) {
             case 0:
-                body += "<pre>\nint main" + n + "()\n{\n    return  " + n + ";\n}\n</pre>\n";
+                // Its last line end right before the end tag, and a deep bottom margin below it.
+                body += "<pre style=\"margin-bottom: 6em\">\nint main" + n + "()\n{\n    return  " + n
+                    + ";\n}\n</pre>\n";
                 break;
             case 1:
                 body += "<pre style=\"line-height: 1.6\">first" + n + "\nsecond" + n + "\n\nfourth" + n
