@@ -90,7 +90,7 @@ protected:
     std::unique_ptr<TranslateTestHost> m_host;
     std::unique_ptr<RecordingStressManager> m_manager;
     FixedCatalogService m_catalog;
-    RecordingPopupCloser m_closer;
+    TranslatePopupCloser m_closer;
     std::unique_ptr<TranslatePopupMap> m_map;
 };
 

@@ -130,7 +130,7 @@ const Catalog* FixedCatalogService::catalogByPosition(qint64 position)
     return catalogByIndex(static_cast<int>(position / 100000000000LL));
 }
 
-void RecordingPopupCloser::runClose()
+void TranslatePopupCloser::runClose()
 {
     const QList<int> registered = types;
     types.clear();

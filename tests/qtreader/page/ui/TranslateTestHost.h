@@ -119,7 +119,7 @@ private:
 };
 
 // The reading area's popup closer: records registrations; runClose closes the translation popups of `popups`.
-class RecordingPopupCloser : public PopupCloseService
+class TranslatePopupCloser : public PopupCloseService
 {
 public:
     void runClose() override;

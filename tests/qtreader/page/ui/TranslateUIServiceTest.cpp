@@ -116,7 +116,7 @@ protected:
     std::unique_ptr<TranslateTestHost> m_host;
     std::unique_ptr<RecordingStressManager> m_manager;
     FixedCatalogService m_catalog;
-    RecordingPopupCloser m_closer;
+    TranslatePopupCloser m_closer;
     std::unique_ptr<TranslateUIService> m_popup;
 };
 
