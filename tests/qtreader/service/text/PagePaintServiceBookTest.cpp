@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QSettings>
 #include <QSize>
 #include <QString>
@@ -38,6 +40,7 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
+#include "qtreader/src/service/text/TextStress.h"
 #include "qtreader/src/service/text/TextTable.h"
 #include "qtreader/src/service/text/TextTableCell.h"
 #include "qtreader/src/service/text/TextWordElement.h"
@@ -1486,6 +1489,50 @@ TEST_P(PagePaintServiceRightToLeftBookTest, AWordHighlightedInPartKeepsItsRoom)
     EXPECT_EQ(parts[1].numbers[1], highlit.right) << name;
     EXPECT_NE(parts[1].pen.color(), parts[0].pen.color()) << name << ": the highlighted letters take its colour";
     EXPECT_EQ(parts[2].pen.color(), parts[0].pen.color()) << name;
+}
+
+// A highlight over a cell line read right to left lights the words where they stand: its rectangles have room and
+// cover the line from its leftmost word to its rightmost (the cell's areas keep reading order, their places run from
+// the cell's right).
+TEST_F(PagePaintServiceBookDirectionTest, AHighlightOnACellLineReadRightToLeftCoversItsWords)
+{
+    TextLine* line = nullptr;
+    int32_t pageLeft = 0;
+    const TextTable* table = findRow("t1", &line, &pageLeft);
+    ASSERT_NE(table, nullptr);
+    ASSERT_FALSE(table->cells.empty());
+    const TextTableCell& cell = *table->cells.front();
+    ASSERT_TRUE(cell.rightToLeft);
+    ASSERT_FALSE(cell.lines.empty());
+    std::vector<ElementArea*> areas;
+    for (const QPointer<ElementArea>& area : cell.lines.front()) {
+        if (!area.isNull()) {
+            areas.push_back(area.data());
+        }
+    }
+    ASSERT_GT(areas.size(), 2u);
+    int32_t left = INT32_MAX;
+    int32_t right = INT32_MIN;
+    for (const ElementArea* area : areas) {
+        left = std::min(left, area->left);
+        right = std::max(right, area->right);
+    }
+    auto* record = new Stress;
+    record->setStartNumber(areas.front()->getCurrentNumber());
+    record->setEndNumber(areas.back()->getCurrentNumber());
+    record->stressType = 3;
+    TextStress highlight(record);
+    const std::optional<QVector<QRect>> rectangles = highlight.makeRectangles({QPointer<TextLine>(line)});
+    ASSERT_TRUE(rectangles.has_value());
+    ASSERT_FALSE(rectangles->isEmpty());
+    int32_t covered = 0;
+    for (const QRect& rectangle : *rectangles) {
+        EXPECT_GT(rectangle.width(), 0) << rectangle.left() << " to " << rectangle.right();
+        EXPECT_GE(rectangle.left(), left);
+        EXPECT_LE(rectangle.left() + rectangle.width(), right);
+        covered += std::max(rectangle.width(), 0);
+    }
+    EXPECT_EQ(covered, right - left);
 }
 
 const RightToLeftCase kRightToLeftCases[] = {
