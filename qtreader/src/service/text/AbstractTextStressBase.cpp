@@ -19,7 +19,8 @@ constexpr int32_t kRectangleExtra = 5;
 
 // A row of areas as the page shows it, in reading order: an ordinary line, or one line of a table cell. `bottom` is
 // the bottom of its text band (a rectangle stands on it). The areas stand left to right unless `reordered` (a line
-// holding text read right to left, see TextLine::reordered).
+// holding text read right to left, see TextLine::reordered, or a cell's line whose areas orderCells moved out of the
+// order of their x).
 struct Run
 {
     std::vector<ElementArea*> areas;
@@ -59,6 +60,9 @@ std::vector<Run> runsOf(const std::vector<QPointer<TextLine>>& lines)
                 Run run;
                 for (const QPointer<ElementArea>& area : cellLine) {
                     if (!area.isNull()) {
+                        // A cell's line has no mark of its own: it is reordered where an area stands left of the
+                        // one before it (orderCells moved them for text read right to left).
+                        run.reordered = run.reordered || (!run.areas.empty() && area->left < run.areas.back()->left);
                         run.areas.push_back(area.data());
                         run.bottom = std::max(run.bottom, area->bottom);
                     }

@@ -40,7 +40,9 @@ public:
     int32_t columns = 1; // the grid columns it takes
     QPointer<QTTextStyle> style; // not owned (the cell's style element owns it)
     bool rightToLeft = false; // the cell's lines read from right to left (their start is the cell's right)
-    // The cell's lines, each its areas from left to right; the areas are owned.
+    // The cell's lines, each its areas in reading order; the areas are owned. A line holding text read right to
+    // left has its areas moved to the places that text takes (TextPageService::orderCells): they no longer stand in
+    // the order of their x.
     std::vector<std::vector<QPointer<ElementArea>>> lines;
     // The indexes in `lines` of the lines a line break (br) ended with nothing on them: each is as high as the
     // text size.

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -1491,48 +1491,69 @@ TEST_P(PagePaintServiceRightToLeftBookTest, AWordHighlightedInPartKeepsItsRoom)
     EXPECT_EQ(parts[2].pen.color(), parts[0].pen.color()) << name;
 }
 
-// A highlight over a cell line read right to left lights the words where they stand: its rectangles have room and
-// cover the line from its leftmost word to its rightmost (the cell's areas keep reading order, their places run from
-// the cell's right).
-TEST_F(PagePaintServiceBookDirectionTest, AHighlightOnACellLineReadRightToLeftCoversItsWords)
+// A highlight over words of a table cell's lines lights them where they stand, one rectangle a line from the
+// leftmost highlighted word to the rightmost: on lines read right to left (their areas keep reading order, their
+// places run from the cell's right) as on lines read left to right. Selections and search hits are drawn the same way.
+TEST_F(PagePaintServiceBookDirectionTest, AHighlightOnACellLineCoversItsWordsWhereTheyStand)
 {
-    TextLine* line = nullptr;
-    int32_t pageLeft = 0;
-    const TextTable* table = findRow("t1", &line, &pageLeft);
-    ASSERT_NE(table, nullptr);
-    ASSERT_FALSE(table->cells.empty());
-    const TextTableCell& cell = *table->cells.front();
-    ASSERT_TRUE(cell.rightToLeft);
-    ASSERT_FALSE(cell.lines.empty());
-    std::vector<ElementArea*> areas;
-    for (const QPointer<ElementArea>& area : cell.lines.front()) {
-        if (!area.isNull()) {
-            areas.push_back(area.data());
+    const struct
+    {
+        const char* row; // the text of the row's last cell; the highlight is in its first cell
+        std::size_t firstLine; // the cell line and area the highlight starts at
+        std::size_t firstArea;
+        std::size_t lastLine; // the cell line it ends on, and its area counted from the line's end
+        std::size_t lastFromEnd;
+    } cases[] = {
+        {"t1", 0, 0, 0, 0}, // a whole line read right to left
+        {"t1", 0, 2, 0, 2}, // words in the middle of it
+        {"t1", 0, 4, 1, 3}, // from the middle of its first line into its second
+        {"t2", 0, 1, 0, 1}, // words read right to left in a cell read left to right
+        {"t3", 0, 2, 1, 2}, // a cell of Latin words read left to right
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(::testing::Message() << each.row << " " << each.firstLine << ":" << each.firstArea << " to "
+                                          << each.lastLine << ":-" << each.lastFromEnd);
+        TextLine* line = nullptr;
+        int32_t pageLeft = 0;
+        const TextTable* table = findRow(each.row, &line, &pageLeft);
+        ASSERT_NE(table, nullptr);
+        ASSERT_FALSE(table->cells.empty());
+        std::vector<std::vector<ElementArea*>> cellLines;
+        for (const std::vector<QPointer<ElementArea>>& cellLine : table->cells.front()->lines) {
+            cellLines.emplace_back();
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (!area.isNull()) {
+                    cellLines.back().push_back(area.data());
+                }
+            }
+        }
+        ASSERT_GT(cellLines.size(), each.lastLine);
+        ASSERT_GT(cellLines[each.firstLine].size(), each.firstArea);
+        ASSERT_GT(cellLines[each.lastLine].size(), each.lastFromEnd);
+        const ElementArea& first = *cellLines[each.firstLine][each.firstArea];
+        const ElementArea& last = *cellLines[each.lastLine][cellLines[each.lastLine].size() - 1 - each.lastFromEnd];
+        auto* record = new Stress;
+        record->setStartNumber(first.getCurrentNumber());
+        record->setEndNumber(last.getCurrentNumber());
+        record->stressType = 3;
+        TextStress highlight(record);
+        const std::optional<QVector<QRect>> rectangles = highlight.makeRectangles({QPointer<TextLine>(line)});
+        ASSERT_TRUE(rectangles.has_value());
+        ASSERT_EQ(static_cast<std::size_t>(rectangles->size()), each.lastLine - each.firstLine + 1);
+        for (std::size_t index = each.firstLine; index <= each.lastLine; ++index) {
+            int32_t left = INT32_MAX;
+            int32_t right = INT32_MIN;
+            for (const ElementArea* area : cellLines[index]) {
+                if (first <= *area && *area <= last) {
+                    left = std::min(left, area->left);
+                    right = std::max(right, area->right);
+                }
+            }
+            const QRect& rectangle = (*rectangles)[static_cast<int>(index - each.firstLine)];
+            EXPECT_EQ(rectangle.left(), left) << "line " << index << ": " << textOf(cellLines[index]);
+            EXPECT_EQ(rectangle.width(), right - left) << "line " << index << ": " << textOf(cellLines[index]);
         }
     }
-    ASSERT_GT(areas.size(), 2u);
-    int32_t left = INT32_MAX;
-    int32_t right = INT32_MIN;
-    for (const ElementArea* area : areas) {
-        left = std::min(left, area->left);
-        right = std::max(right, area->right);
-    }
-    auto* record = new Stress;
-    record->setStartNumber(areas.front()->getCurrentNumber());
-    record->setEndNumber(areas.back()->getCurrentNumber());
-    record->stressType = 3;
-    TextStress highlight(record);
-    const std::optional<QVector<QRect>> rectangles = highlight.makeRectangles({QPointer<TextLine>(line)});
-    ASSERT_TRUE(rectangles.has_value());
-    ASSERT_FALSE(rectangles->isEmpty());
-    int32_t covered = 0;
-    for (const QRect& rectangle : *rectangles) {
-        EXPECT_GT(rectangle.width(), 0) << rectangle.left() << " to " << rectangle.right();
-        EXPECT_GE(rectangle.left(), left);
-        EXPECT_LE(rectangle.left() + rectangle.width(), right);
-        covered += std::max(rectangle.width(), 0);
-    }
-    EXPECT_EQ(covered, right - left);
 }
 
 const RightToLeftCase kRightToLeftCases[] = {
