@@ -254,6 +254,7 @@ void BookParser::init()
     lineHasText = false;
     trailingLineOnPage = false;
     trailingLine = false;
+    m_trailingPage = TrailingPage();
     wrappedSinceBreak = false;
     fontSizeStack.clear();
     fontFamilyStack.clear();
@@ -531,6 +532,29 @@ bool BookParser::takeBackMarginPage()
     trailingLineOnPage = turn.trailingLineOnPage;
     m_pageHoldsBlanks = turn.holdsBlanks;
     m_lineAfterRow = turn.lineAfterRow;
+    return true;
+}
+
+bool BookParser::takeBackTrailingPage()
+{
+    const TrailingPage turn = m_trailingPage;
+    m_trailingPage.page = -1;
+    const auto page = m_pageMap->pages.find(pageIndex);
+    // (Only while the line holds nothing and nothing else took room on its page: a line break or a picture after
+    // the wrap set a line there.)
+    if (turn.page < 0 || turn.page != pageIndex || page == m_pageMap->pages.end() || page->second != turn.start
+        || currentOverplusHeight != turn.heightAfter || !imageSizeVector.empty()) {
+        return false;
+    }
+    m_pageMap->pages.erase(page);
+    if (m_pageMap->pageCount == pageIndex + 1) {
+        m_pageMap->pageCount = pageIndex;
+    }
+    --pageIndex;
+    currentOverplusHeight = turn.heightBefore;
+    heightBeforeTrailingLine = 0;
+    trailingLineOnPage = false;
+    m_pageHoldsBlanks = turn.holdsBlanks;
     return true;
 }
 
@@ -1429,7 +1453,16 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
     // A line that none of the piece's text goes on to (its last character stayed, or its blanks were dropped) is
     // as high as the paragraph's text until the text after it raises it: a large first letter alone on its line
     // leaves the next line as high as the text that follows it, as the page layout sets it.
+    const int32_t pageBefore = pageIndex;
+    const int32_t roomBefore = currentOverplusHeight;
+    const bool holdsBlanks = m_pageHoldsBlanks;
     newLine(0, pieceEnds ? paragraphFontSize : fontSize);
+    m_trailingPage.page = -1;
+    if (pieceEnds && pageIndex != pageBefore && m_pageMap != nullptr) {
+        if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()) {
+            m_trailingPage = TrailingPage {pageIndex, page->second, roomBefore, currentOverplusHeight, holdsBlanks};
+        }
+    }
     for (const LineRaise& raise : moved) {
         if (raise.element >= cut.nextElement) {
             raiseLineWithText(raise.size, cut.nextElement);
@@ -2004,10 +2037,11 @@ void BookParser::endParagraph()
     if (isContainer()) {
         return;
     }
-    if (trailingLine) {
+    if (trailingLine && !takeBackTrailingPage()) {
         currentOverplusHeight = pageTopHeight;
-        trailingLine = false;
     }
+    trailingLine = false;
+    m_trailingPage.page = -1;
     if (!imageSizeVector.empty() && !lineHasText && !m_waitingBreaks.empty()) {
         // Pictures among line breaks in a paragraph of pictures only: the line reserved for the paragraph's text
         // comes back.

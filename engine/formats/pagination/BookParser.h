@@ -392,6 +392,19 @@ private:
     // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
     // true when it did (the room the paragraph took comes back with it).
     bool takeBackMarginPage();
+    // The page the line a wrap opened at the end of a piece (trailingLine) opened: when the paragraph ends with
+    // nothing set on that line, the page layout shows no line there, so the page comes back and the paragraph
+    // after it starts where the wrapped line left room (takeBackTrailingPage()).
+    struct TrailingPage
+    {
+        int32_t page = -1; // -1: none
+        Position start;
+        int32_t heightBefore = 0; // currentOverplusHeight before the line was reserved
+        int32_t heightAfter = 0; // and right after, on the new page
+        bool holdsBlanks = false;
+    };
+    TrailingPage m_trailingPage;
+    bool takeBackTrailingPage();
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;
     bool lineHasText = false;

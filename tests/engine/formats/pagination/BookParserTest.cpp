@@ -791,6 +791,53 @@ TEST_F(BookParserTest, CharacterWiderThanTheLineStillAdvances)
     }
 }
 
+TEST_F(BookParserTest, ALineThatAWrapOpensAtAParagraphsEndOpensNoPageWhenNothingGoesOnIt)
+{
+    // A heading in 30-pixel text whose characters are each wider than the 15-pixel line: each stands alone on its
+    // line, and the wrap after the last one opens a line for what follows in the heading. Two such lines leave 25
+    // pixels of the 85-pixel page, too little for a third but room for the next paragraph's 20-pixel line. When
+    // the heading ends there, the page layout shows no line after its last character, so the paragraph after it
+    // stands on the same page; text or a line break that goes on the line keeps it on the next page.
+    const struct
+    {
+        const char* name;
+        int32_t following; // 0: nothing; 1: a span of text; 2: a line break
+        int32_t pages;
+    } cases[] = {
+        {"the heading ends", 0, 1},
+        {"a span of text follows", 1, 2},
+        {"a line break follows", 2, 2},
+    };
+    TextStyle heading;
+    heading.setLength(TextStyle::kLengthFontSize, TextStyleLength {1.5, TextStyle::kUnitEm});
+    m_config.readWidth = 15;
+    m_config.readHeight = 85;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0, &heading, 31);
+        m_parser->addData(repeat(kCjk, 2));
+        if (c.following == 1) {
+            m_parser->startTextType(28);
+            m_parser->addStyle(nullptr);
+            m_parser->addData(kCjk);
+            m_parser->endTextType();
+        } else if (c.following == 2) {
+            m_parser->startTextType(BookParser::kTextTypeBr);
+            m_parser->addStyle(nullptr);
+            m_parser->endTextType();
+        }
+        paragraph(1);
+        m_parser->addData("a");
+        if (c.pages == 1) {
+            EXPECT_EQ(m_parser->getCurrentOverplusHeight(), 85 - 30 - 30 - 20);
+        }
+        m_parser->endParagraph();
+        m_parser->endBlock();
+        EXPECT_EQ(m_parser->getBlockPageMap()->pageCount, c.pages);
+    }
+}
+
 TEST_F(BookParserTest, WordWalkStopsAtALineBreak)
 {
     // The word that overflows after the LF is the line's only word: it breaks at the overflowing letter
