@@ -916,6 +916,37 @@ TEST_F(EpubServiceTest, ContentFilesAreFoundWhetherTheArchiveStoresTheirNamesCom
     }
 }
 
+// A sheet the book reaches only through another sheet's "@import" (its manifest does not list it) never decides how
+// a chapter's text splits into elements, even where a chapter links it itself: opened before imports were read, such
+// a book kept the hidden run in its paragraph, and the positions stored in it count those elements.
+TEST_F(EpubServiceTest, ASheetReachedOnlyByAnImportLeavesTheElementsOfTheChaptersLinkingIt)
+{
+    EpubMembers members;
+    for (auto [name, content] : smallBook(1)) {
+        if (name == "OEBPS/Styles/book.css") {
+            content = "@import \"extra.css\";\n" + content;
+        } else if (name == "OEBPS/Text/ch1.xhtml") {
+            content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                      "<title>One</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/extra.css\"/>"
+                      "</head><body><p>a<span class=\"n\">b</span>c</p></body></html>\n";
+        }
+        members.emplace_back(name, content);
+    }
+    members.emplace_back("OEBPS/Styles/extra.css", "span.n { display: none }\n");
+    OpenedBook book(nextId(), writeEpub(m_folder, "imported.epub", members), m_folder.path() + "/cache-imported");
+    ASSERT_TRUE(book.open()) << book.message();
+    ASSERT_EQ(book.service().startParse(0), 0) << book.error();
+    const std::shared_ptr<BookModel> model = book.model();
+    std::vector<int64_t> addresses;
+    for (int32_t p = 0; p < model->getParagraphCount(0); ++p) {
+        addresses.push_back(model->getParagraphAddress(0, p));
+    }
+    const std::vector<std::u16string> paragraphs = BookTextProbe::paragraphTexts(
+        readWholeFile(book.client().getCachePath() + "0.cache"), addresses);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    EXPECT_TRUE(paragraphs[0] == u"abc") << paragraphs[0].size() << " units";
+}
+
 // --- the metadata side of the service ---
 
 TEST_F(EpubServiceTest, WithoutAClientServiceNothingIsPaginatedButMetadataAndCoverWork)
