@@ -860,6 +860,23 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
     }
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text + "\n";
+    }
+    return all;
+}
+
+// Twenty style elements that each set p's margin, then a linked sheet that sets its colour.
+std::vector<std::pair<char, std::string>> manyStyleElementsThenALink()
+{
+    std::vector<std::pair<char, std::string>> head(20, {'S', "p { margin-top: 1em }"});
+    head.emplace_back('L', "p { color: #000002 }");
+    return head;
+}
+
 // Linked sheets and style elements rank in the order the document's head gives them: of rules of equal
 // specificity the one of the later sheet wins, whichever kind it is. Each part of the head is a linked sheet
 // ("L" and its CSS, cached as sheet<n>.css) or a style element ("S" and its CSS); the last p is looked at.
@@ -893,6 +910,10 @@ TEST_F(XHTMLParserTest, SheetsRankInTheOrderOfTheLinkAndStyleElementsOfTheHead)
          3},
         {"an important declaration of the earlier sheet",
          {{'S', "p { color: #000001 !important }"}, {'L', "p { color: #000002 }"}}, "<p>t</p>", "#000001", 0},
+        {"a sheet linked after a style element naming the key in many rules",
+         {{'S', repeated("p { margin-top: 1em }", 16)}, {'L', "p { color: #000002 }"}}, "<p>t</p>", "#000002", 0},
+        {"a sheet linked after many style elements naming the key", manyStyleElementsThenALink(), "<p>t</p>",
+         "#000002", 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
