@@ -549,6 +549,33 @@ TEST_F(StyleSheetParserTest, CommentsAreDroppedFromStreamsAndStyleContentAlike)
     EXPECT_EQ(lines[1].message, " -------------------  style content over ");
 }
 
+// The "@import" rules at the top of a sheet file are read after a byte order mark too (as editors write UTF-8
+// files), with or without an "@charset" rule.
+TEST_F(StyleSheetParserTest, ImportsAtTheTopOfASheetFileAreReadAfterAByteOrderMark)
+{
+    const struct
+    {
+        const char* name;
+        const char* css;
+    } cases[] = {
+        {"plain", "@import url(\"a.css\");\np { color: red }"},
+        {"a byte order mark", "\xEF\xBB\xBF@import url(\"a.css\");\np { color: red }"},
+        {"a byte order mark and a charset", "\xEF\xBB\xBF@charset \"utf-8\";\n@import \"a.css\";\np { color: red }"},
+    };
+    TempFolder folder;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = folder.writeFile("main.css", test.css);
+        StyleMap map;
+        File file(path);
+        std::unique_ptr<InputStream> stream = file.inputStream();
+        ASSERT_NE(stream, nullptr);
+        const std::unique_ptr<StyleList> list = parser().parseStream(stream.get(), &map, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(parser().lastImports(), std::vector<std::string> {"a.css"});
+    }
+}
+
 TEST_F(StyleSheetParserTest, NothingToParseGivesNull)
 {
     StyleMap styles;
