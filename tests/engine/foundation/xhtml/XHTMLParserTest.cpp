@@ -1017,6 +1017,19 @@ TEST_F(XHTMLParserTest, AnImportedSheetDoesNotChangeHowTextSplitsIntoElements)
     EXPECT_EQ(styles[0]->textAlign(), 3);
 }
 
+// A sheet linked before one that imports a sheet naming a run's selector in many rules still decides, as it did
+// before imports were read, that the run is hidden: the imported rules do not crowd it out.
+TEST_F(XHTMLParserTest, ImportedRulesDoNotCrowdOutTheLinkedSheetThatSplitsText)
+{
+    ASSERT_TRUE(cacheSheet("sheet0.css", "span.n { display: none }"));
+    ASSERT_TRUE(cacheSheet("sheet1.css", "@import \"sheet2.css\"; p { color: #000001 }"));
+    ASSERT_TRUE(cacheSheet("sheet2.css", repeated("span.n { color: #000002 }", 16)));
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a<span class=\"n\">b</span>c</p>",
+                                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"sheet0.css\"/>"
+                                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"sheet1.css\"/>")));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("ac"));
+}
+
 // Display, float and a run's text-align split the text into elements, which stored positions count: they are
 // resolved as they always were (the style attribute, then the first rule found of each selector key: id, classes,
 // type, ancestors), not by the cascade, while every other property of the same rules cascades.
