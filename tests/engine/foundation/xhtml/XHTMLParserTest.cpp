@@ -1030,6 +1030,24 @@ TEST_F(XHTMLParserTest, ImportedRulesDoNotCrowdOutTheLinkedSheetThatSplitsText)
     EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("ac"));
 }
 
+// A sheet that several imports name puts its rules in force once per link that reaches it (the last of its places
+// decides, as it would for every copy): a sheet naming another 64 times, which names a third 64 times, is three
+// sheets, not hundreds. Each sheet in force is indexed with every key it holds, for every link of the document, so
+// copies multiply what a document with many links costs (links x copies x keys).
+TEST_F(XHTMLParserTest, ASheetImportedManyTimesOverIsInForceOncePerLink)
+{
+    ASSERT_TRUE(cacheSheet("sheet0.css", repeated("@import \"sheet1.css\";", 64) + "p { color: #000001 }"));
+    ASSERT_TRUE(cacheSheet("sheet1.css", repeated("@import \"sheet2.css\";", 64) + "p { text-align: center }"));
+    ASSERT_TRUE(cacheSheet("sheet2.css", "p { margin-top: 1em }"));
+    const std::string link = "<link rel=\"stylesheet\" type=\"text/css\" href=\"sheet0.css\"/>";
+    ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", link + link)));
+    EXPECT_EQ(m_parser->getLinkedStyleMaps().size(), 6u);
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0]->colour(), "#000001");
+    EXPECT_EQ(styles[0]->textAlign(), 3);
+}
+
 // Display, float and a run's text-align split the text into elements, which stored positions count: they are
 // resolved as they always were (the style attribute, then the first rule found of each selector key: id, classes,
 // type, ancestors), not by the cascade, while every other property of the same rules cascades.
