@@ -988,33 +988,91 @@ void XHTMLParser::numberAncestors()
 
 void XHTMLParser::addMatchingRules(std::string_view key)
 {
-    const std::size_t indexCount = m_activeIndexes.size();
-    const std::size_t before = m_matchingRules.size();
-    m_keyFirstPending = true;
-    for (std::size_t i = 0; i < indexCount && m_matchingRules.size() - before < kMaxRulesPerKey; ++i) {
-        if (const StyleRuleIndex::Rules* rules = m_activeIndexes[i]->findRules(key)) {
-            addMatchingRules(*rules, i, before);
+    addKeyRules(m_activeIndexes.size(), [this, key](std::size_t k) {
+        return std::make_pair(m_activeIndexes[k]->findRules(key), k);
+    });
+}
+
+template<typename Source>
+void XHTMLParser::addKeyRules(std::size_t count, const Source& source)
+{
+    const std::size_t keyStart = m_matchingRules.size();
+    const auto room = [this, keyStart] { return m_matchingRules.size() - keyStart < kMaxRulesPerKey; };
+    const auto firstStyle = [](const StyleRuleIndex::Rules& rules) -> const TextStyle* {
+        for (const StyleRuleIndex::Rule& rule : rules) {
+            if (rule.style != nullptr) {
+                return rule.keyStyle;
+            }
         }
+        return nullptr;
+    };
+    // The style elements' indexes come newest first, then the one index of the linked sheets (newest first in
+    // it): the two are merged by the sheets' places in the document, so that the rules kept are those ranked
+    // highest whichever kind of sheet holds them.
+    const std::size_t elementCount = m_elementIndexes.size();
+    std::size_t elements = count;
+    const StyleRuleIndex::Rules* linked = nullptr;
+    std::size_t linkedIndex = 0;
+    if (count > 0) {
+        const auto last = source(count - 1);
+        if (last.second >= elementCount) {
+            linked = last.first;
+            linkedIndex = last.second;
+            elements = count - 1;
+        }
+    }
+    std::size_t nextLinked = 0;
+    const auto addLinkedAbove = [&](uint64_t place) {
+        while (linked != nullptr && nextLinked < linked->size() && room()
+               && documentOrder((*linked)[nextLinked], linkedIndex) >> 32 > place) {
+            addMatchingRule((*linked)[nextLinked++], linkedIndex);
+        }
+    };
+    // What splits text into elements is the first style found in the old lookup order (style elements newest
+    // first, then the linked sheets newest first), of the sheets the document names itself, as it always was.
+    const TextStyle* splitting = nullptr;
+    std::size_t k = 0;
+    for (; k < elements && room(); ++k) {
+        const auto [rules, index] = source(k);
+        if (rules == nullptr || rules->empty()) {
+            continue;
+        }
+        if (splitting == nullptr) {
+            splitting = firstStyle(*rules);
+        }
+        addLinkedAbove(documentOrder(rules->front(), index) >> 32);
+        for (const StyleRuleIndex::Rule& rule : *rules) {
+            if (!room()) {
+                break;
+            }
+            addMatchingRule(rule, index);
+        }
+    }
+    addLinkedAbove(0);
+    for (; splitting == nullptr && k < elements; ++k) {
+        if (const StyleRuleIndex::Rules* rules = source(k).first) {
+            splitting = firstStyle(*rules);
+        }
+    }
+    if (splitting == nullptr && linked != nullptr) {
+        // A sheet put in force by an import is passed over.
+        for (const StyleRuleIndex::Rule& rule : *linked) {
+            if (rule.style != nullptr && !importedLinkedSheet(rule.order >> 32)) {
+                splitting = rule.keyStyle;
+                break;
+            }
+        }
+    }
+    if (splitting != nullptr) {
+        m_keyFirstRules.push_back(splitting);
     }
 }
 
-void XHTMLParser::addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t index, std::size_t keyStart)
+void XHTMLParser::addMatchingRule(const StyleRuleIndex::Rule& rule, std::size_t index)
 {
-    for (const StyleRuleIndex::Rule& rule : rules) {
-        if (m_matchingRules.size() - keyStart == kMaxRulesPerKey) {
-            return;
-        }
-        if (rule.style != nullptr) {
-            m_matchingRules.push_back(
-                StyleRuleIndex::Rule {rule.style, rule.specificity, documentOrder(rule, index), rule.keyStyle});
-            // What splits text into elements is read from the sheets the document names itself, as it always
-            // was: a sheet put in force by an import is passed over.
-            if (m_keyFirstPending
-                && (index < m_elementIndexes.size() || !importedLinkedSheet(rule.order >> 32))) {
-                m_keyFirstRules.push_back(rule.keyStyle);
-                m_keyFirstPending = false;
-            }
-        }
+    if (rule.style != nullptr) {
+        m_matchingRules.push_back(
+            StyleRuleIndex::Rule {rule.style, rule.specificity, documentOrder(rule, index), rule.keyStyle});
     }
 }
 
@@ -1213,16 +1271,10 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
             return;
         }
         m_ancestorMarks[static_cast<std::size_t>(ancestor)] = m_ancestorMark;
-        const std::size_t before = m_matchingRules.size();
-        m_keyFirstPending = true;
-        for (const auto& [found, index] : m_descendantRules) {
-            if (m_matchingRules.size() - before == kMaxRulesPerKey) {
-                break;
-            }
-            if (const StyleRuleIndex::Rules* rules = StyleRuleIndex::findDescendantRules(*found, ancestor)) {
-                addMatchingRules(*rules, index, before);
-            }
-        }
+        addKeyRules(m_descendantRules.size(), [this, ancestor](std::size_t k) {
+            const auto& [found, index] = m_descendantRules[k];
+            return std::make_pair(StyleRuleIndex::findDescendantRules(*found, ancestor), index);
+        });
     };
     const std::size_t entryCount = m_stackTagIds.size();
     for (std::size_t i = entryCount > kMaxAncestors ? entryCount - kMaxAncestors : 0; i < entryCount; ++i) {

@@ -443,13 +443,16 @@ private:
     void updateStyleIndexes();
     // Numbers every open element's ancestor texts (its tag, its parent key).
     void numberAncestors();
-    // Adds to m_matchingRules the rules of `key` in the style sheets in force (looked up in the order of
-    // m_activeIndexes: style elements, then linked sheets), each ranked by its sheet's place in the document (see
-    // addLinkedStyleMap()) and its position in the sheet; at most kMaxRulesPerKey of them.
+    // Adds to m_matchingRules the rules of `key` in the style sheets in force, each ranked by its sheet's place in
+    // the document (see addLinkedStyleMap()) and its position in the sheet; at most kMaxRulesPerKey of them, those
+    // ranked highest. Adds the key's style that splits text to m_keyFirstRules (see applyElementRules()).
     void addMatchingRules(std::string_view key);
-    // Adds `rules` of m_activeIndexes[index], until the key whose rules start at m_matchingRules[keyStart] has
-    // kMaxRulesPerKey.
-    void addMatchingRules(const StyleRuleIndex::Rules& rules, std::size_t index, std::size_t keyStart);
+    // addMatchingRules() over the rules of one key that `count` sheet indexes hold: `source(k)`, k < count, gives
+    // the rules of the k-th (null for none) and its place in m_activeIndexes, in the order of m_activeIndexes.
+    template<typename Source>
+    void addKeyRules(std::size_t count, const Source& source);
+    // Adds `rule` of m_activeIndexes[index] to m_matchingRules, ranked by documentOrder().
+    void addMatchingRule(const StyleRuleIndex::Rule& rule, std::size_t index);
     // The order the cascade ranks `rule` of m_activeIndexes[index] by: its sheet's place in the document, then its
     // position in the sheet.
     uint64_t documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const;
@@ -498,7 +501,6 @@ private:
     std::vector<uint32_t> m_elementPlaces;
     std::vector<bool> m_linkedImported; // per linkedStyleMaps entry: put in force by an import
     bool m_importingStyleElement = false; // addLinkedSheet() runs for a style element's import
-    bool m_keyFirstPending = false; // the key being looked up has no entry in m_keyFirstRules yet
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
     // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),
