@@ -275,7 +275,10 @@ int32_t OPFService::handleCss()
                 }
             }
             m_bookModel->getStyleFileVectorForRelease().push_back(std::move(list));
-            m_bookModel->getStyleFileCache().emplace(path, std::move(styleMap));
+            if (m_bookModel->getStyleFileCache().emplace(path, std::move(styleMap)).second
+                && i >= sheets->second.size()) {
+                m_bookModel->getImportOnlyStyleFiles().insert(path);
+            }
         }
         return kOk;
     } catch (const std::exception& e) {

@@ -46,7 +46,8 @@ public:
     // Parses every "text/css" item of the manifest, in manifest order, into the model's style file cache (keyed
     // by the sheet's resolved path; the first map of a path stays) and font-face map; the model owns the styles.
     // The sheets their "@import" rules name are read too, when not read already (at most kMaxImportedSheets more),
-    // and each sheet's imports are kept in the model (getStyleFileImports()).
+    // and each sheet's imports are kept in the model (getStyleFileImports()); those the manifest does not list are
+    // named in getImportOnlyStyleFiles().
     // 0, or -1 when an exception ended it. A sheet that cannot be opened is passed over.
     int32_t handleCss();
 

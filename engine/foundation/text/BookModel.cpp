@@ -126,6 +126,7 @@ void BookModel::clearData()
     }
     m_styleFileCache.clear();
     m_styleFileImports.clear();
+    m_importOnlyStyleFiles.clear();
     m_logger->debug(kClearTag, "~styleFileCache finish !!");
     m_styleFileVectorForRelease.clear();
     m_logger->debug(kClearTag, "~styleFileVectorForRelease finish !!");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ public:
     // Style sheet path -> the paths of the sheets its "@import" rules name, in their order (sheets that import
     // none have no entry). Filled with the cache, before pagination.
     std::map<std::string, std::vector<std::string>>& getStyleFileImports() { return m_styleFileImports; }
+    // The paths of the cached sheets the manifest does not list, read only because a sheet imports them. Such a
+    // sheet never decides how text splits into elements, even where a document links it itself: before imports
+    // were read it was not in force there, and stored positions count the elements as they were.
+    std::set<std::string>& getImportOnlyStyleFiles() { return m_importOnlyStyleFiles; }
     // The rule indexes of the style sheets above, shared by every parse of the book; made on the first call from
     // the sheets cached then (the cache is complete before pagination starts). Thread-safe.
     std::shared_ptr<LinkedSheetIndexes> linkedSheetIndexes();
@@ -281,6 +286,7 @@ private:
     std::map<std::string, int32_t> m_htmlFileIndexMap;
     std::map<std::string, StyleMap> m_styleFileCache;
     std::map<std::string, std::vector<std::string>> m_styleFileImports;
+    std::set<std::string> m_importOnlyStyleFiles;
     std::vector<std::unique_ptr<StyleList>> m_styleFileVectorForRelease;
     Mutex m_sheetIndexesMutex;
     std::shared_ptr<LinkedSheetIndexes> m_linkedSheetIndexes GUARDED_BY(m_sheetIndexesMutex);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -1107,43 +1108,40 @@ bool XHTMLParser::importedLinkedSheet(uint64_t place) const
 
 void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
 {
-    std::vector<const std::string*> importing;
-    std::size_t added = 0;
-    m_importingStyleElement = fromStyleElement;
-    addLinkedSheet(path, importing, added);
-    m_importingStyleElement = false;
-}
-
-void XHTMLParser::addLinkedSheet(const std::string& path, std::vector<const std::string*>& importing,
-                                 std::size_t& added)
-{
     BookModel* model = bookReader->getBookModel();
-    if (model == nullptr || added >= kMaxSheetsLinked || importing.size() > kMaxImportDepth) {
+    if (model == nullptr) {
         return;
-    }
-    for (const std::string* outer : importing) {
-        if (*outer == path) {
-            return; // an import loop
-        }
     }
     // The cache and the imports are complete before pagination and not changed while a parse runs.
     const auto& cache = model->getStyleFileCache();
-    const auto sheet = cache.find(path);
-    if (sheet == cache.end()) {
-        return;
-    }
     const auto& allImports = model->getStyleFileImports();
-    const auto imports = allImports.find(path);
-    if (imports != allImports.end()) {
-        importing.push_back(&sheet->first);
-        for (const std::string& imported : imports->second) {
-            addLinkedSheet(imported, importing, added);
+    // The sheets in force through this link, highest ranked first: the sheet, then the sheets it imports, the
+    // last first, each followed by those it imports in turn. A sheet reached again (named by several imports, or
+    // by an import loop) is in force once, at the place that ranks it highest, the one found first here: its
+    // copies at lower places could never decide anything.
+    std::vector<std::pair<const std::string*, const StyleMap*>> found;
+    std::set<const StyleMap*> seen;
+    std::vector<std::pair<const std::string*, std::size_t>> pending {{&path, 0}}; // with the import depth
+    while (!pending.empty() && found.size() < kMaxSheetsLinked) {
+        const auto [name, depth] = pending.back();
+        pending.pop_back();
+        const auto sheet = cache.find(*name);
+        if (sheet == cache.end() || !seen.insert(&sheet->second).second) {
+            continue;
         }
-        importing.pop_back();
+        found.emplace_back(&sheet->first, &sheet->second);
+        const auto imports = allImports.find(*name);
+        if (imports != allImports.end() && depth < kMaxImportDepth) {
+            for (const std::string& imported : imports->second) {
+                pending.emplace_back(&imported, depth + 1);
+            }
+        }
     }
-    if (added < kMaxSheetsLinked) {
-        ++added;
-        addLinkedStyleMap(&sheet->second, !importing.empty() || m_importingStyleElement);
+    // A sheet read only because a sheet imports it counts as imported wherever it is linked.
+    const auto& importOnly = model->getImportOnlyStyleFiles();
+    for (auto sheet = found.rbegin(); sheet != found.rend(); ++sheet) {
+        const bool root = sheet + 1 == found.rend();
+        addLinkedStyleMap(sheet->second, !root || fromStyleElement || importOnly.count(*sheet->first) != 0);
     }
 }
 

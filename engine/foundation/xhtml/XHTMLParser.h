@@ -303,9 +303,11 @@ public:
     void addStyleElementMap(std::unique_ptr<StyleMap> map);
     // Puts the cached sheet at `path` in force (nothing when the book model's cache lacks it), after the sheets its
     // "@import" rules name (BookModel::getStyleFileImports()), each after those it imports in turn: an imported
-    // sheet ranks before the sheet importing it. A sheet importing itself, or one of the sheets importing it, is
-    // passed over there; imports nest at most kMaxImportDepth deep, and one call adds at most kMaxSheetsLinked.
-    // `fromStyleElement`: the sheet is imported by a style element.
+    // sheet ranks before the sheet importing it. A sheet reached several times (imported twice, an import loop)
+    // is in force once, at its last place; imports nest at most kMaxImportDepth deep, and one call adds at most
+    // kMaxSheetsLinked sheets, the highest ranked (the sheet itself first).
+    // `fromStyleElement`: the sheet is imported by a style element. A sheet imported, or read only because a
+    // sheet imports it (BookModel::getImportOnlyStyleFiles()), never decides how text splits into elements.
     void addLinkedSheet(const std::string& path, bool fromStyleElement = false);
     static constexpr std::size_t kMaxImportDepth = 16;
     static constexpr std::size_t kMaxSheetsLinked = 256;
@@ -458,9 +460,6 @@ private:
     uint64_t documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const;
     // Whether the linked sheet at `place` of the linked sheets' index (from 1) is in force through an import.
     bool importedLinkedSheet(uint64_t place) const;
-    // addLinkedSheet() with the paths of the sheets importing it (`importing`, outermost first) and a count of the
-    // sheets added so far.
-    void addLinkedSheet(const std::string& path, std::vector<const std::string*>& importing, std::size_t& added);
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
     // building the keys no style sheet holds.
     void collectMatchingRules(const std::string& tag, const char* id, const char* classes);
@@ -500,7 +499,6 @@ private:
     std::vector<uint32_t> m_linkedPlaces;
     std::vector<uint32_t> m_elementPlaces;
     std::vector<bool> m_linkedImported; // per linkedStyleMaps entry: put in force by an import
-    bool m_importingStyleElement = false; // addLinkedSheet() runs for a style element's import
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
     // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),
