@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -125,6 +126,26 @@ bool hasScheme(const std::string& address)
     return colon != std::string::npos && address.find_first_of("/\\") > colon;
 }
 
+// `address` without its "." segments ("./a.css" and "b/./a.css" name "a.css" and "b/a.css"), as the manifest
+// names a sheet: the cache keeps sheets by the path read.
+std::string withoutDotSegments(const std::string& address)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= address.size()) {
+        const std::size_t slash = std::min(address.find('/', start), address.size());
+        const std::string_view part(address.data() + start, slash - start);
+        if (part != ".") {
+            kept.append(part);
+            if (slash < address.size()) {
+                kept.push_back('/');
+            }
+        }
+        start = slash + 1;
+    }
+    return kept;
+}
+
 } // namespace
 
 CSSService::CSSService()
@@ -200,7 +221,7 @@ void CSSService::resolveImports(const std::string& baseDirectory, std::vector<st
     try {
         for (const std::string& address : m_parser->lastImports()) {
             // The fragment and query name no part of the file; an address with a scheme is never a file of the book.
-            const std::string file = address.substr(0, address.find_first_of("#?"));
+            const std::string file = withoutDotSegments(address.substr(0, address.find_first_of("#?")));
             if (!file.empty() && !hasScheme(file)) {
                 importPaths->push_back(resolveRelativePath(baseDirectory, file));
             }

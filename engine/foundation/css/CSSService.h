@@ -41,8 +41,8 @@ public:
     // *fontFaceMap when it is given; without it the "@font-face" blocks are dropped. Null, with the maps
     // unchanged, when the file has no stream, cannot be opened, or is empty.
     // With `importPaths`, it is set to the engine paths of the sheets the sheet's "@import" rules name, in their
-    // order, resolved against the sheet's folder (never above the archive's root; addresses naming a scheme are
-    // passed over); whether they exist is not looked at.
+    // order, resolved against the sheet's folder ("." segments dropped; never above the archive's root; addresses
+    // naming a scheme are passed over); whether they exist is not looked at.
     // REQUIRES: FSManager is installed.
     std::unique_ptr<StyleList> parseFile(const std::string& path, StyleMap* styleMap, FontFaceMap* fontFaceMap,
                                          std::vector<std::string>* importPaths = nullptr);

@@ -379,14 +379,16 @@ TEST_F(OPFServiceTest, TheSheetsAStyleSheetImportsAreReadOnceEachFromTheArchive)
     EXPECT_EQ(model.getStyleFileCache().at(styles + "base.css").at("p.base")->styleSheetFlag(), 1);
 }
 
-// A sheet imported by an address that names the importing sheet's own folder ("./") is read like one named plainly,
-// and the importing sheet's cache entry lists it where the cache holds it.
+// A sheet imported by an address that names the importing sheet's own folder ("./", also inside the address) is
+// read like one named plainly, and the importing sheet's cache entry lists it where the cache holds it.
 TEST_F(OPFServiceTest, ASheetImportedFromTheSameFolderByADotAddressIsRead)
 {
     EpubMembers members;
     members.emplace_back("OEBPS/content.opf", opfDocument("", item("css", "Styles/main.css", "text/css"), "", ""));
-    members.emplace_back("OEBPS/Styles/main.css", "@import \"./base.css\";\np.main { color: #000001 }\n");
+    members.emplace_back("OEBPS/Styles/main.css",
+                         "@import \"./base.css\";\n@import \"./sub/./deep.css\";\np.main { color: #000001 }\n");
     members.emplace_back("OEBPS/Styles/base.css", "p.base { color: #000002 }\n");
+    members.emplace_back("OEBPS/Styles/sub/deep.css", "p.deep { color: #000003 }\n");
     const std::string path = writeEpub(m_folder, "dot-import.epub", members);
     BookInfo info;
     info.bookId = "opf-service-dot-import";
@@ -399,10 +401,9 @@ TEST_F(OPFServiceTest, ASheetImportedFromTheSameFolderByADotAddressIsRead)
     const auto& imports = model.getStyleFileImports();
     const std::string styles = path + "?OEBPS/Styles/";
     ASSERT_EQ(imports.count(styles + "main.css"), 1u);
-    ASSERT_EQ(imports.at(styles + "main.css").size(), 1u);
-    const auto imported = cache.find(imports.at(styles + "main.css")[0]);
-    ASSERT_NE(imported, cache.end()) << imports.at(styles + "main.css")[0];
-    EXPECT_EQ(imported->second.count("p.base"), 1u);
+    EXPECT_THAT(imports.at(styles + "main.css"), ElementsAre(styles + "base.css", styles + "sub/deep.css"));
+    EXPECT_TRUE(cache.count(styles + "base.css") && cache.at(styles + "base.css").count("p.base"));
+    EXPECT_TRUE(cache.count(styles + "sub/deep.css") && cache.at(styles + "sub/deep.css").count("p.deep"));
 }
 
 } // namespace
