@@ -904,7 +904,8 @@ std::vector<std::string> StyleSheetParser::importAddresses(const char* text, std
         }
         return css.size();
     };
-    std::size_t at = 0;
+    // A byte order mark, as editors write UTF-8 files, stands before everything.
+    std::size_t at = css.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < css.size() && addresses.size() < kMaxImports) {
         // Blanks, comments and the comment marks of a style element's text.
         if (isBlank(css[at])) {
