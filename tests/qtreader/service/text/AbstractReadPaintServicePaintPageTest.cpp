@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +336,43 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListMarkersAreDrawnInTheFaceOfTheI
         // Four items of each list; each table's marker stands once.
         EXPECT_EQ(latinMarkers, 8);
         EXPECT_EQ(cjkMarkers, 4);
+    }
+}
+
+// A list marker is drawn in the face of its item, not in that of a word the item opens with: items opening with
+// code, a span in another family or an italic word number on in the face the plain items' markers and words take.
+TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWhateverWordTheItemOpensWith)
+{
+    EpubMembers members = smallBook(1);
+    setMember(members, "OEBPS/Text/ch2.xhtml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+              "<title>Lists</title></head><body><ol><li>Plain item</li><li><code>grep</code> finds words</li>"
+              "<li><span style=\"font-family: monospace\">mono</span> span</li><li><i>Italic</i> word</li>"
+              "<li>Plain again</li></ol></body></html>\n");
+    m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
+    ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "lists.epub", members)));
+    ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
+    static const QRegularExpression marker(QStringLiteral("^[0-9]+\\.$"));
+    for (const char* face : {"", "WenQuanYi Micro Hei"}) {
+        SCOPED_TRACE(face);
+        m_opened->config().setFontName(QString::fromUtf8(face));
+        QString plainFace; // the face of the first plain item's first letter
+        std::map<QString, QString> markerFaces;
+        for (const RecordingPainterService::Call& call : paint(PageAddress(1, 0), 1)) {
+            if (call.name != QLatin1String("drawText")) {
+                continue;
+            }
+            if (plainFace.isEmpty() && call.text == QStringLiteral("P")) {
+                plainFace = call.font.family();
+            } else if (marker.match(call.text).hasMatch()) {
+                markerFaces[call.text] = call.font.family();
+            }
+        }
+        ASSERT_FALSE(plainFace.isEmpty());
+        ASSERT_EQ(markerFaces.size(), 5u);
+        for (const auto& [text, family] : markerFaces) {
+            EXPECT_EQ(family.toStdString(), plainFace.toStdString()) << "marker " << text.toStdString();
+        }
     }
 }
 
