@@ -376,6 +376,48 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
     }
 }
 
+// The numbers of a list stand on the page at large text sizes, in a list read left to right and in one read right
+// to left (whose markers stand right of their items): twelve items, so that "10." and later are wider still.
+TEST_F(AbstractReadPaintServicePaintPageTest, ListNumbersStayOnThePageAtLargeTextSizesInEitherDirection)
+{
+    constexpr int kWidth = kPageWidth;
+    static const QRegularExpression marker(QStringLiteral("^[0-9]+\\.$"));
+    for (const bool rightToLeft : {false, true}) {
+        for (const int size : {18, 48}) {
+            SCOPED_TRACE(testing::Message() << (rightToLeft ? "right to left" : "left to right") << " at " << size);
+            EpubMembers members = smallBook(1);
+            std::string items;
+            for (int i = 0; i < 12; ++i) {
+                items += rightToLeft ? "<li>\u05E9\u05DC\u05D5\u05DD</li>" : "<li>Word</li>";
+            }
+            setMember(members, "OEBPS/Text/ch2.xhtml",
+                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/"
+                                  "xhtml\"")
+                          + (rightToLeft ? " dir=\"rtl\"" : "") + "><head><title>List</title></head><body><ol>" + items
+                          + "</ol></body></html>\n");
+            m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kWidth, kPageHeight), 1);
+            m_opened->config().setFontName(QStringLiteral("WenQuanYi Micro Hei"));
+            m_opened->config().setTextSize(size);
+            const std::string name = "list-" + std::to_string(rightToLeft) + "-" + std::to_string(size) + ".epub";
+            ASSERT_TRUE(m_opened->open(writeEpub(m_folder, name, members)));
+            int markers = 0;
+            for (int32_t page = 0; page < m_opened->pagesOfBlock(1); ++page) {
+                for (const RecordingPainterService::Call& call : paint(PageAddress(1, page), 1)) {
+                    if (call.name != QLatin1String("drawText") || !marker.match(call.text).hasMatch()) {
+                        continue;
+                    }
+                    ++markers;
+                    const double right = call.point.x() + QFontMetrics(call.font).horizontalAdvance(call.text);
+                    EXPECT_TRUE(call.point.x() >= 0 && right <= kWidth)
+                        << call.text.toStdString() << " drawn from " << call.point.x() << " to " << right
+                        << " on a page " << kWidth << " px wide";
+                }
+            }
+            EXPECT_EQ(markers, 12);
+        }
+    }
+}
+
 // A list whose items each hold only a table: every item's marker stands once, by its table's first row, also on
 // a page that opens with that row (the table's start, which shows nothing, ended the page before).
 TEST_F(AbstractReadPaintServicePaintPageTest, ATableItemsMarkerStandsAlsoWhereItsTableOpensAPage)
