@@ -430,6 +430,9 @@ void TextModel::writeStyleRecord(const TextStyle& style)
     if (!style.fontFamily().empty()) {
         entries.textEntry(TextStyle::kPropertyFontFamily, style.fontFamily());
     }
+    if (style.itemFontFamily().has_value()) {
+        entries.textEntry(TextStyle::kPropertyItemFontFamily, *style.itemFontFamily());
+    }
     if (!style.colour().empty()) {
         entries.textEntry(TextStyle::kPropertyColour, style.colour());
     }

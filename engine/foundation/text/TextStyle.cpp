@@ -415,6 +415,7 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_outerListStyleTypes = m_outerListStyleTypes;
     copy->m_outerListItemNumbers = m_outerListItemNumbers;
     copy->m_fontFamily = m_fontFamily;
+    copy->m_itemFontFamily = m_itemFontFamily;
     copy->m_lineHeight = m_lineHeight;
     copy->m_columnSpan = m_columnSpan;
     copy->m_rowSpan = m_rowSpan;

@@ -59,6 +59,7 @@ public:
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
     static constexpr int32_t kPropertyBorderColourLeft = 54; // then top 55, right 56, bottom 57
+    static constexpr int32_t kPropertyItemFontFamily = 60; // (58 and 59 are the record's separators)
 
     // Length ids. 100 and 105 lie in the range but carry no property.
     static constexpr int32_t kLengthFirst = 100;
@@ -160,6 +161,11 @@ public:
     void setBackgroundImage(const std::string& path) { m_backgroundImage = path; }
     const std::string& fontFamily() const { return m_fontFamily; }
     void setFontFamily(const std::string& family) { m_fontFamily = family; }
+    // The family of the list item a paragraph opens, where it is not the paragraph's own (the item opens with an
+    // inline element in another family, whose style the paragraph's is): its marker is drawn in it. Empty: the
+    // reader's face. Not set: the paragraph's family.
+    const std::optional<std::string>& itemFontFamily() const { return m_itemFontFamily; }
+    void setItemFontFamily(const std::string& family) { m_itemFontFamily = family; }
 
     int32_t textAlign() const { return m_textAlign; }
     void setTextAlign(int32_t code) { m_textAlign = code; }
@@ -402,6 +408,7 @@ private:
     std::array<int32_t, kMaxOuterListMarkers> m_outerListStyleTypes {0, 0, 0};
     std::array<int32_t, kMaxOuterListMarkers> m_outerListItemNumbers {-1, -1, -1};
     std::string m_fontFamily;
+    std::optional<std::string> m_itemFontFamily;
     std::optional<TextStyleLength> m_lineHeight;
     int32_t m_columnSpan = 0;
     int32_t m_rowSpan = 0;

@@ -131,6 +131,8 @@ public:
         // The open item was counted (and its marker written, if it held anything) before a table inside it: what
         // it holds after the table is written without a number or marker of its own.
         bool continuesItem = false;
+        // The family the last item started takes (its marker is drawn in it, whatever its first word's).
+        std::string itemFamily;
         // One entry per open list: whether it stands inside an item that was counted before it (what the item
         // held before the list was written with the item's marker, or a table carried it), whose rest after the
         // list then goes on without a number or marker of its own.

@@ -58,6 +58,7 @@ void XHTMLTagItemAction::doAtStart(XHTMLParser& parser, const char** attributes)
         list.setNextItemNumber(value);
     }
     list.collecting = true;
+    list.itemFamily = parser.currentTextStyle()->fontFamily();
     parser.breakTextRun();
 }
 
@@ -288,6 +289,9 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
     if (first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued) {
         first.style->setListStyleType(marker);
         first.style->setListItemNumber(number);
+        if (first.style->fontFamily() != list.itemFamily) {
+            first.style->setItemFontFamily(list.itemFamily);
+        }
         takeOuterMarker(parser, *first.style);
     }
     const double margin = 2.0 * std::min(effectiveDepth(list), kMaxIndentLevel);

@@ -457,9 +457,13 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                 }
             }
             const int32_t x = mirrored ? rightEnd + kMarkerOffset - kMarkerBox : first->left - kMarkerOffset;
+            // The markers take the item's family, which the paragraph's style carries where the item opens with
+            // a word in another family (the first word's style is that word's).
+            const QPointer<QTTextStyle> faceStyle
+                = !line->style.isNull() && line->style->itemFontFamily.has_value() ? line->style : style;
             drawListMarker(line->attribute6, line->listType, x, y, first->baseline, kMarkerBox, kMarkerBox, pixelSize,
-                           colour, style, painter, mirrored);
-            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, style, painter, mirrored);
+                           colour, faceStyle, painter, mirrored);
+            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, faceStyle, painter, mirrored);
         }
     }
 
@@ -927,7 +931,14 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
 QString PagePaintService::markerFamily(const QPointer<QTTextStyle>& style, const QString& text)
 {
     const QString readerFamily = config != nullptr ? config->getFontName() : QString();
-    QString family = readService->getFontFamily(style);
+    QString family;
+    if (!style.isNull() && style->itemFontFamily.has_value()) {
+        QTTextStyle item; // the item's family alone: a marker is drawn neither bold nor italic
+        item.fontFamily = *style->itemFontFamily;
+        family = readService->getFontFamily(QPointer<QTTextStyle>(&item));
+    } else {
+        family = readService->getFontFamily(style);
+    }
     if (family.isEmpty()) {
         family = readerFamily;
     }

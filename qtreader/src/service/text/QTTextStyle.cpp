@@ -48,6 +48,7 @@ constexpr int32_t kKeyBorderLeftColor = 54;
 constexpr int32_t kKeyBorderTopColor = 55;
 constexpr int32_t kKeyBorderRightColor = 56;
 constexpr int32_t kKeyBorderBottomColor = 57;
+constexpr int32_t kKeyItemFontFamily = 60;
 constexpr int32_t kKeyFirstLength = 100;
 
 constexpr int32_t kUnitPx = 0;
@@ -154,6 +155,8 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         // Only the extra text takes an empty value; every other key keeps what it had.
         if (key == kKeyExtraText) {
             extraText = std::string();
+        } else if (key == kKeyItemFontFamily) {
+            itemFontFamily = std::string();
         }
         return;
     }
@@ -241,6 +244,9 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         return;
     case kKeyFontFamily:
         fontFamily = value.toStdString();
+        return;
+    case kKeyItemFontFamily:
+        itemFontFamily = value.toStdString();
         return;
     case kKeyColor:
         color = parseColor(value);

@@ -53,6 +53,9 @@ public:
     std::optional<QColor> backgroundColor; // key 52
     std::optional<std::string> extraText; // key 53
     std::string fontFamily; // key 50
+    // The family of the list item this paragraph opens where it is not fontFamily (the item opens with an inline
+    // element in another family): its marker is drawn in it; empty, the reader's face. Key 60.
+    std::optional<std::string> itemFontFamily;
     int32_t textAlign = 0; // key 0
     int32_t verticalAlign = 0; // key 4
     int32_t listType = 0; // key 5

@@ -348,7 +348,7 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
               "<title>Lists</title></head><body><ol><li>Plain item</li><li><code>grep</code> finds words</li>"
               "<li><span style=\"font-family: monospace\">mono</span> span</li><li><i>Italic</i> word</li>"
-              "<li>Plain again</li></ol></body></html>\n");
+              "<li>Plain again</li><li><code>code</code></li></ol></body></html>\n");
     m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
     ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "lists.epub", members)));
     ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
@@ -369,7 +369,7 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
             }
         }
         ASSERT_FALSE(plainFace.isEmpty());
-        ASSERT_EQ(markerFaces.size(), 5u);
+        ASSERT_EQ(markerFaces.size(), 6u);
         for (const auto& [text, family] : markerFaces) {
             EXPECT_EQ(family.toStdString(), plainFace.toStdString()) << "marker " << text.toStdString();
         }
