@@ -2642,6 +2642,31 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
         if (line->reordered && line->table == nullptr) {
             packJoinedWords(line.data(), stretched);
         }
+        mirrorItemIndent(line.data());
+    }
+}
+
+void TextPageService::mirrorItemIndent(TextLine* line)
+{
+    if (!line->rightToLeft || line->table != nullptr || line->style.isNull() || line->style->listType == 0) {
+        return;
+    }
+    const QTTextStyle& style = *line->style;
+    const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
+    const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+    const int32_t shift = rightInset - leftInset;
+    if (shift >= 0) {
+        return;
+    }
+    const std::vector<ElementArea*> areas = liveAreas(*line);
+    int32_t left = m_config.readWidth;
+    for (const ElementArea* area : areas) {
+        left = std::min(left, area->left);
+    }
+    // Never past the column's left edge (a line wider than its column keeps its place).
+    const int32_t applied = std::max(shift, std::min(-left, 0));
+    for (ElementArea* area : areas) {
+        shiftArea(area, applied);
     }
 }
 

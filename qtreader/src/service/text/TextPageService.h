@@ -138,6 +138,10 @@ public:
     // paragraph read right to left (the line's rightToLeft, orderLine mirrors it afterwards) "left" and "right"
     // change places: a right-aligned line stays where the line builder set it.
     void handleAlignment(TextLine* line);
+    // The lines of a list item read right to left stand mirrored in their column: the item's indent, which the
+    // lines were measured with as a left margin, is taken on the right, where the item's marker stands (at the
+    // page's right edge it had no room). Only the areas move: the lines keep their widths and breaks.
+    void mirrorItemIndent(TextLine* line);
     // A line holding a run that stands at the right edge of its line (a verse's line number floated right): the
     // run, from its first area to the line's end, moves right until its last area with ink ends at the column's
     // right edge; the text before it stays. True when the line holds such a run: the line is then never
