@@ -514,12 +514,10 @@ void BookParser::rowAddData(const std::string& text)
     }
 }
 
-bool BookParser::takeBackMarginPage()
+bool BookParser::takeBackPage(int32_t opened, const Position& start)
 {
-    const MarginPage turn = m_marginPage;
-    m_marginPage.page = -1;
     const auto page = m_pageMap->pages.find(pageIndex);
-    if (turn.page < 0 || turn.page != pageIndex || page == m_pageMap->pages.end() || page->second != turn.start) {
+    if (opened < 0 || opened != pageIndex || page == m_pageMap->pages.end() || page->second != start) {
         return false;
     }
     m_pageMap->pages.erase(page);
@@ -527,6 +525,16 @@ bool BookParser::takeBackMarginPage()
         m_pageMap->pageCount = pageIndex;
     }
     --pageIndex;
+    return true;
+}
+
+bool BookParser::takeBackMarginPage()
+{
+    const MarginPage turn = m_marginPage;
+    m_marginPage.page = -1;
+    if (!takeBackPage(turn.page, turn.start)) {
+        return false;
+    }
     currentOverplusHeight = turn.heightBefore;
     heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
     trailingLineOnPage = turn.trailingLineOnPage;
@@ -539,18 +547,11 @@ bool BookParser::takeBackTrailingPage()
 {
     const TrailingPage turn = m_trailingPage;
     m_trailingPage.page = -1;
-    const auto page = m_pageMap->pages.find(pageIndex);
     // (Only while the line holds nothing and nothing else took room on its page: a line break or a picture after
     // the wrap set a line there.)
-    if (turn.page < 0 || turn.page != pageIndex || page == m_pageMap->pages.end() || page->second != turn.start
-        || currentOverplusHeight != turn.heightAfter || !imageSizeVector.empty()) {
+    if (currentOverplusHeight != turn.heightAfter || !imageSizeVector.empty() || !takeBackPage(turn.page, turn.start)) {
         return false;
     }
-    m_pageMap->pages.erase(page);
-    if (m_pageMap->pageCount == pageIndex + 1) {
-        m_pageMap->pageCount = pageIndex;
-    }
-    --pageIndex;
     currentOverplusHeight = turn.heightBefore;
     heightBeforeTrailingLine = 0;
     trailingLineOnPage = false;

@@ -392,6 +392,9 @@ private:
     // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
     // true when it did (the room the paragraph took comes back with it).
     bool takeBackMarginPage();
+    // Removes the current page when it is the page `opened`, starting at `start`, that a line opened; the room
+    // it held is the caller's to give back. Whether it did.
+    bool takeBackPage(int32_t opened, const Position& start);
     // The page the line a wrap opened at the end of a piece (trailingLine) opened: when the paragraph ends with
     // nothing set on that line, the page layout shows no line there, so the page comes back and the paragraph
     // after it starts where the wrapped line left room (takeBackTrailingPage()).
