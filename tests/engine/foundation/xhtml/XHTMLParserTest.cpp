@@ -98,6 +98,28 @@ protected:
         return head;
     }
 
+    // A document head of `parts` in their order: 'S' a style element holding the part's text, 'L' a sheet linked,
+    // 'C' a sheet cached (as the book's sheets are) but not linked; the sheets are sheet0.css, sheet1.css, ... in
+    // the order of their parts. Whether every sheet could be cached.
+    bool headOfParts(const std::vector<std::pair<char, std::string>>& parts, std::string* head)
+    {
+        int sheets = 0;
+        for (const auto& [kind, css] : parts) {
+            if (kind == 'S') {
+                *head += "<style type=\"text/css\">" + css + "</style>";
+                continue;
+            }
+            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
+            if (!cacheSheet(name, css)) {
+                return false;
+            }
+            if (kind == 'L') {
+                *head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
+            }
+        }
+        return true;
+    }
+
     // The style of the first run holding the letter W that has one, else of the first such paragraph (null: none).
     const TextStyle* styleOfTheW() const
     {
@@ -919,16 +941,7 @@ TEST_F(XHTMLParserTest, SheetsRankInTheOrderOfTheLinkAndStyleElementsOfTheHead)
         SCOPED_TRACE(test.name);
         resetReader();
         std::string head;
-        int sheets = 0;
-        for (const auto& [kind, css] : test.head) {
-            if (kind == 'S') {
-                head += "<style type=\"text/css\">" + css + "</style>";
-                continue;
-            }
-            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
-            ASSERT_TRUE(cacheSheet(name, css));
-            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
-        }
+        ASSERT_TRUE(headOfParts(test.head, &head));
         ASSERT_TRUE(parse(xhtmlDocument(test.body, head)));
         const std::vector<const TextStyle*> styles = paragraphStyles();
         ASSERT_FALSE(styles.empty());
@@ -982,18 +995,7 @@ TEST_F(XHTMLParserTest, ImportedSheetsRankBeforeTheSheetThatImportsThem)
         SCOPED_TRACE(test.name);
         resetReader();
         std::string head;
-        int sheets = 0;
-        for (const auto& [kind, css] : test.head) {
-            if (kind == 'S') {
-                head += "<style type=\"text/css\">" + css + "</style>";
-                continue;
-            }
-            const std::string name = "sheet" + std::to_string(sheets++) + ".css";
-            ASSERT_TRUE(cacheSheet(name, css));
-            if (kind == 'L') {
-                head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + name + "\"/>";
-            }
-        }
+        ASSERT_TRUE(headOfParts(test.head, &head));
         ASSERT_TRUE(parse(xhtmlDocument("<p>t</p>", head)));
         const std::vector<const TextStyle*> styles = paragraphStyles();
         ASSERT_FALSE(styles.empty());
