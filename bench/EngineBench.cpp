@@ -25,6 +25,7 @@
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/epub/BookMetaCoreService.h"
+#include "engine/foundation/base/FreedMemory.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
@@ -189,6 +190,9 @@ public:
         m_service->clear();
         m_service.reset();
         ZipEntryCache::remove(m_info.bookPath);
+        // The reader gives back what a closed book freed (ReaderWidget): its widths go with the client.
+        m_client.reset();
+        FreedMemory::returnToSystem();
     }
 
     bool open(std::string* message)
@@ -400,12 +404,14 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         + ", \"mid_result\": " + std::to_string(fromMiddle.result);
 
     // Cancel latency: a first opening from the start, cancelled when half of its widths are asked. A book
-    // with hardly any text may be paginated before the cancel comes: it reports result 0 and no latency.
+    // with hardly any text may be paginated before the cancel comes: it reports result 0 and no latency. The parse
+    // runs on this thread, as every other opening's: the reader parses every book on one thread of its own and
+    // cancels from the interface thread, here the canceller's.
     std::mutex mutex;
     std::condition_variable changed;
     bool reached = false;
     bool ended = false;
-    Clock::time_point endTime;
+    Clock::time_point cancelTime;
     const int64_t cancelAt = std::max<int64_t>(1, measured / 2);
     Timing cancelled;
     double latencyMs = -1;
@@ -419,23 +425,25 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
         });
         std::string message;
         if (opening.open(&message)) {
-            std::thread parse([&]() {
-                const int32_t result = opening.service().startParse(0);
-                const Clock::time_point now = Clock::now();
-                std::lock_guard<std::mutex> lock(mutex);
-                cancelled.result = result;
-                ended = true;
-                endTime = now;
-                changed.notify_all();
+            std::thread canceller([&]() {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&]() { return reached || ended; });
+                    if (ended) {
+                        return;
+                    }
+                    cancelTime = Clock::now();
+                }
+                opening.service().cancel();
             });
-            Clock::time_point cancelTime;
+            cancelled.result = opening.service().startParse(0);
+            const Clock::time_point endTime = Clock::now();
             {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&]() { return reached || ended; });
-                cancelTime = Clock::now();
+                std::lock_guard<std::mutex> lock(mutex);
+                ended = true;
+                changed.notify_all();
             }
-            opening.service().cancel();
-            parse.join();
+            canceller.join();
             if (cancelled.result == BookDataService::kParseCancelled) {
                 latencyMs = millisecondsBetween(cancelTime, endTime);
             }
