@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/ReaderService.h"
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,15 @@
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/ui/GlyphRunCache.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/PagePaintService.h"
 #include "qtreader/src/service/text/ReaderAccountInfo.h"
 #include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextAheadQueue.h"
 #include "qtreader/src/service/text/TextLine.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
@@ -147,6 +151,54 @@ INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
                                            OpenedBook {"SanguoOnePage", "txt/sanguo-utf8.txt", 1},
                                            OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
                          [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
+
+// While a book opens, the interface thread loads the glyphs of the characters the engine meets in the opening
+// text, as the engine meets them: the first spread's painting finds its ideographs loaded (drawn once already, in
+// the fonts it draws them in) and loads almost nothing itself.
+TEST(ReaderServiceFirstPageGlyphsTest, TheFirstSpreadsIdeographsAreLoadedWhileItIsLaidOut)
+{
+    TempFolder folder;
+    HeadlessReadingArea area(folder.copyTestBook("txt/sanguo-utf8.txt"),
+                             QString::fromStdString(folder.filePath("data")), 2, QSize(1280, 800));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    ASSERT_TRUE(area.waitForBookParsed());
+    // The characters handed are drawn a few at a time between other events: every pass is let run.
+    const GlyphRunCache* glyphs = area.readService()->getPagePaintService()->glyphCache();
+    for (int stable = 0, before = -1; stable < 50;) {
+        QCoreApplication::processEvents();
+        stable = glyphs->size() == before ? stable + 1 : 0;
+        before = glyphs->size();
+    }
+    std::set<std::string> ideographs;
+    {
+        QMutexLocker lock(&area.facade()->mutex);
+        const TextPagePair* spread = area.readService()->getTextPagePair();
+        for (const TextPage* page : {&spread->leftPage, &spread->rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                for (const QPointer<ElementArea>& word : line->textElementAreaList) {
+                    const auto* element = qobject_cast<const TextWordElement*>(word->element.data());
+                    // U+4000 .. U+9FFF: three bytes led by E4 .. E9.
+                    if (element != nullptr && element->text.size() == 3
+                        && static_cast<unsigned char>(element->text[0]) >= 0xE4
+                        && static_cast<unsigned char>(element->text[0]) <= 0xE9) {
+                        ideographs.insert(element->text);
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(ideographs.size(), 100U);
+
+    const int kept = glyphs->size();
+    static_cast<void>(area.paint());
+    // What the painting still shaped itself (the chapter number, quotation marks and dashes outside the CJK blocks,
+    // the page numbers) is a few texts against hundreds of ideographs.
+    const std::size_t shapedByThePainting = static_cast<std::size_t>(glyphs->size() - kept);
+    EXPECT_LT(shapedByThePainting * 20, ideographs.size()) << shapedByThePainting << " of " << ideographs.size();
+    // The first spread is painted: the engine hands nothing more.
+    EXPECT_FALSE(area.readService()->getTextAheadQueue()->wanted());
+}
 
 // The word areas of a page whose texts are `text`, in reading order.
 std::vector<const ElementArea*> areasOf(const TextPage& page, const std::string& text)
