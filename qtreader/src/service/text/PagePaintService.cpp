@@ -15,6 +15,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QThread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/base/BidiOrder.h"
@@ -113,6 +116,23 @@ constexpr int32_t kPageNumberMinimum = 10;
 // how many a pass of the event loop draws (well under a millisecond each).
 constexpr std::size_t kTextAheadCharacters = 1000;
 constexpr std::size_t kTextAheadPerPass = 8;
+// Processors the warming needs besides the engine's: the interface thread draws while the opening text is parsed,
+// and the first part's parse and the spread's layout must never wait for it. With fewer (two cores) the first page
+// comes sooner when the painting loads its glyphs itself.
+constexpr int kTextAheadProcessors = 3;
+
+// Processors this process may run on.
+int usableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(0, sizeof(processors), &processors) == 0) {
+        return CPU_COUNT(&processors);
+    }
+#endif
+    return QThread::idealThreadCount();
+}
 
 // The kinds of overlay whose fill takes the text colour of the words inside it.
 bool recoloursText(int32_t kind)
@@ -242,7 +262,8 @@ PagePaintService::PagePaintService(BookInfo* book, AbstractReadPaintService* ser
     // And, as the engine meets the text of the opening pages, loads the glyphs of its characters.
     const QCoreApplication* application = QCoreApplication::instance();
     TextAheadQueue* queue = service->getTextAheadQueue();
-    if (queue != nullptr && application != nullptr && QThread::currentThread() == application->thread()) {
+    if (queue != nullptr && application != nullptr && QThread::currentThread() == application->thread()
+        && usableProcessors() >= kTextAheadProcessors) {
         m_warmingTextAhead = true;
         queue->start(kTextAheadCharacters, [this]() {
             QMetaObject::invokeMethod(

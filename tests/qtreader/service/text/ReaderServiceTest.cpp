@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/ReaderService.h"
 
 #include <random>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,10 +153,44 @@ INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
                                            OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
                          [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
 
-// While a book opens, the interface thread loads the glyphs of the characters the engine meets in the opening
-// text, as the engine meets them: the first spread's painting finds its ideographs loaded (drawn once already, in
-// the fonts it draws them in) and loads almost nothing itself.
-TEST(ReaderServiceFirstPageGlyphsTest, TheFirstSpreadsIdeographsAreLoadedWhileItIsLaidOut)
+namespace {
+
+// Keeps the calling thread, and the threads it starts, on its first `count` processors while it lives.
+class ProcessorLimit
+{
+public:
+    explicit ProcessorLimit(int count)
+    {
+        CPU_ZERO(&m_saved);
+        m_held = sched_getaffinity(0, sizeof(m_saved), &m_saved) == 0;
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        for (int processor = 0, kept = 0; m_held && processor < CPU_SETSIZE && kept < count; ++processor) {
+            if (CPU_ISSET(processor, &m_saved)) {
+                CPU_SET(processor, &limited);
+                ++kept;
+            }
+        }
+        m_held = m_held && sched_setaffinity(0, sizeof(limited), &limited) == 0;
+    }
+    ~ProcessorLimit()
+    {
+        if (m_held) {
+            static_cast<void>(sched_setaffinity(0, sizeof(m_saved), &m_saved));
+        }
+    }
+    ProcessorLimit(const ProcessorLimit&) = delete;
+    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    cpu_set_t m_saved;
+    bool m_held = false;
+};
+
+// Opens sanguo at 1280x800 in two pages, lets the interface thread idle until its events are done and paints the
+// first spread: its ideographs were loaded ahead (`ahead`) or are shaped by that painting.
+void checkFirstSpreadGlyphs(bool ahead)
 {
     TempFolder folder;
     HeadlessReadingArea area(folder.copyTestBook("txt/sanguo-utf8.txt"),
@@ -192,12 +227,44 @@ TEST(ReaderServiceFirstPageGlyphsTest, TheFirstSpreadsIdeographsAreLoadedWhileIt
 
     const int kept = glyphs->size();
     static_cast<void>(area.paint());
-    // What the painting still shaped itself (the chapter number, quotation marks and dashes outside the CJK blocks,
-    // the page numbers) is a few texts against hundreds of ideographs.
     const std::size_t shapedByThePainting = static_cast<std::size_t>(glyphs->size() - kept);
-    EXPECT_LT(shapedByThePainting * 20, ideographs.size()) << shapedByThePainting << " of " << ideographs.size();
+    if (ahead) {
+        // What the painting still shaped itself (the chapter number, quotation marks and dashes outside the CJK
+        // blocks, the page numbers) is a few texts against hundreds of ideographs.
+        EXPECT_LT(shapedByThePainting * 20, ideographs.size()) << shapedByThePainting << " of " << ideographs.size();
+    } else {
+        EXPECT_GE(shapedByThePainting, ideographs.size());
+    }
     // The first spread is painted: the engine hands nothing more.
     EXPECT_FALSE(area.readService()->getTextAheadQueue()->wanted());
+}
+
+} // namespace
+
+// While a book opens, the interface thread loads the glyphs of the characters the engine meets in the opening
+// text, as the engine meets them: the first spread's painting finds its ideographs loaded (drawn once already, in
+// the fonts it draws them in) and loads almost nothing itself. That takes a processor beside the engine's: on two,
+// the drawing ahead would hold back the parse and the layout of the first spread, so the painting loads them.
+TEST(ReaderServiceFirstPageGlyphsTest, TheFirstSpreadsIdeographsAreLoadedAheadOnlyWithAProcessorToSpare)
+{
+    cpu_set_t available;
+    CPU_ZERO(&available);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(available), &available), 0);
+    const int all = CPU_COUNT(&available);
+    struct Case
+    {
+        int processors;
+        bool ahead;
+    };
+    for (const Case c : {Case {2, false}, Case {all, true}}) {
+        if (c.processors > all || (c.ahead && c.processors < 3)) {
+            continue; // not on this computer
+        }
+        SCOPED_TRACE(std::to_string(c.processors) + " processors");
+        const ProcessorLimit limit(c.processors);
+        ASSERT_TRUE(limit.held());
+        checkFirstSpreadGlyphs(c.ahead);
+    }
 }
 
 // The word areas of a page whose texts are `text`, in reading order.
