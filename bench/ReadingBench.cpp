@@ -169,6 +169,9 @@ public:
         m_account = std::make_unique<ReaderAccountInfo>(QStringLiteral("-1"), QString(), QString());
         m_poolA.setMaxThreadCount(5);
         m_poolB.setMaxThreadCount(1);
+        // The reading area is shown, its background painted, before a book opens in it (and further books open in
+        // the same window): the first page is painted into a picture in use, not into memory never touched.
+        m_image.fill(QColor(m_style->splitterColor));
         m_start = Clock::now();
         m_facade = std::make_unique<ReaderService>(this, &m_book, cache, resources + QStringLiteral("/xhtml.temp"),
                                                    m_account.get(), m_config.get(), nullptr, &m_poolA, false);

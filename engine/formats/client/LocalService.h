@@ -48,6 +48,22 @@ public:
         return measureText(fontSize, text, fontFamily, bold, italic, latinFace);
     }
 
+    // Whether the reader side wants textAhead() now; asked for each piece of text paginated, so it must be cheap. By
+    // default it never does.
+    virtual bool wantsTextAhead() { return false; }
+    // `text` (UTF-8, a piece of a paragraph) is about to be paginated at `fontSize` pixels in the CSS `fontFamily`,
+    // bold and italic as asked: the reader side may get ready to draw it (while a book opens, the painting is idle).
+    // Called only while wantsTextAhead(). By default nothing.
+    virtual void textAhead(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
+                           bool italic)
+    {
+        static_cast<void>(fontSize);
+        static_cast<void>(text);
+        static_cast<void>(fontFamily);
+        static_cast<void>(bold);
+        static_cast<void>(italic);
+    }
+
     // Not called by the engine; the reader side answers 20.
     virtual int32_t reserved3() = 0;
     // Not called by the engine; the reader side answers false.

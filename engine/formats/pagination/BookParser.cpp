@@ -1113,6 +1113,9 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    if (m_localService != nullptr && m_localService->wantsTextAhead()) {
+        m_localService->textAhead(fontSize, text, fontFamily, fontFace.bold, fontFace.italic);
+    }
     if (m_preLineFeedDue) {
         m_preLineFeedDue = false;
         const std::size_t lineEnd = text.compare(0, 2, "\r\n") == 0 ? 2 : text[0] == '\n' || text[0] == '\r' ? 1 : 0;

@@ -32,6 +32,7 @@
 #include "qtreader/src/service/text/QTTextStyle.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 #include "qtreader/src/service/text/ReadingResources.h"
+#include "qtreader/src/service/text/TextAheadQueue.h"
 #include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
@@ -159,6 +160,7 @@ AbstractReadPaintService::AbstractReadPaintService(BookInfo* book, const QString
     , cacheFolder(folder)
     , accountInfo(account)
     , widthCache(std::make_unique<TextWidthCache>())
+    , textAhead(std::make_unique<TextAheadQueue>())
 {
     initReadingResources();
     const BookInfo record = book != nullptr ? *book : BookInfo();

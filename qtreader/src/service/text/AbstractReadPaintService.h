@@ -26,6 +26,7 @@ class QMutex;
 class QTBookParseFinishData;
 class TextPage;
 class TextParagraphServiceHandler;
+class TextAheadQueue;
 class TextWidthCache;
 struct BookInfo;
 struct PageStyle;
@@ -177,6 +178,8 @@ public:
 
     // The text widths of this book, shared with the engine's measuring (which borrows them while it paginates).
     TextWidthCache* getTextWidthCache() { return widthCache.get(); }
+    // The characters the engine is about to paginate, for the painting to load their glyphs ahead (PagePaintService).
+    TextAheadQueue* getTextAheadQueue() { return textAhead.get(); }
     PagePaintService* getPagePaintService() { return pagePaintService.get(); }
 
     // Paints the overlays of `stresses` (normally the page's own list) over `page`, whose left edge is at `x0`,
@@ -244,6 +247,7 @@ private:
     bool isUserSelectedCatalog = false;
     bool lastStepBack = false; // whether the last page turn went back
     const std::unique_ptr<TextWidthCache> widthCache; // thread-safe
+    const std::unique_ptr<TextAheadQueue> textAhead; // thread-safe
     QMutex* pageMutex = nullptr; // the facade's; outlives the service
 };
 

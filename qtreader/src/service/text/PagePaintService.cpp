@@ -15,6 +15,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QThread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/base/BidiOrder.h"
@@ -30,6 +33,7 @@
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
+#include "qtreader/src/service/text/TextAheadQueue.h"
 #include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPage.h"
 #include "qtreader/src/service/text/TextPagePair.h"
@@ -108,6 +112,27 @@ enum Side {
 };
 
 constexpr int32_t kPageNumberMinimum = 10;
+// Characters of the opening pages whose glyphs are loaded while those pages are parsed and laid out, at most, and
+// how many a pass of the event loop draws (well under a millisecond each).
+constexpr std::size_t kTextAheadCharacters = 1000;
+constexpr std::size_t kTextAheadPerPass = 8;
+// Processors the warming needs besides the engine's: the interface thread draws while the opening text is parsed,
+// and the first part's parse and the spread's layout must never wait for it. With fewer (two cores) the first page
+// comes sooner when the painting loads its glyphs itself.
+constexpr int kTextAheadProcessors = 3;
+
+// Processors this process may run on.
+int usableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(0, sizeof(processors), &processors) == 0) {
+        return CPU_COUNT(&processors);
+    }
+#endif
+    return QThread::idealThreadCount();
+}
 
 // The kinds of overlay whose fill takes the text colour of the words inside it.
 bool recoloursText(int32_t kind)
@@ -234,6 +259,63 @@ PagePaintService::PagePaintService(BookInfo* book, AbstractReadPaintService* ser
     // otherwise wait for the font configuration's matching of each.
     QMetaObject::invokeMethod(
         this, [this]() { warmFonts(0); }, Qt::QueuedConnection);
+    // And, as the engine meets the text of the opening pages, loads the glyphs of its characters.
+    const QCoreApplication* application = QCoreApplication::instance();
+    TextAheadQueue* queue = service->getTextAheadQueue();
+    if (queue != nullptr && application != nullptr && QThread::currentThread() == application->thread()
+        && usableProcessors() >= kTextAheadProcessors) {
+        m_warmingTextAhead = true;
+        queue->start(kTextAheadCharacters, [this]() {
+            QMetaObject::invokeMethod(
+                this, [this]() { warmTextAhead(); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void PagePaintService::warmTextAhead()
+{
+    if (!m_warmingTextAhead) {
+        return;
+    }
+    const std::vector<TextAheadQueue::Character> batch = readService->getTextAheadQueue()->take(kTextAheadPerPass);
+    if (batch.empty()) {
+        return;
+    }
+    if (m_scratch.isNull()) {
+        m_scratch = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    }
+    const QString readerFamily = config != nullptr ? config->getFontName() : QString();
+    {
+        QPainter painter(&m_scratch);
+        PainterService adapter(&painter);
+        adapter.setGlyphCache(&m_glyphs);
+        adapter.setPenColor(textColor());
+        for (const TextAheadQueue::Character& character : batch) {
+            if (!isCjkCharacter(character.text)) {
+                continue; // drawn in the family of its word: not known here
+            }
+            // The face applyWordStyle() draws a CJK character in.
+            const QString family
+                = TextWidthCache::cjkFaceOf(character.family.isEmpty() ? readerFamily : character.family, readerFamily);
+            adapter.setFont(character.pixelSize, character.bold, false, character.italic ? 1 : 0, false, &family);
+            // At a whole pixel right of 0, where a page's characters stand: the toolkit keeps the glyph of a
+            // character drawn at 0 apart from one drawn further right.
+            adapter.drawText(QPointF(1, 1), QString::fromStdString(character.text));
+        }
+        adapter.setGlyphCache(nullptr);
+    }
+    if (batch.size() == kTextAheadPerPass) { // more may wait: events that came meanwhile go first
+        QMetaObject::invokeMethod(
+            this, [this]() { warmTextAhead(); }, Qt::QueuedConnection);
+    }
+}
+
+void PagePaintService::stopWarmingTextAhead()
+{
+    if (m_warmingTextAhead) {
+        m_warmingTextAhead = false;
+        readService->getTextAheadQueue()->stop();
+    }
 }
 
 void PagePaintService::warmFonts(int step)
@@ -290,6 +372,7 @@ void PagePaintService::warmFonts(int step)
 
 PagePaintService::~PagePaintService()
 {
+    stopWarmingTextAhead();
     dropSpreadsAhead();
     pagePair->clear();
 }
@@ -393,6 +476,9 @@ void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, Painter
     // The characters are drawn from their kept glyphs: shaping each again costs most of a page's painting.
     if (painter != nullptr) {
         painter->setGlyphCache(&m_glyphs);
+        if (!m_warming && !page->lines.empty()) {
+            stopWarmingTextAhead();
+        }
     }
     // A line taller than the page's text area stands alone at its top: what it draws below the area is cut off
     // there, as the page ends (the page number stands below).

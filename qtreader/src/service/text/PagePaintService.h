@@ -48,9 +48,10 @@ struct PageStyle;
 // the book record are borrowed and must outlive it. The areas handed out belong to the spread and stay valid until
 // the next preparation.
 // Thread-safety: none. Preparation (on the page-preparation task) and painting, hit tests and the selection (on
-// the interface thread) all run under the reading core's lock. The warming of the reader's faces, queued by the
-// constructor, runs on the interface thread without the lock: it reads the configuration (locked of its own) and
-// fills the glyph cache, which nothing but painting on that thread uses.
+// the interface thread) all run under the reading core's lock. The warming of the reader's faces and of the
+// characters the engine hands ahead (TextAheadQueue, thread-safe), queued by the constructor, runs on the interface
+// thread without the lock: it reads the configuration (locked of its own) and fills the glyph cache, which nothing
+// but painting on that thread uses.
 class PagePaintService : public AbstractPagePaintService
 {
     Q_OBJECT
@@ -139,6 +140,13 @@ private:
     // finds the faces resolved, and queues the next step. On the interface thread only (where pages are painted);
     // queued by the constructor.
     void warmFonts(int step);
+    // Draws into the scratch picture the next characters the engine handed ahead (TextAheadQueue, started by the
+    // constructor), each in the font the page painting will draw it in, and queues itself again while more may
+    // wait: while the opening pages are parsed and laid out, the interface thread, idle otherwise, loads the
+    // glyphs their painting needs. Interface thread only.
+    void warmTextAhead();
+    // Ends warmTextAhead() for good: the first spread is painted (later ones are warmed as they are laid out ahead).
+    void stopWarmingTextAhead();
     void paintTR(TextPage* page, TextLine* line, PainterService* painter);
     // The area under `point` in a cell of table-row `line` (as getElementAreaAt() finds it on a line, each line of
     // the cell the point falls in standing for a line); null when none.
@@ -281,6 +289,7 @@ private:
     // What warmGlyphsOf draws into: one pixel of the format pages are painted in (the glyphs are cached whatever
     // the picture's size).
     QImage m_scratch;
+    bool m_warmingTextAhead = false; // the engine hands the text it paginates ahead to us
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PAGEPAINTSERVICE_H

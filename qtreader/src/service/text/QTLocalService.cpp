@@ -11,6 +11,7 @@
 #include "engine/formats/images/ResourceDataService.h"
 #include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
+#include "qtreader/src/service/text/TextAheadQueue.h"
 
 namespace {
 
@@ -29,11 +30,28 @@ std::optional<ImageSize> headerSize(const char* bytes, int32_t size)
 
 } // namespace
 
-QTLocalService::QTLocalService(TextWidthCache* widths, ParseFinishData* parseResults, const QString& defaultFamily)
+QTLocalService::QTLocalService(TextWidthCache* widths, ParseFinishData* parseResults, const QString& defaultFamily,
+                               TextAheadQueue* textAhead)
     : m_widths(widths)
     , m_parseResults(parseResults)
     , m_defaultFamily(defaultFamily)
+    , m_textAhead(textAhead)
 { }
+
+bool QTLocalService::wantsTextAhead()
+{
+    return m_textAhead != nullptr && m_textAhead->wanted();
+}
+
+void QTLocalService::textAhead(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
+                               bool italic)
+{
+    if (m_textAhead == nullptr) {
+        return;
+    }
+    m_textAhead->add(fontSize, BookFontService::fontFamilyOf(fontFamily, m_parseResults, bold, italic), bold, italic,
+                     text);
+}
 
 QTLocalService::~QTLocalService() = default;
 

@@ -11,6 +11,7 @@
 #include "qtreader/src/service/text/TextWidthCache.h"
 
 class ParseFinishData;
+class TextAheadQueue;
 
 // The engine's platform services on the reader side: image sizes decoded by the toolkit, and text widths in the
 // reader's fonts, the same widths the page layout uses (TextWidthCache).
@@ -28,8 +29,10 @@ class QTLocalService : public LocalService
 public:
     // `widths`: the open book's width cache. `parseResults`: the open book's parse results, for the families its
     // embedded fonts were registered under (may be null: CSS names are then used as they are). `defaultFamily`:
-    // the configured reading font (empty: the application font).
-    QTLocalService(TextWidthCache* widths, ParseFinishData* parseResults, const QString& defaultFamily);
+    // the configured reading font (empty: the application font). `textAhead`: where the text about to be paginated
+    // goes for the painting to get ready (may be null: nowhere).
+    QTLocalService(TextWidthCache* widths, ParseFinishData* parseResults, const QString& defaultFamily,
+                   TextAheadQueue* textAhead = nullptr);
     ~QTLocalService() override;
 
     // The pixel size of an image member of the book's archive, read from its header where the toolkit can,
@@ -52,6 +55,12 @@ public:
     bool reserved4(const std::string&, const std::string&) override { return false; }
     // Nothing: the widths are safe for both threads either way.
     void setMultiThreadMode(bool) override { }
+    // While the queue given wants characters (TextAheadQueue::wanted).
+    bool wantsTextAhead() override;
+    // Hands the text to the queue in the family the CSS family stands for (as measureText finds it; empty: the
+    // reader's font).
+    void textAhead(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
+                   bool italic) override;
 
 private:
     // The font of a measuring: that of the last one while the size, CSS family, the family it stands for and the face
@@ -61,6 +70,7 @@ private:
     TextWidthCache* const m_widths;
     ParseFinishData* const m_parseResults;
     const QString m_defaultFamily;
+    TextAheadQueue* const m_textAhead; // borrowed; may be null
     // The font of the last measureText: the engine measures runs of characters in one style. Only the thread
     // that calls this object touches them.
     bool m_hasLastFont = false;

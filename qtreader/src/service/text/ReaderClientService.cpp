@@ -63,7 +63,8 @@ std::unique_ptr<LocalService> ReaderClientService::createLocalService()
 {
     ConfigCoreService* config = m_readService->getConfigCoreService();
     return std::make_unique<QTLocalService>(m_readService->getTextWidthCache(), m_readService->getParseFinishData(),
-                                            config != nullptr ? config->getFontName() : QString());
+                                            config != nullptr ? config->getFontName() : QString(),
+                                            m_readService->getTextAheadQueue());
 }
 
 const ReadAreaConfig* ReaderClientService::getReadAreaConfig()

@@ -690,6 +690,78 @@ TEST_F(TxtServiceTest, ChangedBookUnderTheSameNameGetsNewChapters)
     EXPECT_EQ(blockText(cache, 1), "第一章 新新的正文");
 }
 
+// The scan reads the book a window of 64 KiB at a time: lines, titles and line ends across the window's edges, and
+// lines longer than a window, cut the book where a scan of the whole text cuts it, and each chapter is read back
+// whole.
+TEST_F(TxtServiceTest, TheScanCutsTheBookAtTheSameLinesWhereverAWindowEnds)
+{
+    constexpr std::size_t kWindow = 65536;
+    struct Case
+    {
+        const char* name;
+        std::size_t filler; // bytes of the long line before the second title
+        std::string between; // what stands between that line and the second title
+        std::size_t blanks; // bytes of `between` after the filler line's own end (they belong to the title's block)
+    };
+    const Case cases[] = {
+        {"a CRLF pair across the edge", kWindow - 1 - 15, "\r\n", 0},
+        {"a title starting at the edge", kWindow - 2 - 15, "\r\n", 0},
+        {"a title across the edge", kWindow - 6 - 15, "\r\n", 0},
+        {"a carriage return at the edge, a title after it", kWindow - 1 - 15, "\r", 0},
+        {"two carriage returns across the edge, then an empty line", kWindow - 1 - 15, "\r\r\n", 1},
+        {"blank lines across the edge", kWindow - 3 - 15, "\n \n\n  \n", 6},
+        {"a line three windows long", 3 * kWindow + 7, "\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        // "第一章 甲\n" is 14 bytes, the filler line starts after one more ("x").
+        const std::string head = "\xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0 \xe7\x94\xb2\nx"; // 第一章 甲
+        const std::string second = "\xe7\xac\xac\xe4\xba\x8c\xe7\xab\xa0 \xe4\xb9\x99"; // 第二章 乙
+        const std::string text = head + std::string(c.filler, 'a') + c.between + second + "\r\n\xe6\xad\xa3\xe6\x96\x87\n";
+        const std::size_t secondOffset = head.size() + c.filler + c.between.size() - c.blanks;
+        const std::string book = folder.writeFile("b.txt", text);
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        EXPECT_EQ(fileLines(cache + "b.d"),
+                  std::vector<std::string>({"Start;0;/b_0.html", "\xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0 \xe7\x94\xb2;0;/b_1.html",
+                                            second + ";" + std::to_string(secondOffset) + ";/b_2.html",
+                                            bookLine(book)}));
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        EXPECT_EQ(blockText(cache, 2), second + "\xe6\xad\xa3\xe6\x96\x87"); // 第二章 乙正文
+        EXPECT_EQ(blockText(cache, 1).size(), head.size() - 1 + c.filler); // the title without its line end, the filler
+    }
+}
+
+// Chapters are read from the book file as they are made, at the places the scan found: a book file changed after
+// the scan (grown, or rewritten at the same size) gives no chapter cut from the other text at those places; the
+// parse fails and says so, and the next opening scans the book again.
+TEST_F(TxtServiceTest, NoChapterIsCutFromABookFileChangedAfterTheScan)
+{
+    const std::string original = "\xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0 \xe7\x94\xb2\nold text\n"; // 第一章 甲
+    for (const std::string& changed : {original + "more old text\n", std::string(original.size(), 'z')}) {
+        SCOPED_TRACE(changed.size() == original.size() ? "same size" : "grown");
+        TempFolder folder;
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        const std::string book = folder.writeFile("b.txt", original);
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        folder.writeFile("b.txt", changed);
+        fs::last_write_time(book, fs::last_write_time(book) + std::chrono::seconds(100));
+        EXPECT_EQ(opened->service().startParse(0), BookDataService::kParseFailed);
+        EXPECT_NE(opened->error().find("makeXHtmlParseForward fail"), std::string::npos) << opened->error();
+        EXPECT_FALSE(fs::exists(cache + "b_1.html"));
+
+        auto again = reader(book, cache);
+        ASSERT_TRUE(again->open()) << again->error();
+        ASSERT_EQ(again->service().startParse(0), BookDataService::kParseSucceeded) << again->error();
+        EXPECT_EQ(fileLines(cache + "b.d").back(), bookLine(book));
+    }
+}
+
 TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)
 {
     const std::string original = readWholeFile(testDataPath("txt/moby-dick.txt"));

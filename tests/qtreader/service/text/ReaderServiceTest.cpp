@@ -1,6 +1,8 @@
 #include "qtreader/src/service/text/ReaderService.h"
 
 #include <random>
+#include <sched.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,15 @@
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
+#include "qtreader/common/src/ui/GlyphRunCache.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/AbstractReadPaintService.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
+#include "qtreader/src/service/text/PagePaintService.h"
 #include "qtreader/src/service/text/ReaderAccountInfo.h"
 #include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextAheadQueue.h"
 #include "qtreader/src/service/text/TextLine.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
@@ -147,6 +152,120 @@ INSTANTIATE_TEST_SUITE_P(Books, ReaderServiceFirstPageTest,
                                            OpenedBook {"SanguoOnePage", "txt/sanguo-utf8.txt", 1},
                                            OpenedBook {"SanguoTwoPages", "txt/sanguo-utf8.txt", 2}),
                          [](const ::testing::TestParamInfo<OpenedBook>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Keeps the calling thread, and the threads it starts, on its first `count` processors while it lives.
+class ProcessorLimit
+{
+public:
+    explicit ProcessorLimit(int count)
+    {
+        CPU_ZERO(&m_saved);
+        m_held = sched_getaffinity(0, sizeof(m_saved), &m_saved) == 0;
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        for (int processor = 0, kept = 0; m_held && processor < CPU_SETSIZE && kept < count; ++processor) {
+            if (CPU_ISSET(processor, &m_saved)) {
+                CPU_SET(processor, &limited);
+                ++kept;
+            }
+        }
+        m_held = m_held && sched_setaffinity(0, sizeof(limited), &limited) == 0;
+    }
+    ~ProcessorLimit()
+    {
+        if (m_held) {
+            static_cast<void>(sched_setaffinity(0, sizeof(m_saved), &m_saved));
+        }
+    }
+    ProcessorLimit(const ProcessorLimit&) = delete;
+    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    cpu_set_t m_saved;
+    bool m_held = false;
+};
+
+// Opens sanguo at 1280x800 in two pages, lets the interface thread idle until its events are done and paints the
+// first spread: its ideographs were loaded ahead (`ahead`) or are shaped by that painting.
+void checkFirstSpreadGlyphs(bool ahead)
+{
+    TempFolder folder;
+    HeadlessReadingArea area(folder.copyTestBook("txt/sanguo-utf8.txt"),
+                             QString::fromStdString(folder.filePath("data")), 2, QSize(1280, 800));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    ASSERT_TRUE(area.waitForBookParsed());
+    // The characters handed are drawn a few at a time between other events: every pass is let run.
+    const GlyphRunCache* glyphs = area.readService()->getPagePaintService()->glyphCache();
+    for (int stable = 0, before = -1; stable < 50;) {
+        QCoreApplication::processEvents();
+        stable = glyphs->size() == before ? stable + 1 : 0;
+        before = glyphs->size();
+    }
+    std::set<std::string> ideographs;
+    {
+        QMutexLocker lock(&area.facade()->mutex);
+        const TextPagePair* spread = area.readService()->getTextPagePair();
+        for (const TextPage* page : {&spread->leftPage, &spread->rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                for (const QPointer<ElementArea>& word : line->textElementAreaList) {
+                    const auto* element = qobject_cast<const TextWordElement*>(word->element.data());
+                    // U+4000 .. U+9FFF: three bytes led by E4 .. E9.
+                    if (element != nullptr && element->text.size() == 3
+                        && static_cast<unsigned char>(element->text[0]) >= 0xE4
+                        && static_cast<unsigned char>(element->text[0]) <= 0xE9) {
+                        ideographs.insert(element->text);
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(ideographs.size(), 100U);
+
+    const int kept = glyphs->size();
+    static_cast<void>(area.paint());
+    const std::size_t shapedByThePainting = static_cast<std::size_t>(glyphs->size() - kept);
+    if (ahead) {
+        // What the painting still shaped itself (the chapter number, quotation marks and dashes outside the CJK
+        // blocks, the page numbers) is a few texts against hundreds of ideographs.
+        EXPECT_LT(shapedByThePainting * 20, ideographs.size()) << shapedByThePainting << " of " << ideographs.size();
+    } else {
+        EXPECT_GE(shapedByThePainting, ideographs.size());
+    }
+    // The first spread is painted: the engine hands nothing more.
+    EXPECT_FALSE(area.readService()->getTextAheadQueue()->wanted());
+}
+
+} // namespace
+
+// While a book opens, the interface thread loads the glyphs of the characters the engine meets in the opening
+// text, as the engine meets them: the first spread's painting finds its ideographs loaded (drawn once already, in
+// the fonts it draws them in) and loads almost nothing itself. That takes a processor beside the engine's: on two,
+// the drawing ahead would hold back the parse and the layout of the first spread, so the painting loads them.
+TEST(ReaderServiceFirstPageGlyphsTest, TheFirstSpreadsIdeographsAreLoadedAheadOnlyWithAProcessorToSpare)
+{
+    cpu_set_t available;
+    CPU_ZERO(&available);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(available), &available), 0);
+    const int all = CPU_COUNT(&available);
+    struct Case
+    {
+        int processors;
+        bool ahead;
+    };
+    for (const Case c : {Case {2, false}, Case {all, true}}) {
+        if (c.processors > all || (c.ahead && c.processors < 3)) {
+            continue; // not on this computer
+        }
+        SCOPED_TRACE(std::to_string(c.processors) + " processors");
+        const ProcessorLimit limit(c.processors);
+        ASSERT_TRUE(limit.held());
+        checkFirstSpreadGlyphs(c.ahead);
+    }
+}
 
 // The word areas of a page whose texts are `text`, in reading order.
 std::vector<const ElementArea*> areasOf(const TextPage& page, const std::string& text)
