@@ -1520,41 +1520,65 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
             const unsigned char lead = bytes[pos];
             if (lead < 0x80) {
                 // An ASCII character before one of one or two bytes (never a word space before it) whose width is
-                // kept.
-                if (row == nullptr || isLineEnd(static_cast<char>(lead)) || bytes[pos + 1] >= 0xE0) {
+                // kept; and so the ASCII characters right after it, as many as the batch and the text hold.
+                const std::size_t run = std::min(most - count, length - pos);
+                std::size_t taken = 0;
+                unsigned char character = lead;
+                bool stopped = false;
+                do {
+                    if (row == nullptr || isLineEnd(static_cast<char>(character)) || bytes[pos + 1] >= 0xE0) {
+                        stopped = true;
+                        break;
+                    }
+                    const int32_t width = row[character];
+                    if (width == CharWidthMemo::kNoWidth || room - width < 0) {
+                        stopped = true; // measured, or the line is full, by addData()
+                        break;
+                    }
+                    room -= width;
+                    batch.items[count] = LineBreakRule::character(element, character, false, width);
+                    itemBytes[count] = pos;
+                    pos += 1;
+                    row = rows[character].get(); // it kerns with the next (a row means widths are measured)
+                    ++count;
+                    ++element;
+                    ++taken;
+                } while (taken < run && (character = bytes[pos]) < 0x80);
+                if (stopped) {
                     break;
                 }
-                const int32_t width = row[lead];
-                if (width == CharWidthMemo::kNoWidth || room - width < 0) {
-                    break; // measured, or the line is full, by addData()
-                }
-                room -= width;
-                batch.items[count] = LineBreakRule::character(element, lead, false, width);
-                itemBytes[count] = pos;
-                pos += 1;
-                row = rows[lead].get(); // it kerns with the next (a row means widths are measured)
             } else if (length - pos >= 3 && wideByLeadBytes(lead, bytes[pos + 1])) {
                 // A wide character of the ranges layoutClassOf() knows without the call: a cell of the font size.
                 if (room - wideWidth < 0) {
                     break; // the line is full: addData() breaks it
                 }
-                room -= wideWidth;
-                const uint32_t second = bytes[pos + 1];
-                const uint32_t third = bytes[pos + 2];
-                // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is a
-                // blank, a mark that ends words or halfwidth katakana, so it is only wide.
-                const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
-                const uint32_t code = ((lead & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
-                batch.items[count] = LineBreakRule::Item {element, wellFormed ? code : 0, LineBreakRule::kWide,
-                                                          wideWidth};
-                itemBytes[count] = pos;
-                pos += 3;
+                // It and the wide characters right after it, as many as the line's room, the batch and the text
+                // hold, without asking each of them the rest of the questions above.
+                const std::size_t run = wideWidth <= 0
+                    ? 1
+                    : std::min({static_cast<std::size_t>(room / wideWidth), most - count, (length - pos) / 3});
+                std::size_t taken = 0;
+                do {
+                    room -= wideWidth;
+                    const uint32_t first = bytes[pos];
+                    const uint32_t second = bytes[pos + 1];
+                    const uint32_t third = bytes[pos + 2];
+                    // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is
+                    // a blank, a mark that ends words or halfwidth katakana, so it is only wide.
+                    const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
+                    const uint32_t code = ((first & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
+                    batch.items[count]
+                        = LineBreakRule::Item {element, wellFormed ? code : 0, LineBreakRule::kWide, wideWidth};
+                    itemBytes[count] = pos;
+                    pos += 3;
+                    ++count;
+                    ++element;
+                    ++taken;
+                } while (taken < run && wideByLeadBytes(bytes[pos], bytes[pos + 1]));
                 row = aloneRow; // it takes its cell: nothing kerns with it
             } else {
                 break;
             }
-            ++count;
-            ++element;
         }
         m_lineItems.insert(m_lineItems.end(), batch.items, batch.items + count);
         m_pieceItemBytes.insert(m_pieceItemBytes.end(), itemBytes, itemBytes + count);

@@ -117,3 +117,69 @@ uint32_t readHexNumber(const std::string& text, std::size_t* at, std::size_t max
     *at = i;
     return value;
 }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+namespace {
+
+// What a lead byte says of the three-byte character it starts: 1 for E1..EC and EE (common whatever continuation
+// bytes follow), 3 for EF (common unless its second byte is BF), 0 for any other byte.
+struct ThreeByteLeadKinds
+{
+    unsigned char kind[256] = {};
+    constexpr ThreeByteLeadKinds()
+    {
+        for (int lead = 0xE1; lead <= 0xEC; ++lead) {
+            kind[lead] = 1;
+        }
+        kind[0xEE] = 1;
+        kind[0xEF] = 3;
+    }
+};
+constexpr ThreeByteLeadKinds kThreeByteLeadKinds {};
+
+// Whether the twelve bytes at `bytes` are four common three-byte characters (see skipCommonThreeByteCharacters()).
+bool fourCommonThreeByteCharacters(const unsigned char* bytes)
+{
+    const unsigned char* const kinds = kThreeByteLeadKinds.kind;
+    const unsigned k0 = kinds[bytes[0]];
+    const unsigned k1 = kinds[bytes[3]];
+    const unsigned k2 = kinds[bytes[6]];
+    const unsigned k3 = kinds[bytes[9]];
+    if ((k0 & k1 & k2 & k3 & 1) == 0) {
+        return false;
+    }
+    // Their eight continuation bytes are 10xxxxxx: bytes 1, 2, 4, 5 and 7 of the first eight (little-endian
+    // order), 0, 2 and 3 of the last four.
+    uint64_t eight = 0;
+    uint32_t four = 0;
+    std::memcpy(&eight, bytes, sizeof(eight));
+    std::memcpy(&four, bytes + 8, sizeof(four));
+    if ((eight & 0xC000C0C000C0C000ull) != 0x8000808000808000ull || (four & 0xC0C000C0u) != 0x80800080u) {
+        return false;
+    }
+    return ((k0 | k1 | k2 | k3) & 2) == 0
+        || !((k0 == 3 && bytes[1] == 0xBF) || (k1 == 3 && bytes[4] == 0xBF) || (k2 == 3 && bytes[7] == 0xBF)
+             || (k3 == 3 && bytes[10] == 0xBF));
+}
+
+} // namespace
+#endif
+
+namespace stringutil_detail {
+
+std::size_t skipFourCommonThreeByteCharacters(const char* bytes, std::size_t from, std::size_t end)
+{
+    std::size_t at = from;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (at <= end && end - at >= 12
+           && fourCommonThreeByteCharacters(reinterpret_cast<const unsigned char*>(bytes + at))) {
+        at += 12;
+    }
+#else
+    static_cast<void>(bytes);
+    static_cast<void>(end);
+#endif
+    return at;
+}
+
+} // namespace stringutil_detail

@@ -65,6 +65,14 @@ inline std::size_t skipPlainAscii(const char* bytes, std::size_t from, std::size
     return at;
 }
 
+namespace stringutil_detail {
+
+// skipCommonThreeByteCharacters() four characters at a time: the first position from `from` where the next
+// twelve bytes (up to `end`) are not four of them.
+std::size_t skipFourCommonThreeByteCharacters(const char* bytes, std::size_t from, std::size_t end);
+
+} // namespace stringutil_detail
+
 // Skips the three-byte characters whose lead byte admits every continuation byte: E1..EC, EE, and EF unless the
 // second byte is BF. Each of them is well-formed UTF-8 (no overlong form, no surrogate) and an XML character (not
 // U+FFFE or U+FFFF): the common characters of CJK text. Returns the first position from `from` where no whole one
@@ -77,13 +85,17 @@ inline std::size_t skipCommonThreeByteCharacters(const char* bytes, std::size_t 
         const auto lead = static_cast<unsigned char>(bytes[at]);
         const auto second = static_cast<unsigned char>(bytes[at + 1]);
         const auto third = static_cast<unsigned char>(bytes[at + 2]);
-        const bool commonLead
-            = static_cast<unsigned char>(lead - 0xE1) <= 0xEC - 0xE1 || lead == 0xEE || (lead == 0xEF && second != 0xBF);
+        const bool commonLead = static_cast<unsigned char>(lead - 0xE1) <= 0xEC - 0xE1 || lead == 0xEE
+            || (lead == 0xEF && second != 0xBF);
         // Both continuation bytes are 10xxxxxx.
         if (!commonLead || ((second ^ 0x80) | (third ^ 0x80)) >= 0x40) {
             break;
         }
         at += 3;
+        // A run of CJK text (another three-byte character seems to follow): four at a time, out of line.
+        if (end - at >= 12 && (static_cast<unsigned char>(bytes[at]) & 0xF0) == 0xE0) {
+            at = stringutil_detail::skipFourCommonThreeByteCharacters(bytes, at, end);
+        }
     }
     return at;
 }

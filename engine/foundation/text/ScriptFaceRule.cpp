@@ -17,6 +17,9 @@ ScriptFaceRule::Side ScriptFaceRule::sideOf(uint32_t codePoint)
     if (codePoint < 0x800) {
         return kLatin;
     }
+    if (codePoint >= 0x2C80 && codePoint < 0xA720) {
+        return kCjk; // the ideographs, kana and CJK punctuation: between two of the ranges below
+    }
     // The three-byte characters of alphabetic text (UnicodeUtil::isWideCharacter); every other one is wide, or a
     // halfwidth form of CJK text (measured at its own width, in the chosen face all the same).
     static constexpr uint32_t kNarrowRanges[][2] = {

@@ -6,6 +6,10 @@
 #include <exception>
 #include <utility>
 #include <zlib.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMIVEL_FOLDED_CRC 1
+#endif
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -524,15 +528,98 @@ bool TextModel::close()
     return wasOpen && !m_failed;
 }
 
-uint32_t TextModel::blockCheckSum(uint32_t sum, const void* data, std::size_t size)
+namespace {
+
+// zlib's CRC-32 of `size` bytes, `crc` extended.
+uint32_t zlibCheckSum(uint32_t crc, const unsigned char* bytes, std::size_t size)
 {
-    uLong crc = sum;
-    const auto* bytes = static_cast<const Bytef*>(data);
+    uLong sum = crc;
     while (size > 0) {
         const auto piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        crc = crc32(crc, bytes, piece);
+        sum = crc32(sum, bytes, piece);
         bytes += piece;
         size -= piece;
     }
-    return static_cast<uint32_t>(crc);
+    return static_cast<uint32_t>(sum);
+}
+
+#ifdef LUMIVEL_FOLDED_CRC
+// The same CRC-32 (reflected, polynomial 0x04C11DB7) by carry-less multiplication: the bytes are folded 64 at a
+// time into four 128-bit remainders, those into one, and that is reduced to 32 bits (Barrett). `size` is a
+// multiple of 16, at least 64; `state` is the CRC register as it stands (not inverted, unlike zlib's argument).
+// The constants are x^(4*128+32), x^(4*128-32), x^(128+32), x^(128-32), x^64 modulo the polynomial, the
+// polynomial itself and floor(x^64 / polynomial), all bit-reflected.
+__attribute__((target("pclmul,sse2"))) inline __m128i load(const unsigned char* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// a.low * k.low ^ a.high * k.high: a 128-bit remainder carried over 128 or 512 bits of input.
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i a, __m128i k)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) uint32_t foldedState(uint32_t state, const unsigned char* bytes,
+                                                            std::size_t size)
+{
+    __m128i x1 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(static_cast<int>(state)));
+    __m128i x2 = load(bytes + 16);
+    __m128i x3 = load(bytes + 32);
+    __m128i x4 = load(bytes + 48);
+    bytes += 64;
+    size -= 64;
+    const __m128i by512 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    while (size >= 64) {
+        x1 = _mm_xor_si128(fold(x1, by512), load(bytes));
+        x2 = _mm_xor_si128(fold(x2, by512), load(bytes + 16));
+        x3 = _mm_xor_si128(fold(x3, by512), load(bytes + 32));
+        x4 = _mm_xor_si128(fold(x4, by512), load(bytes + 48));
+        bytes += 64;
+        size -= 64;
+    }
+    const __m128i by128 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    x1 = _mm_xor_si128(fold(x1, by128), x2);
+    x1 = _mm_xor_si128(fold(x1, by128), x3);
+    x1 = _mm_xor_si128(fold(x1, by128), x4);
+    while (size >= 16) {
+        x1 = _mm_xor_si128(fold(x1, by128), load(bytes));
+        bytes += 16;
+        size -= 16;
+    }
+    // 128 bits to 64 (with the 32 zero bits a CRC appends), then 64 to 32.
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(by128, x1, 0x01));
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    const __m128i by64 = _mm_set_epi64x(0, 0x163cd6124);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), by64, 0x00));
+    const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+    x1 = _mm_xor_si128(x1, t);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+
+bool foldsWithCarrylessMultiply()
+{
+    static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return supported;
+}
+#endif
+
+} // namespace
+
+uint32_t TextModel::blockCheckSum(uint32_t sum, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+#ifdef LUMIVEL_FOLDED_CRC
+    // The block files run to megabytes: folding takes about a tenth of zlib's byte-wise work. The value is zlib's
+    // (the paragraph cache compares sums written by either).
+    if (size >= 64 && foldsWithCarrylessMultiply()) {
+        const std::size_t folded = size & ~static_cast<std::size_t>(15);
+        sum = ~foldedState(~sum, bytes, folded);
+        bytes += folded;
+        size -= folded;
+    }
+#endif
+    return zlibCheckSum(sum, bytes, size);
 }

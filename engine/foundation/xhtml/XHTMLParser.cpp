@@ -54,6 +54,13 @@
 
 namespace {
 
+// Whether the (lowered) tag name is `name`: the lengths first, then the bytes inline. The element handlers ask this
+// a few times for every element; a comparison with a C string measured the literal and called the library each time.
+bool isTag(const std::string& tag, std::string_view name)
+{
+    return std::string_view(tag) == name;
+}
+
 // The white space the XML reader's pieces lose at their start (the C library's isspace in the C locale).
 bool isAsciiSpace(unsigned char c)
 {
@@ -641,9 +648,9 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
     // Nothing may propagate through the XML reader's C callbacks.
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (tag == "body") {
+        if (isTag(tag, "body")) {
             inBody = true;
-        } else if (tag == "html" && !inBody) {
+        } else if (isTag(tag, "html") && !inBody) {
             m_rootAttributes.clear();
             for (const char** attribute = attributes; attribute != nullptr && attribute[0] != nullptr
                  && attribute[1] != nullptr && m_rootAttributes.size() < kMaxRootAttributes;
@@ -658,11 +665,11 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         if (traceOn) {
             m_logger->debug(name, "-----------------------------startElementHandler tag =>  " + tag);
         }
-        if (tag == "script") {
+        if (isTag(tag, "script")) {
             ++m_scriptDepth;
-        } else if (tag == "table") {
+        } else if (isTag(tag, "table")) {
             ++m_tableElements;
-        } else if (tag == "ol") {
+        } else if (isTag(tag, "ol")) {
             ++m_orderedLists;
         }
         if (inBody) {
@@ -673,7 +680,7 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
                 m_plainParagraph.open = true;
             } else {
                 pushStyleEntry(tag, attributes);
-                if (m_hiddenDepth == 0 && tag != "body" && hidesContent(attributes, topStyle())) {
+                if (m_hiddenDepth == 0 && !isTag(tag, "body") && hidesContent(attributes, topStyle())) {
                     m_hiddenDepth = m_openElements;
                 }
             }
@@ -697,13 +704,13 @@ void XHTMLParser::endElementHandler(const char* name)
     }
     try {
         const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
-        if (inBody && m_plainParagraph.open && tag == "p") {
+        if (inBody && m_plainParagraph.open && isTag(tag, "p")) {
             m_plainParagraph.open = false; // its entry was never pushed
         } else if (inBody) {
             if (m_plainParagraph.open) {
                 enterPlainParagraph();
             }
-            if (tag != "body" && !parentKeys.empty()) {
+            if (!isTag(tag, "body") && !parentKeys.empty()) {
                 parentKeys.pop_back();
                 if (!m_parentKeyIds.empty()) {
                     m_parentKeyIds.pop_back();
@@ -719,9 +726,9 @@ void XHTMLParser::endElementHandler(const char* name)
                 }
             }
         }
-        if (tag == "body") {
+        if (isTag(tag, "body")) {
             inBody = false;
-        } else if (tag == "script" && m_scriptDepth > 0) {
+        } else if (isTag(tag, "script") && m_scriptDepth > 0) {
             --m_scriptDepth;
         }
         if (m_hiddenDepth != 0) {
@@ -827,7 +834,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
 {
     StyleStackEntry entry;
     entry.tag = tag;
-    entry.body = tag == "body";
+    entry.body = isTag(tag, "body");
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes, &entry.splitTextAlign);
@@ -879,7 +886,7 @@ std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, con
             style->setDirection(TextStyle::directionCode(dir, true));
         }
     }
-    if (tag == "body") {
+    if (isTag(tag, "body")) {
         style->setFontFamily(std::string());
         if (style->direction() == TextStyle::kDirectionNone && !m_rootAttributes.empty()) {
             // The html element stands outside the style stack: its direction reaches the text through the body.
@@ -1433,7 +1440,7 @@ TextStyleLength XHTMLParser::blockMargin(int32_t id, const TextStyleLength& inne
 
 bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attributes)
 {
-    if (!m_plainParagraph.enabled || m_hiddenDepth != 0 || tag != "p" || attributes == nullptr
+    if (!m_plainParagraph.enabled || m_hiddenDepth != 0 || !isTag(tag, "p") || attributes == nullptr
         || attributes[0] != nullptr || styleStack.size() != 1 || !styleStack.front().body || !parentKeys.empty()
         || m_listState.collecting || inTableCell()) {
         return false;

@@ -254,4 +254,53 @@ TEST(StringUtilTest, SkipCommonThreeByteCharactersSkipsOnlyWholeWellFormedXmlCha
     }
 }
 
+// Runs of CJK text are skipped four characters at a time: wherever a character that stops the run stands among
+// the four, and wherever the end cuts them, the run stops where a look at one character after another stops it.
+TEST(StringUtilTest, SkipCommonThreeByteCharactersStopsWhereOneByOneStops)
+{
+    const auto oneByOne = [](const std::string& text, std::size_t from, std::size_t end) {
+        std::size_t at = from;
+        while (at <= end && end - at >= 3) {
+            const auto byte = [&text, at](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+            const bool commonLead
+                = (byte(0) >= 0xE1 && byte(0) <= 0xEC) || byte(0) == 0xEE || (byte(0) == 0xEF && byte(1) != 0xBF);
+            if (!commonLead || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
+                break;
+            }
+            at += 3;
+        }
+        return at;
+    };
+    // Characters of a run (an ideograph, a full-width comma, an ideograph with the second byte BF, a private-use
+    // one), and ones that stop it (ASCII, U+FFFD and U+FFFF, leads E0 and ED, a broken continuation, two and four
+    // bytes, a lone continuation byte).
+    const std::vector<std::string> pieces = {
+        "\u4E2D", "\uFF0C", "\u4FC0", "\uE000", "\u3002", // characters of a run
+        "a", "\uFFFD", "\xEF\xBF\xBF", "\u0800", "\uD7FF", // characters that stop it
+        "\xE4\x41\x80", "\xE4\xB8\xC0", "\u00E9", "\U00020B9F", "\x80",
+    };
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    int differing = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const uint32_t count = 1 + next(24);
+        for (uint32_t k = 0; k < count; ++k) {
+            // Mostly characters of a run, so that runs of four and more come up.
+            text += pieces[next(4) != 0 ? next(5) : next(static_cast<uint32_t>(pieces.size()))];
+        }
+        const std::size_t from = next(4) == 0 ? next(static_cast<uint32_t>(text.size())) : 0;
+        const std::size_t end = next(3) == 0 ? from + next(static_cast<uint32_t>(text.size() - from + 1)) : text.size();
+        if (skipCommonThreeByteCharacters(text.data(), from, end) != oneByOne(text, from, end)) {
+            ADD_FAILURE() << testing::PrintToString(text) << " from " << from << " end " << end;
+            if (++differing >= 5) {
+                return;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -526,6 +527,42 @@ TEST_F(TextModelTest, ABlockWrittenCompletelyLeavesItsSizeAndCheckSum)
     state = m_model->getBlockFileState(1);
     EXPECT_EQ(state.writtenSize, -1);
     EXPECT_EQ(state.writtenCheckSum, 0u);
+}
+
+// Sums kept in the paragraph caches of earlier versions were zlib's CRC-32: the sum is that value for every length
+// (short ones, and long ones taken 64 and 16 bytes at a time with a rest), every alignment of the bytes, a sum
+// carried in from earlier bytes, and any cut of the bytes into appends.
+TEST_F(TextModelTest, TheCheckSumIsZlibsCrc32ForEveryLengthAlignmentAndCut)
+{
+    std::vector<unsigned char> bytes(70000);
+    uint32_t seed = 12345;
+    for (unsigned char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    const auto zlibSum = [](uint32_t sum, const unsigned char* data, std::size_t size) {
+        return static_cast<uint32_t>(crc32(sum, data, static_cast<uInt>(size)));
+    };
+    int wrong = 0;
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t size = 0; size <= 300; ++size) {
+            for (const uint32_t before : {0u, 0xCBF43926u, 0xFFFFFFFFu}) {
+                if (TextModel::blockCheckSum(before, bytes.data() + offset, size)
+                    != zlibSum(before, bytes.data() + offset, size)) {
+                    ++wrong;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    const uint32_t whole = zlibSum(0, bytes.data(), bytes.size());
+    EXPECT_EQ(TextModel::blockCheckSum(0, bytes.data(), bytes.size()), whole);
+    for (const std::size_t cut : {1u, 15u, 63u, 64u, 65u, 4096u, 32767u, 69999u}) {
+        EXPECT_EQ(TextModel::blockCheckSum(TextModel::blockCheckSum(0, bytes.data(), cut), bytes.data() + cut,
+                                           bytes.size() - cut),
+                  whole)
+            << cut;
+    }
 }
 
 TEST_F(TextModelTest, RecordingABlockAgainReplacesItsAddresses)
