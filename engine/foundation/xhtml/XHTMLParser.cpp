@@ -828,6 +828,12 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     StyleStackEntry entry;
     entry.tag = tag;
     entry.body = tag == "body";
+    if (const char* id = attributeValue(attributes, "id")) {
+        entry.id = id;
+    }
+    if (const char* classes = attributeValue(attributes, "class")) {
+        entry.classes = classes;
+    }
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes, &entry.splitTextAlign);
@@ -1106,11 +1112,11 @@ bool XHTMLParser::importedLinkedSheet(uint64_t place) const
     return place >= 1 && place <= m_linkedImported.size() && m_linkedImported[place - 1];
 }
 
-void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
+bool XHTMLParser::addLinkedSheet(const std::string& path, bool splitsNothing)
 {
     BookModel* model = bookReader->getBookModel();
     if (model == nullptr) {
-        return;
+        return false;
     }
     // The cache and the imports are complete before pagination and not changed while a parse runs.
     const auto& cache = model->getStyleFileCache();
@@ -1141,8 +1147,9 @@ void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
     const auto& importOnly = model->getImportOnlyStyleFiles();
     for (auto sheet = found.rbegin(); sheet != found.rend(); ++sheet) {
         const bool root = sheet + 1 == found.rend();
-        addLinkedStyleMap(sheet->second, !root || fromStyleElement || importOnly.count(*sheet->first) != 0);
+        addLinkedStyleMap(sheet->second, !root || splitsNothing || importOnly.count(*sheet->first) != 0);
     }
+    return !found.empty();
 }
 
 void XHTMLParser::addStyleElementMap(std::unique_ptr<StyleMap> map)
@@ -1159,6 +1166,7 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
     m_keyFirstRules.clear();
     if (!m_activeIndexes.empty()) {
         collectMatchingRules(tag, id, classes);
+        collectChildRules(tag, id, classes);
     }
     int32_t display = inlineStyle != nullptr ? inlineStyle->display() : 0;
     int32_t floatSide = inlineStyle != nullptr ? inlineStyle->floatSide() : TextStyle::kFloatNone;
@@ -1281,6 +1289,46 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
     const std::size_t parentCount = m_parentKeyIds.size();
     for (std::size_t i = parentCount > kMaxAncestors ? parentCount - kMaxAncestors : 0; i < parentCount; ++i) {
         addDescendant(m_parentKeyIds[i]);
+    }
+}
+
+void XHTMLParser::collectChildRules(const std::string& tag, const char* id, const char* classes)
+{
+    static const std::string kAnyElement;
+    // The element after its nearest ancestors, the outermost first.
+    const std::size_t ancestors = std::min(styleStack.size(), kMaxAncestors);
+    const std::size_t first = styleStack.size() - ancestors;
+    const ChildSelector::Element own {tag, id != nullptr ? id : "", classes != nullptr ? classes : ""};
+    const auto element = [this, first, ancestors, &own](std::size_t i) {
+        if (i == ancestors) {
+            return own;
+        }
+        const StyleStackEntry& entry = styleStack[first + i];
+        return ChildSelector::Element {entry.tag, entry.id, entry.classes};
+    };
+    std::size_t added = 0;
+    for (std::size_t index = 0; index < m_activeIndexes.size(); ++index) {
+        if (!m_activeIndexes[index]->hasChildRules()) {
+            continue;
+        }
+        for (const std::string* subject : {&tag, &kAnyElement}) {
+            const std::vector<StyleRuleIndex::ChildRules>* candidates = m_activeIndexes[index]->childRules(*subject);
+            if (candidates == nullptr) {
+                continue;
+            }
+            for (const StyleRuleIndex::ChildRules& child : *candidates) {
+                if (!child.selector.matches(ancestors + 1, element)) {
+                    continue;
+                }
+                for (const StyleRuleIndex::Rule& rule : child.rules) {
+                    if (added == kMaxChildRules) {
+                        return;
+                    }
+                    addMatchingRule(rule, index);
+                    ++added;
+                }
+            }
+        }
     }
 }
 

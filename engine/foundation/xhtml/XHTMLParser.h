@@ -36,6 +36,9 @@ struct StyleStackEntry
 {
     std::unique_ptr<TextStyle> style;
     std::string tag;
+    // Its id and class attributes as written (empty when absent), for the rules with the child combinator.
+    std::string id;
+    std::string classes;
     bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
     // The text-align that decides whether an inline run stands apart from the text before it (see
     // XHTMLParser::applyElementRules: resolved as display and float are, so that it splits text as it always has).
@@ -308,9 +311,11 @@ public:
     // sheet ranks before the sheet importing it. A sheet reached several times (imported twice, an import loop)
     // is in force once, at its last place; imports nest at most kMaxImportDepth deep, and one call adds at most
     // kMaxSheetsLinked sheets, the highest ranked (the sheet itself first).
-    // `fromStyleElement`: the sheet is imported by a style element. A sheet imported, or read only because a
-    // sheet imports it (BookModel::getImportOnlyStyleFiles()), never decides how text splits into elements.
-    void addLinkedSheet(const std::string& path, bool fromStyleElement = false);
+    // `splitsNothing`: neither the sheet nor what it imports decides how text splits into elements (a sheet a style
+    // element imports; one a link names only once its "." segments are dropped). A sheet imported, or read only
+    // because a sheet imports it (BookModel::getImportOnlyStyleFiles()), never decides that either.
+    // False when the cache lacks the sheet (nothing is put in force).
+    bool addLinkedSheet(const std::string& path, bool splitsNothing = false);
     static constexpr std::size_t kMaxImportDepth = 16;
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
@@ -465,6 +470,11 @@ private:
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
     // building the keys no style sheet holds.
     void collectMatchingRules(const std::string& tag, const char* id, const char* classes);
+    // Puts in m_matchingRules the rules of the keys with the child combinator that name the element (matched
+    // against it and its nearest kMaxAncestors ancestors), at most kMaxChildRules of them, the sheets' indexes in
+    // lookup order. They never decide how text splits into elements (see applyElementRules()).
+    void collectChildRules(const std::string& tag, const char* id, const char* classes);
+    static constexpr std::size_t kMaxChildRules = 64;
     // Merges into `style` (empty) the declarations that apply to the element, as CSS cascades them: the important
     // declarations of its style attribute (`inlineStyle`, may be null), those of its rules, the style attribute,
     // then its rules; rules ranked by specificity, then by order.
@@ -473,6 +483,7 @@ private:
     // elements: these three are resolved as they always were, the style attribute's first, then the first rule of
     // each selector key in the order of selectorKeys() (style elements newest first, then the linked sheets newest
     // first; sheets in force only through an "@import" are passed over), whatever the cascade gives the others.
+    // Keys with the child combinator (see collectChildRules()) take no part in these three either.
     void applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag, const char* id,
                            const char* classes, int32_t* splitTextAlign);
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
