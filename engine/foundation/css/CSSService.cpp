@@ -256,22 +256,15 @@ std::string CSSService::chooseFontFile(const std::string& baseDirectory, const s
     return first;
 }
 
-std::string withoutDotSegments(const std::string& address)
+std::string withoutDotSegments(std::string address)
 {
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= address.size()) {
-        const std::size_t slash = std::min(address.find('/', start), address.size());
-        const std::string_view part(address.data() + start, slash - start);
-        if (part != ".") {
-            kept.append(part);
-            if (slash < address.size()) {
-                kept.push_back('/');
-            }
-        }
-        start = slash + 1;
+    while (address.compare(0, 2, "./") == 0) {
+        address.erase(0, 2);
     }
-    return kept;
+    for (std::size_t at = address.find("/./"); at != std::string::npos; at = address.find("/./", at)) {
+        address.erase(at, 2);
+    }
+    return address;
 }
 
 std::string resolveRelativePath(const std::string& base, const std::string& href)

@@ -43,6 +43,8 @@ struct StyleStackEntry
     // The text-align that decides whether an inline run stands apart from the text before it (see
     // XHTMLParser::applyElementRules: resolved as display and float are, so that it splits text as it always has).
     int32_t splitTextAlign = 0;
+    // Its borders and background come only from rules that split nothing (see TextStyle::boxSplitsNothing()).
+    bool boxSplitsNothing = false;
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -304,7 +306,8 @@ public:
     // the map of a style element. Sheets rank in the order they are added, which is the document's order of the
     // link and style elements: of two rules of equal specificity the one of the later sheet wins.
     // `imported`: the sheet is in force through an "@import" rule (see applyElementRules()).
-    void addLinkedStyleMap(const StyleMap* map, bool imported = false);
+    // `dotted`: the sheet is in force only through a link read without its "." segments.
+    void addLinkedStyleMap(const StyleMap* map, bool imported = false, bool dotted = false);
     void addStyleElementMap(std::unique_ptr<StyleMap> map);
     // Puts the cached sheet at `path` in force (nothing when the book model's cache lacks it), after the sheets its
     // "@import" rules name (BookModel::getStyleFileImports()), each after those it imports in turn: an imported
@@ -315,7 +318,8 @@ public:
     // element imports; one a link names only once its "." segments are dropped). A sheet imported, or read only
     // because a sheet imports it (BookModel::getImportOnlyStyleFiles()), never decides that either.
     // False when the cache lacks the sheet (nothing is put in force).
-    bool addLinkedSheet(const std::string& path, bool splitsNothing = false);
+    // `dotted`: the link names the sheet only without its "." segments (see TextStyle::boxSplitsNothing()).
+    bool addLinkedSheet(const std::string& path, bool splitsNothing = false, bool dotted = false);
     static constexpr std::size_t kMaxImportDepth = 16;
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
@@ -465,6 +469,8 @@ private:
     // The order the cascade ranks `rule` of m_activeIndexes[index] by: its sheet's place in the document, then its
     // position in the sheet.
     uint64_t documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const;
+    // Whether the sheet at document place `place` is a linked sheet put in force by a dotted link.
+    bool dottedPlace(uint64_t place) const;
     // Whether the linked sheet at `place` of the linked sheets' index (from 1) is in force through an import.
     bool importedLinkedSheet(uint64_t place) const;
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
@@ -512,6 +518,8 @@ private:
     std::vector<uint32_t> m_linkedPlaces;
     std::vector<uint32_t> m_elementPlaces;
     std::vector<bool> m_linkedImported; // per linkedStyleMaps entry: put in force by an import
+    std::vector<bool> m_linkedDotted; // per linkedStyleMaps entry: see addLinkedStyleMap()
+    bool m_boxSplitsNothing = false; // of the element applyElementRules() styled last
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
     // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),

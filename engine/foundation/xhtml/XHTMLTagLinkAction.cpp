@@ -33,7 +33,7 @@ void XHTMLTagLinkAction::doAtStart(XHTMLParser& parser, const char** attributes)
         // it does not decide how text splits into elements, which positions readers keep count.
         const std::string plain = withoutDotSegments(address);
         if (plain != address) {
-            parser.addLinkedSheet(resolveRelativePath(parser.getDocumentDirectory(), plain), true);
+            parser.addLinkedSheet(resolveRelativePath(parser.getDocumentDirectory(), plain), true, true);
         }
     } catch (const std::exception& e) {
         parser.getLogger()->error("XHTMLTagLinkAction", std::string("doAtStart exception what : ") + e.what());

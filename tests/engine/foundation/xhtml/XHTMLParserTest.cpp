@@ -1225,6 +1225,14 @@ TEST_F(XHTMLParserTest, AChildSelectorDoesNotChangeHowTextSplitsIntoElements)
     const std::vector<const TextStyle*> styles = paragraphStyles();
     ASSERT_FALSE(styles.empty());
     EXPECT_EQ(styles.front()->textAlign(), TextStyle::textAlignCode("right"));
+    // An empty block in a list item before a table is written only when the rules read before box it.
+    const std::string item = "<ul><li><div class=\"e\"></div><table><tr><td>c</td></tr></table></li></ul>";
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument(item)));
+    const std::size_t paragraphs = m_reader->paragraphs().size();
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument(item, "<style>li > div.e { border: 1px solid; background-color: #ff0 }</style>")));
+    EXPECT_EQ(m_reader->paragraphs().size(), paragraphs);
 }
 
 // A chapter's link to "./sheet0.css" names the sheet the book holds as "sheet0.css" (one in a folder likewise): the
