@@ -32,19 +32,6 @@ bool hasNavProperty(const std::string& properties)
     return false;
 }
 
-// `href` without its "." segments ("./Text/a.xhtml", "Text/./a.xhtml"): they name the folder they stand in, and
-// the archive's member names have none.
-std::string withoutDotSegments(std::string href)
-{
-    while (href.compare(0, 2, "./") == 0) {
-        href.erase(0, 2);
-    }
-    for (std::size_t at = href.find("/./"); at != std::string::npos; at = href.find("/./", at)) {
-        href.erase(at, 2);
-    }
-    return href;
-}
-
 } // namespace
 
 OPFService::OPFService(const std::string& opfPath, BookModel* bookModel)

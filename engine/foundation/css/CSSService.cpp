@@ -126,26 +126,6 @@ bool hasScheme(const std::string& address)
     return colon != std::string::npos && address.find_first_of("/\\") > colon;
 }
 
-// `address` without its "." segments ("./a.css" and "b/./a.css" name "a.css" and "b/a.css"), as the manifest
-// names a sheet: the cache keeps sheets by the path read.
-std::string withoutDotSegments(const std::string& address)
-{
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= address.size()) {
-        const std::size_t slash = std::min(address.find('/', start), address.size());
-        const std::string_view part(address.data() + start, slash - start);
-        if (part != ".") {
-            kept.append(part);
-            if (slash < address.size()) {
-                kept.push_back('/');
-            }
-        }
-        start = slash + 1;
-    }
-    return kept;
-}
-
 } // namespace
 
 CSSService::CSSService()
@@ -274,6 +254,17 @@ std::string CSSService::chooseFontFile(const std::string& baseDirectory, const s
         }
     }
     return first;
+}
+
+std::string withoutDotSegments(std::string address)
+{
+    while (address.compare(0, 2, "./") == 0) {
+        address.erase(0, 2);
+    }
+    for (std::size_t at = address.find("/./"); at != std::string::npos; at = address.find("/./", at)) {
+        address.erase(at, 2);
+    }
+    return address;
 }
 
 std::string resolveRelativePath(const std::string& base, const std::string& href)

@@ -84,4 +84,9 @@ private:
 // REQUIRES: FSManager is installed (it names the delimiters). Thread-safety: stateless.
 std::string resolveRelativePath(const std::string& base, const std::string& href);
 
+// `address` (folders separated by "/") without its "." segments: "./a.css", "././a.css" and "b/./a.css" give
+// "a.css", "a.css" and "b/a.css", as the archive names its members and the style sheet cache its sheets.
+// Thread-safety: stateless.
+std::string withoutDotSegments(std::string address);
+
 #endif // READCORE_ENGINE_FOUNDATION_CSS_CSSSERVICE_H

@@ -1,5 +1,8 @@
 #include "engine/foundation/css/StyleRuleIndex.h"
 
+#include <optional>
+#include <utility>
+
 int32_t StyleRuleIndex::AncestorNames::find(const std::string& name) const
 {
     const auto found = m_ids.find(name);
@@ -71,6 +74,18 @@ void StyleRuleIndex::fill(const std::vector<const StyleMap*>& maps, const Number
             for (const auto& [style, position] : filed.rules) {
                 rules.push_back(ruleOf(style, position));
             }
+            if (m_childKeys < kMaxChildKeys && view.find('>') != std::string_view::npos) {
+                if (std::optional<ChildSelector> selector = ChildSelector::parse(view)) {
+                    ++m_childKeys;
+                    const std::string subject = selector->subjectTag();
+                    ChildRules child {std::move(*selector),
+                                      Rules(rules.begin() + static_cast<std::ptrdiff_t>(first), rules.end())};
+                    for (Rule& rule : child.rules) {
+                        rule.specificity = child.selector.specificity();
+                    }
+                    m_children[subject].push_back(std::move(child));
+                }
+            }
             const std::size_t blank = view.rfind(' ');
             if (blank == std::string_view::npos) {
                 continue;
@@ -94,6 +109,12 @@ const StyleRuleIndex::Rules* StyleRuleIndex::findRules(std::string_view key) con
 {
     const auto found = m_keys.find(key);
     return found != m_keys.end() ? &found->second : nullptr;
+}
+
+const std::vector<StyleRuleIndex::ChildRules>* StyleRuleIndex::childRules(const std::string& tag) const
+{
+    const auto found = m_children.find(tag);
+    return found != m_children.end() ? &found->second : nullptr;
 }
 
 const StyleRuleIndex::DescendantRules* StyleRuleIndex::descendantRules(std::string_view tag) const

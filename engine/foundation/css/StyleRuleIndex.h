@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/css/ChildSelector.h"
 #include "engine/foundation/css/StyleContainers.h"
 
 // A hash index over style maps, for looking up the rules of every selector key of every element without comparing
@@ -19,6 +20,10 @@
 // number in an AncestorNames table (shared by all indexes of one parser, so that a number holds in each of them),
 // each open element's ancestor texts are numbered once, and the rules of a tag are filed by those numbers. An
 // ancestor text that begins no key has no number and costs nothing to skip.
+//
+// Keys holding the child combinator (">") are also taken apart (ChildSelector) and filed by the type of the element
+// they name ("" for any element), at most kMaxChildKeys of them: their rules are found by matching each against the
+// element and its ancestors.
 //
 // The index refers to the maps' keys and styles: the maps must outlive it and must not change while it is in
 // use (style sheets do not change once parsed).
@@ -61,8 +66,19 @@ public:
     // Ancestor number -> rules, for the keys ending with one tag.
     using DescendantRules = std::unordered_map<int32_t, Rules>;
 
-    // The specificity of a selector key as Rule holds it ("div.c p" one class and two types).
+    // The specificity of a selector key as Rule holds it ("div.c p" one class and two types). (The rules of keys
+    // with the child combinator take their selector's, ChildSelector::specificity().)
     static uint32_t specificity(std::string_view key);
+
+    // The rules of one key holding the child combinator, with the selector it names.
+    struct ChildRules
+    {
+        ChildSelector selector;
+        Rules rules;
+    };
+    // The most keys with the child combinator an index files (of the maps in their order, each map's keys in
+    // their byte order): each is matched against every element of its subject's type.
+    static constexpr std::size_t kMaxChildKeys = 1024;
 
     // `maps` in lookup order; null entries are skipped. The ancestor texts of the keys are numbered in `names`.
     StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names);
@@ -81,6 +97,11 @@ public:
     // The rules of the keys that end with a blank and `tag`, or null when there are none. REQUIRES: `tag` holds
     // no blank.
     const DescendantRules* descendantRules(std::string_view tag) const;
+    // Whether any key with the child combinator was filed.
+    bool hasChildRules() const { return !m_children.empty(); }
+    // The keys with the child combinator whose last part names elements of type `tag` (lower case; "" for the
+    // keys whose last part names any element), or null when there are none.
+    const std::vector<ChildRules>* childRules(const std::string& tag) const;
     // The style (of the first map) of the key ancestor + " " + tag, with the ancestor's number and the tag's rules.
     static const TextStyle* findDescendant(const DescendantRules& rules, int32_t ancestorId);
     // Every rule of that key, or null.
@@ -94,6 +115,9 @@ private:
     std::unordered_map<std::string_view, Rules> m_keys;
     // By the text after the last blank of the key.
     std::unordered_map<std::string_view, DescendantRules> m_descendants;
+    // By the subject's type.
+    std::unordered_map<std::string, std::vector<ChildRules>> m_children;
+    std::size_t m_childKeys = 0;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_CSS_STYLERULEINDEX_H

@@ -408,6 +408,20 @@ void mergeFirstWins(Map* from, Map* to)
     }
 }
 
+// The CSS pixels of a book's text size: "medium", the size CSS gives text no rule sizes.
+constexpr double kCssPixelsPerEm = 16.0;
+
+// Whether a length text (lower case) is a number of CSS pixels: digits (a point among them) followed by "px".
+bool namesPixels(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of(" \t\r\n\f");
+    if (end == std::string::npos || end < 2 || text.compare(end - 1, 2, "px") != 0) {
+        return false;
+    }
+    const char last = text[end - 2];
+    return isDigit(last) || last == '.';
+}
+
 // The length stored for a box property: "auto" is the auto marker, negative results are dropped. A text indent
 // may be negative (a hanging indent): "-3em" is stored as {-3, em}.
 void insertBoxLength(TextStyle* style, int32_t id, const std::string& value)
@@ -1050,8 +1064,12 @@ std::unique_ptr<TextStyle> StyleSheetParser::styleOfDeclarations(const Declarati
     }
     if (!fontSize.empty()) {
         TextStyleLength fontLength = TextStyle::parseLength(fontSize);
-        if (fontLength.unit == TextStyle::kUnitPx) {
-            // Pixel sizes are not kept: the reader's own text size stands in for them.
+        if (namesPixels(fontSize) && fontLength.value > 0) {
+            // A size in CSS pixels is the book's own, set against its 16-pixel text: it is kept in rem, of the
+            // reader's text size (as the margins of the blocks around a paragraph add up: 16 pixels to the em).
+            fontLength = TextStyleLength {fontLength.value / kCssPixelsPerEm, TextStyle::kUnitRem};
+        } else if (fontLength.unit == TextStyle::kUnitPx) {
+            // A bare number, an unknown unit: the enclosing size stands.
             fontLength = TextStyleLength {1.0, TextStyle::kUnitEm};
         }
         style->insertLength(TextStyle::kLengthFontSize, fontLength);

@@ -97,8 +97,10 @@ public:
     // - border-*-color, color, background-color: through TextStyle::colourValue, stored even when empty;
     // - background-image: urlValue() of the value, not yet resolved to a path;
     // - font-family: stored as written when not empty;
-    // - font-size: when not empty; a keyword becomes its factor in em, a leading "." gets a "0", and a size whose
-    //   unit reads as px (px, a bare integer, an unknown unit, none at all) becomes 1.0 em;
+    // - font-size: when not empty; a keyword becomes its factor in rem ("larger" and other words 1.0 em), a
+    //   leading "." gets a "0", a positive size in px becomes rem at 16 px to the rem (24px is 1.5 rem: the book's
+    //   pixels against its 16-pixel text, the reader's text size), and any other size whose unit reads as px (a
+    //   bare number, an unknown unit, none at all, 0px) becomes 1.0 em;
     // - line-height: when not empty; a px result becomes 1.0 em; also kept as the style's line height;
     // - padding-*, margin-*, text-indent, width, height: "auto" gives {-100, px}; other non-empty values are
     //   stored unless negative (a minus sign or keyword reads as 0 and is stored); a negative text-indent (a

@@ -184,6 +184,11 @@ public:
     // breaking does not read it.
     bool rightRun() const { return m_rightRun; }
     void setRightRun(bool on) { m_rightRun = on; }
+    // The element's borders and background come only from rules that never decide how text splits into elements
+    // (a selector with the child combinator, a sheet linked through "." segments): an empty block they box is not
+    // written as a paragraph of its own. Not written to the text model.
+    bool boxSplitsNothing() const { return m_boxSplitsNothing; }
+    void setBoxSplitsNothing(bool on) { m_boxSplitsNothing = on; }
     // The direction the book gives the text (the dir attribute, CSS "direction"): kDirectionNone when it gives
     // none, kDirectionAuto when it asks for the text's own (dir="auto": not taken from the elements around it),
     // else left to right or right to left. Taken by merge() and inherit() when not set. Written as property 23
@@ -397,6 +402,7 @@ private:
     int32_t m_textAlign = 0;
     int32_t m_floatSide = kFloatNone;
     bool m_rightRun = false;
+    bool m_boxSplitsNothing = false;
     int32_t m_direction = kDirectionNone;
     int32_t m_verticalAlign = 0;
     int32_t m_textDecoration = 0;

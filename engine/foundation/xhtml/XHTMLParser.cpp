@@ -592,6 +592,7 @@ void XHTMLParser::clearStyleStack()
     linkedStyleMaps.clear();
     m_linkedPlaces.clear();
     m_linkedImported.clear();
+    m_linkedDotted.clear();
     m_elementPlaces.clear();
     // The indexes of style elements go with their maps; the next document's maps may take their places.
     m_activeIndexes.clear();
@@ -835,9 +836,16 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     StyleStackEntry entry;
     entry.tag = tag;
     entry.body = isTag(tag, "body");
+    if (const char* id = attributeValue(attributes, "id")) {
+        entry.id = id;
+    }
+    if (const char* classes = attributeValue(attributes, "class")) {
+        entry.classes = classes;
+    }
     if (styleStack.size() < kMaxStyledDepth) {
         try {
             entry.style = elementStyle(tag, attributes, &entry.splitTextAlign);
+            entry.boxSplitsNothing = m_boxSplitsNothing;
             // An em (or per cent) font size is relative to the enclosing element's: it is stored as that size
             // times the factor, so that the element's text, and what it encloses, are measured and drawn at it.
             // The style is the element's own (elementStyle() copies the rules into it).
@@ -1101,11 +1109,22 @@ uint64_t XHTMLParser::documentOrder(const StyleRuleIndex::Rule& rule, std::size_
     return static_cast<uint64_t>(place) << 32 | position;
 }
 
-void XHTMLParser::addLinkedStyleMap(const StyleMap* map, bool imported)
+void XHTMLParser::addLinkedStyleMap(const StyleMap* map, bool imported, bool dotted)
 {
     linkedStyleMaps.push_back(map);
     m_linkedPlaces.push_back(static_cast<uint32_t>(linkedStyleMaps.size() + styleElementMaps.size()));
     m_linkedImported.push_back(imported);
+    m_linkedDotted.push_back(dotted);
+}
+
+bool XHTMLParser::dottedPlace(uint64_t place) const
+{
+    for (std::size_t i = 0; i < m_linkedPlaces.size() && i < m_linkedDotted.size(); ++i) {
+        if (m_linkedPlaces[i] == place) {
+            return m_linkedDotted[i];
+        }
+    }
+    return false;
 }
 
 bool XHTMLParser::importedLinkedSheet(uint64_t place) const
@@ -1113,11 +1132,11 @@ bool XHTMLParser::importedLinkedSheet(uint64_t place) const
     return place >= 1 && place <= m_linkedImported.size() && m_linkedImported[place - 1];
 }
 
-void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
+bool XHTMLParser::addLinkedSheet(const std::string& path, bool splitsNothing, bool dotted)
 {
     BookModel* model = bookReader->getBookModel();
     if (model == nullptr) {
-        return;
+        return false;
     }
     // The cache and the imports are complete before pagination and not changed while a parse runs.
     const auto& cache = model->getStyleFileCache();
@@ -1148,8 +1167,10 @@ void XHTMLParser::addLinkedSheet(const std::string& path, bool fromStyleElement)
     const auto& importOnly = model->getImportOnlyStyleFiles();
     for (auto sheet = found.rbegin(); sheet != found.rend(); ++sheet) {
         const bool root = sheet + 1 == found.rend();
-        addLinkedStyleMap(sheet->second, !root || fromStyleElement || importOnly.count(*sheet->first) != 0);
+        addLinkedStyleMap(sheet->second, !root || splitsNothing || importOnly.count(*sheet->first) != 0,
+                          dotted);
     }
+    return !found.empty();
 }
 
 void XHTMLParser::addStyleElementMap(std::unique_ptr<StyleMap> map)
@@ -1164,9 +1185,37 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
     updateStyleIndexes();
     m_matchingRules.clear();
     m_keyFirstRules.clear();
+    std::size_t childStart = 0;
     if (!m_activeIndexes.empty()) {
         collectMatchingRules(tag, id, classes);
+        childStart = m_matchingRules.size();
+        collectChildRules(tag, id, classes);
     }
+    // Whether the rules in force before child selectors and dotted links were read give the element a box: an
+    // empty block inside a list item is written only when they do (see TextStyle::boxSplitsNothing()).
+    const auto boxes = [](const TextStyle* part) {
+        if (part == nullptr) {
+            return false;
+        }
+        for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,
+                                                 TextStyle::BorderSide::Right, TextStyle::BorderSide::Bottom}) {
+            if (part->borderStyle(side) != 0) {
+                return true;
+            }
+        }
+        return !part->backgroundColour().empty();
+    };
+    bool boxedBefore = inlineStyle != nullptr && (boxes(inlineStyle) || boxes(inlineStyle->importantPart()));
+    bool boxedAfter = boxedBefore;
+    for (std::size_t i = 0; i < m_matchingRules.size(); ++i) {
+        const StyleRuleIndex::Rule& rule = m_matchingRules[i];
+        const bool boxed = boxes(rule.style) || boxes(rule.style->importantPart());
+        boxedAfter = boxedAfter || boxed;
+        if (boxed && i < childStart && !dottedPlace(rule.order >> 32)) {
+            boxedBefore = true;
+        }
+    }
+    m_boxSplitsNothing = boxedAfter && !boxedBefore;
     int32_t display = inlineStyle != nullptr ? inlineStyle->display() : 0;
     int32_t floatSide = inlineStyle != nullptr ? inlineStyle->floatSide() : TextStyle::kFloatNone;
     int32_t textAlign = inlineStyle != nullptr ? inlineStyle->textAlign() : 0;
@@ -1291,6 +1340,46 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
     }
 }
 
+void XHTMLParser::collectChildRules(const std::string& tag, const char* id, const char* classes)
+{
+    static const std::string kAnyElement;
+    // The element after its nearest ancestors, the outermost first.
+    const std::size_t ancestors = std::min(styleStack.size(), kMaxAncestors);
+    const std::size_t first = styleStack.size() - ancestors;
+    const ChildSelector::Element own {tag, id != nullptr ? id : "", classes != nullptr ? classes : ""};
+    const auto element = [this, first, ancestors, &own](std::size_t i) {
+        if (i == ancestors) {
+            return own;
+        }
+        const StyleStackEntry& entry = styleStack[first + i];
+        return ChildSelector::Element {entry.tag, entry.id, entry.classes};
+    };
+    std::size_t added = 0;
+    for (std::size_t index = 0; index < m_activeIndexes.size(); ++index) {
+        if (!m_activeIndexes[index]->hasChildRules()) {
+            continue;
+        }
+        for (const std::string* subject : {&tag, &kAnyElement}) {
+            const std::vector<StyleRuleIndex::ChildRules>* candidates = m_activeIndexes[index]->childRules(*subject);
+            if (candidates == nullptr) {
+                continue;
+            }
+            for (const StyleRuleIndex::ChildRules& child : *candidates) {
+                if (!child.selector.matches(ancestors + 1, element)) {
+                    continue;
+                }
+                for (const StyleRuleIndex::Rule& rule : child.rules) {
+                    if (added == kMaxChildRules) {
+                        return;
+                    }
+                    addMatchingRule(rule, index);
+                    ++added;
+                }
+            }
+        }
+    }
+}
+
 TextStyle* XHTMLParser::topStyle()
 {
     return styleStack.empty() ? nullptr : styleStack.back().style.get();
@@ -1334,6 +1423,7 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
             style->merge(*own);
             style->mergeLengths(*own);
         }
+        style->setBoxSplitsNothing(styleStack[top].boxSplitsNothing);
         const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
         for (std::size_t i = top; i > lowest; --i) {
             const StyleStackEntry& entry = styleStack[i - 1];

@@ -36,10 +36,15 @@ struct StyleStackEntry
 {
     std::unique_ptr<TextStyle> style;
     std::string tag;
+    // Its id and class attributes as written (empty when absent), for the rules with the child combinator.
+    std::string id;
+    std::string classes;
     bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
     // The text-align that decides whether an inline run stands apart from the text before it (see
     // XHTMLParser::applyElementRules: resolved as display and float are, so that it splits text as it always has).
     int32_t splitTextAlign = 0;
+    // Its borders and background come only from rules that split nothing (see TextStyle::boxSplitsNothing()).
+    bool boxSplitsNothing = false;
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -301,16 +306,20 @@ public:
     // the map of a style element. Sheets rank in the order they are added, which is the document's order of the
     // link and style elements: of two rules of equal specificity the one of the later sheet wins.
     // `imported`: the sheet is in force through an "@import" rule (see applyElementRules()).
-    void addLinkedStyleMap(const StyleMap* map, bool imported = false);
+    // `dotted`: the sheet is in force only through a link read without its "." segments.
+    void addLinkedStyleMap(const StyleMap* map, bool imported = false, bool dotted = false);
     void addStyleElementMap(std::unique_ptr<StyleMap> map);
     // Puts the cached sheet at `path` in force (nothing when the book model's cache lacks it), after the sheets its
     // "@import" rules name (BookModel::getStyleFileImports()), each after those it imports in turn: an imported
     // sheet ranks before the sheet importing it. A sheet reached several times (imported twice, an import loop)
     // is in force once, at its last place; imports nest at most kMaxImportDepth deep, and one call adds at most
     // kMaxSheetsLinked sheets, the highest ranked (the sheet itself first).
-    // `fromStyleElement`: the sheet is imported by a style element. A sheet imported, or read only because a
-    // sheet imports it (BookModel::getImportOnlyStyleFiles()), never decides how text splits into elements.
-    void addLinkedSheet(const std::string& path, bool fromStyleElement = false);
+    // `splitsNothing`: neither the sheet nor what it imports decides how text splits into elements (a sheet a style
+    // element imports; one a link names only once its "." segments are dropped). A sheet imported, or read only
+    // because a sheet imports it (BookModel::getImportOnlyStyleFiles()), never decides that either.
+    // False when the cache lacks the sheet (nothing is put in force).
+    // `dotted`: the link names the sheet only without its "." segments (see TextStyle::boxSplitsNothing()).
+    bool addLinkedSheet(const std::string& path, bool splitsNothing = false, bool dotted = false);
     static constexpr std::size_t kMaxImportDepth = 16;
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
@@ -460,11 +469,18 @@ private:
     // The order the cascade ranks `rule` of m_activeIndexes[index] by: its sheet's place in the document, then its
     // position in the sheet.
     uint64_t documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const;
+    // Whether the sheet at document place `place` is a linked sheet put in force by a dotted link.
+    bool dottedPlace(uint64_t place) const;
     // Whether the linked sheet at `place` of the linked sheets' index (from 1) is in force through an import.
     bool importedLinkedSheet(uint64_t place) const;
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
     // building the keys no style sheet holds.
     void collectMatchingRules(const std::string& tag, const char* id, const char* classes);
+    // Puts in m_matchingRules the rules of the keys with the child combinator that name the element (matched
+    // against it and its nearest kMaxAncestors ancestors), at most kMaxChildRules of them, the sheets' indexes in
+    // lookup order. They never decide how text splits into elements (see applyElementRules()).
+    void collectChildRules(const std::string& tag, const char* id, const char* classes);
+    static constexpr std::size_t kMaxChildRules = 64;
     // Merges into `style` (empty) the declarations that apply to the element, as CSS cascades them: the important
     // declarations of its style attribute (`inlineStyle`, may be null), those of its rules, the style attribute,
     // then its rules; rules ranked by specificity, then by order.
@@ -473,6 +489,7 @@ private:
     // elements: these three are resolved as they always were, the style attribute's first, then the first rule of
     // each selector key in the order of selectorKeys() (style elements newest first, then the linked sheets newest
     // first; sheets in force only through an "@import" are passed over), whatever the cascade gives the others.
+    // Keys with the child combinator (see collectChildRules()) take no part in these three either.
     void applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag, const char* id,
                            const char* classes, int32_t* splitTextAlign);
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
@@ -501,6 +518,8 @@ private:
     std::vector<uint32_t> m_linkedPlaces;
     std::vector<uint32_t> m_elementPlaces;
     std::vector<bool> m_linkedImported; // per linkedStyleMaps entry: put in force by an import
+    std::vector<bool> m_linkedDotted; // per linkedStyleMaps entry: see addLinkedStyleMap()
+    bool m_boxSplitsNothing = false; // of the element applyElementRules() styled last
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
     // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),

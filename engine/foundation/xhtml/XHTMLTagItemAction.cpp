@@ -149,7 +149,7 @@ bool XHTMLTagItemAction::holdsOnlyEmptyBlocks(const std::vector<HtmlElement>* el
 void XHTMLTagItemAction::writeBoxedEmptyBlocks(XHTMLParser& parser, std::vector<HtmlElement>* elements)
 {
     const auto drawsBox = [](const TextStyle* style) {
-        if (style == nullptr) {
+        if (style == nullptr || style->boxSplitsNothing()) {
             return false;
         }
         for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,

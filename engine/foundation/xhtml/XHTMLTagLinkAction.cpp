@@ -25,7 +25,16 @@ void XHTMLTagLinkAction::doAtStart(XHTMLParser& parser, const char** attributes)
         if (href == nullptr) {
             return;
         }
-        parser.addLinkedSheet(resolveRelativePath(parser.getDocumentDirectory(), urlDecode(href)));
+        const std::string address = urlDecode(href);
+        if (parser.addLinkedSheet(resolveRelativePath(parser.getDocumentDirectory(), address))) {
+            return;
+        }
+        // "./style.css" names the sheet the book lists as "style.css". Found only this way, it was never in force:
+        // it does not decide how text splits into elements, which positions readers keep count.
+        const std::string plain = withoutDotSegments(address);
+        if (plain != address) {
+            parser.addLinkedSheet(resolveRelativePath(parser.getDocumentDirectory(), plain), true, true);
+        }
     } catch (const std::exception& e) {
         parser.getLogger()->error("XHTMLTagLinkAction", std::string("doAtStart exception what : ") + e.what());
     }

@@ -311,9 +311,12 @@ TEST_F(StyleSheetParserTest, DeclarationsBecomeStyleProperties)
         {"font-family:inherit", ""}, // the enclosing element's family, as without the declaration
         {"font-family: Unset ", ""},
         {"font-family:initial", "family=initial"}, // no family: the reader's face
-        {"font-size:12px", ""},
+        {"font-size:12px", "110=0.75rem"}, // the book's pixels against its 16-pixel text
+        {"font-size:24PX", "110=1.5rem"},
+        {"font-size:12.5px", "110=0.78125rem"},
+        {"font-size:0px", ""},
+        {"font-size:-4px", ""},
         {"font-size:12", ""},
-        {"font-size:12.5px", "110=12.5em"},
         {"font-size:1.2em", "110=1.2em"},
         {"font-size:.8em", "110=0.8em"},
         {"font-size:small", "110=0.8rem"},

@@ -1091,7 +1091,8 @@ TEST_F(XHTMLParserTest, WhatSplitsTextIntoElementsKeepsItsResolution)
 
 // The style each kind of selector gives an element, pinned so that the rule lookup keeps finding exactly the
 // rules its keys name: the element's own keys, every ancestor tag and every parent key in front of its tag, and
-// nothing else (no universal, child or three-part selector ever matches).
+// nothing else (no universal or three-part descendant selector ever matches; for selectors with the child
+// combinator see AChildSelectorNamesAnElementWhoseParentMatches).
 TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
 {
     struct Case
@@ -1128,8 +1129,6 @@ TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
         {"a parent key with a class before an ancestor tag", "div.c p { color: #000010; } div p { color: #0000ff; }",
          "<div class=\"c\"><p>t</p></div>", "#000010", ""},
         {"universal never matches", "* { color: #0000ff; } * p { margin-left: 3em; }", "<div><p>t</p></div>", "", ""},
-        {"child combinator never matches", "div > p { color: #0000ff; } div>p { margin-left: 3em; }",
-         "<div><p>t</p></div>", "", ""},
         {"three parts never match", "section div p { color: #0000ff; }", "<section><div><p>t</p></div></section>", "",
          ""},
         {"grouped selectors", "h1, p { color: #000011; }", "<p>t</p>", "#000011", ""},
@@ -1153,6 +1152,106 @@ TEST_F(XHTMLParserTest, StyleLookupGivesEachKindOfSelectorItsRule)
             ? std::string()
             : std::to_string(margin->value).substr(0, 3) + (margin->unit == TextStyle::kUnitEm ? "em" : "?");
         EXPECT_EQ(marginText, test.marginLeft);
+    }
+}
+
+// A selector with the child combinator names an element whose parent matches the part before the ">", through
+// chains of them mixed with descendant parts; a part matches by type, id and any of the element's classes. Its
+// rules rank by specificity (the ">" counts for nothing) and order as any other rule's. A key holding what the
+// lookup does not read (a pseudo-class, a sibling combinator, two combinators in a row) names no element.
+TEST_F(XHTMLParserTest, AChildSelectorNamesAnElementWhoseParentMatches)
+{
+    struct Case
+    {
+        const char* css; // in a style element
+        const char* body; // the style of the W is checked
+        const char* colour; // "" for none
+    };
+    const Case cases[] = {
+        {"div > p { color: #000001 }", "<div><p>W</p></div>", "#000001"},
+        {"div>p { color: #000002 }", "<div><p>W</p></div>", "#000002"},
+        {"div > p { color: #0000ff }", "<div><section><p>W</p></section></div>", ""},
+        {"div.c > p { color: #000003 }", "<div class=\"a c\"><p>W</p></div>", "#000003"},
+        {".c > .d { color: #000004 }", "<div class=\"c\"><p class=\"d e\">W</p></div>", "#000004"},
+        {"#n > p { color: #000005 }", "<div id=\"n\"><p>W</p></div>", "#000005"},
+        {"body > div > p { color: #000006 }", "<div><p>W</p></div>", "#000006"},
+        {"body > div > p { color: #0000ff }", "<section><div><p>W</p></div></section>", ""},
+        {"section div > p { color: #000007 }", "<section><article><div><p>W</p></div></article></section>", "#000007"},
+        {"section div > p { color: #0000ff }", "<article><div><p>W</p></div></article>", ""},
+        {"div > section p { color: #000008 }", "<div><section><div><p>W</p></div></section></div>", "#000008"},
+        {"div > section p { color: #0000ff }", "<section><div><p>W</p></div></section>", ""},
+        {"div > p > span { color: #000009 }", "<div><p>a<span>W</span></p></div>", "#000009"},
+        {"* > p { color: #00000a }", "<div><p>W</p></div>", "#00000a"},
+        {"DIV > P { color: #00000b }", "<div><p>W</p></div>", "#00000b"},
+        {"div > p:first-child { color: #0000ff }", "<div><p>W</p></div>", ""},
+        {"div > p + p { color: #0000ff }", "<div><p>a</p><p>W</p></div>", ""},
+        {"div > > p { color: #0000ff }", "<div><p>W</p></div>", ""},
+        {"div > p { color: #0000ff } div p { color: #00000c }", "<div><p>W</p></div>", "#00000c"},
+        {"div p { color: #0000ff } div > p { color: #00000d }", "<div><p>W</p></div>", "#00000d"},
+        {"div > p { color: #0000ff } p.x { color: #00000e }", "<div><p class=\"x\">W</p></div>", "#00000e"},
+        {".c > p { color: #00000f } div p { color: #0000ff }", "<div class=\"c\"><p>W</p></div>", "#00000f"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.css) + " " + test.body);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
+        const TextStyle* style = styleOfTheW();
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->colour(), test.colour);
+    }
+}
+
+// Display, float and a run's text-align split the text into elements, which stored positions count: a selector
+// with the child combinator, which the lookup never matched before, decides none of them (a run it hides or floats
+// stays in its text as it was), while its other properties apply.
+TEST_F(XHTMLParserTest, AChildSelectorDoesNotChangeHowTextSplitsIntoElements)
+{
+    ASSERT_TRUE(parse(xhtmlDocument("<p>a<span class=\"n\">b</span>c</p><div>dust.<span>30</span></div>",
+                                    "<style>p > span.n { display: none; color: #000001 } "
+                                    "div > span { float: right; color: #000002 } body > p { text-align: right }"
+                                    "</style>")));
+    EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("abc", "dust.30"));
+    std::map<std::string, const TextStyle*> runs; // run text -> style
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        for (const RecordingBookReader::Run& run : paragraph.runs) {
+            runs[run.text] = run.style.get();
+        }
+    }
+    ASSERT_NE(runs["b"], nullptr);
+    EXPECT_EQ(runs["b"]->colour(), "#000001");
+    ASSERT_NE(runs["30"], nullptr);
+    EXPECT_EQ(runs["30"]->colour(), "#000002");
+    EXPECT_FALSE(runs["30"]->rightRun());
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_FALSE(styles.empty());
+    EXPECT_EQ(styles.front()->textAlign(), TextStyle::textAlignCode("right"));
+    // An empty block in a list item before a table is written only when the rules read before box it.
+    const std::string item = "<ul><li><div class=\"e\"></div><table><tr><td>c</td></tr></table></li></ul>";
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument(item)));
+    const std::size_t paragraphs = m_reader->paragraphs().size();
+    resetReader();
+    ASSERT_TRUE(parse(xhtmlDocument(item, "<style>li > div.e { border: 1px solid; background-color: #ff0 }</style>")));
+    EXPECT_EQ(m_reader->paragraphs().size(), paragraphs);
+}
+
+// A chapter's link to "./sheet0.css" names the sheet the book holds as "sheet0.css" (one in a folder likewise): the
+// sheet is in force, but, never found before, it decides nothing of how text splits into elements.
+TEST_F(XHTMLParserTest, ASheetLinkedThroughDotSegmentsIsInForceButSplitsNothing)
+{
+    const std::string css = "p { color: #000001 } span.n { display: none }";
+    for (const char* href : {"./sheet0.css", "././sheet0.css", "./styles/sheet1.css", "styles/./sheet1.css"}) {
+        SCOPED_TRACE(href);
+        resetReader();
+        ASSERT_TRUE(cacheSheet("sheet0.css", css));
+        ASSERT_TRUE(cacheSheet("styles/sheet1.css", css));
+        ASSERT_TRUE(
+            parse(xhtmlDocument("<p>a<span class=\"n\">b</span>c</p>",
+                                std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + href + "\"/>")));
+        EXPECT_THAT(m_reader->paragraphTexts(), ElementsAre("abc"));
+        const std::vector<const TextStyle*> styles = paragraphStyles();
+        ASSERT_EQ(styles.size(), 1u);
+        EXPECT_EQ(styles[0]->colour(), "#000001");
     }
 }
 
@@ -1928,6 +2027,12 @@ TEST_F(XHTMLParserTest, AHeadingTakesTheFontSizeTheBookGivesIt)
         {"h1 { font-size: 1.2em }", "<h1>a <span>W</span></h1>", 1.2, TextStyle::kUnitEm},
         {"h1 { font-size: 1.2em } span { font-size: 50% }", "<h1>a <span>W</span></h1>", 0.6, TextStyle::kUnitEm},
         {"h2 { font-size: 1.2em } h2 { color: red }", "<h2>W</h2>", 1.2, TextStyle::kUnitEm},
+        {"h2 { font-size: 24px }", "<h2>W</h2>", 1.5, TextStyle::kUnitRem},
+        {"div { font-size: 3em } h1 { font-size: 20PX }", "<div><h1>W</h1></div>", 1.25, TextStyle::kUnitRem},
+        {"h3 { font-size: 12.5px }", "<h3>W</h3>", 0.78125, TextStyle::kUnitRem},
+        {"h1 { font-size: 40px } span { font-size: 50% }", "<h1>a <span>W</span></h1>", 1.25, TextStyle::kUnitRem},
+        {"div { font-size: 32px } h4 { font-size: 0.75em }", "<div><h4>W</h4></div>", 1.5, TextStyle::kUnitRem},
+        {"h2 { font-size: 0px }", "<h2>W</h2>", 1.0, TextStyle::kUnitEm},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.css) + " " + test.body);

@@ -1,0 +1,109 @@
+#ifndef READCORE_ENGINE_FOUNDATION_CSS_CHILDSELECTOR_H
+#define READCORE_ENGINE_FOUNDATION_CSS_CHILDSELECTOR_H
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A selector key holding the child combinator, taken apart: "div > p", "div.note>p", "body > div > p",
+// "li ul > li". Its parts are each a type ("p"; "*" or none for any element), an id ("#n") and classes (".a.b"),
+// in any combination; between two parts stands ">" (the element on the right is a child of the one on the left)
+// or blanks alone (a descendant of it). A key with anything else in it (attribute selectors, pseudo-classes and
+// pseudo-elements, namespaces, escapes, quotes, the sibling combinators "+" and "~", a combinator at either end, two
+// in a row) or with more than kMaxParts parts is not read: it names no element, as the rule lookup always took it.
+// Types compare ASCII case-insensitively (the document's tags are lower case), ids and classes exactly; an element's
+// classes are the words of its class attribute.
+// Thread-safety: immutable once parsed; may be read from several threads.
+class ChildSelector
+{
+public:
+    static constexpr std::size_t kMaxParts = 32;
+    // matches() looks at most at this many elements (the subject and the nearest of its ancestors).
+    static constexpr std::size_t kMaxElements = 128;
+
+    // One element as the parts are matched against it: its lower-case tag, its id and its class attribute (the
+    // texts as the document writes them; empty for none).
+    struct Element
+    {
+        std::string_view tag;
+        std::string_view id;
+        std::string_view classes;
+    };
+
+    // The selector of `key` (a selector text without its surrounding blanks); none when the key holds no ">" or
+    // is not read (see above).
+    static std::optional<ChildSelector> parse(std::string_view key);
+
+    // The type of the element the selector names (its last part), lower case; empty for any element.
+    const std::string& subjectTag() const { return m_parts.back().tag; }
+    // The selector's specificity packed as StyleRuleIndex::Rule holds it: ids, classes and types, a byte each.
+    uint32_t specificity() const;
+
+    // Whether the selector names the last of `count` elements, an ancestor chain from the outermost: `element(i)`,
+    // i < count, gives the i-th as an Element, and each element's parent stands right before it. Only the last
+    // kMaxElements of them are looked at.
+    template<typename Elements>
+    bool matches(std::size_t count, const Elements& element) const;
+
+private:
+    struct Part
+    {
+        std::string tag; // lower case; empty for any element
+        std::string id; // empty for none
+        std::vector<std::string> classes;
+        bool childOfPrevious = false; // ">" stands between the part before and this one (blanks alone otherwise)
+    };
+
+    ChildSelector() = default;
+    static bool partMatches(const Part& part, const Element& element);
+
+    std::vector<Part> m_parts; // the subject last; never empty
+};
+
+template<typename Elements>
+bool ChildSelector::matches(std::size_t count, const Elements& element) const
+{
+    if (count == 0) {
+        return false;
+    }
+    const std::size_t first = count > kMaxElements ? count - kMaxElements : 0;
+    const std::size_t span = count - first;
+    // The places (from `first`) where the part being matched can stand, given the parts to its right: the subject
+    // at the last element; a part before ">" at the parent of a place of the part after it; a part before blanks at
+    // any element above the highest such place.
+    std::bitset<kMaxElements> places;
+    std::size_t part = m_parts.size() - 1;
+    if (!partMatches(m_parts[part], element(count - 1))) {
+        return false;
+    }
+    places.set(span - 1);
+    while (part > 0) {
+        const bool child = m_parts[part].childOfPrevious;
+        --part;
+        std::bitset<kMaxElements> next;
+        std::size_t highest = 0;
+        for (std::size_t at = span; at > 0; --at) {
+            if (places.test(at - 1)) {
+                highest = at - 1;
+                break;
+            }
+        }
+        for (std::size_t at = 0; at < highest; ++at) {
+            const bool reachable = child ? places.test(at + 1) : true;
+            if (reachable && partMatches(m_parts[part], element(first + at))) {
+                next.set(at);
+            }
+        }
+        if (next.none()) {
+            return false;
+        }
+        places = next;
+    }
+    return true;
+}
+
+#endif // READCORE_ENGINE_FOUNDATION_CSS_CHILDSELECTOR_H
