@@ -1192,7 +1192,10 @@ protected:
             + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\">Lumivel one two three four five six seven"
               " eight nine</td><td>t3</td></tr></table></div>"
               "<table><tr><td>t4</td><td><table><tr><td>t4a</td><td>t4b</td></tr></table></td></tr></table>"
-              "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>";
+              "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>"
+              // Arabic words in a cell ("the second chapter of the book").
+              "<table><tr><td>\u0627\u0644\u0641\u0635\u0644 \u0627\u0644\u062B\u0627\u0646\u064A \u0645\u0646 "
+              "\u0627\u0644\u0643\u062A\u0627\u0628</td><td>t6</td></tr></table>";
         setMember(members, "OEBPS/copyright.xhtml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
@@ -1370,6 +1373,52 @@ TEST_F(PagePaintServiceBookDirectionTest, TableColumnsFollowTheTablesDirectionAn
         }
     }
     EXPECT_EQ(markers, 1);
+}
+
+// Arabic words in a table cell are drawn joined, each as one text, as on a line of text (letters drawn one by one
+// take their isolated forms).
+TEST_F(PagePaintServiceBookDirectionTest, ArabicWordsInACellAreDrawnJoined)
+{
+    TextLine* line = nullptr;
+    int32_t pageLeft = 0;
+    const TextTable* table = findRow("t6", &line, &pageLeft);
+    ASSERT_NE(table, nullptr);
+    ASSERT_FALSE(table->cells.empty());
+    std::vector<std::string> words(1);
+    for (const std::vector<QPointer<ElementArea>>& cellLine : table->cells.front()->lines) {
+        for (const QPointer<ElementArea>& area : cellLine) {
+            if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
+                continue;
+            }
+            const std::string text = textOf({area.data()});
+            if (text == " ") {
+                words.emplace_back();
+            } else {
+                words.back() += text;
+            }
+        }
+        words.emplace_back();
+    }
+    const QImage spread = paintSpread();
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        // Set LUMIVEL_SHOT_DIR to keep a picture of the spread ("arabic-cell.png").
+        spread.save(QDir(shots).filePath(QStringLiteral("arabic-cell.png")));
+    }
+    const std::vector<Call> texts = callsNamed("drawText");
+    int checked = 0;
+    for (const std::string& word : words) {
+        if (word.empty()) {
+            continue;
+        }
+        ++checked;
+        const QString letters = QString::fromStdString(word);
+        const bool joined = std::any_of(texts.begin(), texts.end(), [&letters](const Call& call) {
+            return QString(call.text).remove(QChar(0x200F)).contains(letters);
+        });
+        EXPECT_TRUE(joined) << word << " is drawn as one text";
+    }
+    EXPECT_EQ(checked, 4);
 }
 
 // A highlight over a part of a word read right to left recolours those letters only: the word keeps the look and
