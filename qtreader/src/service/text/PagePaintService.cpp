@@ -972,12 +972,20 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
         paintTableCell(cell.get(), painter);
         for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
             const ElementArea* before = nullptr; // the word right before on the cell's line
-            for (const QPointer<ElementArea>& area : cellLine) {
+            for (std::size_t i = 0; i < cellLine.size(); ++i) {
+                const QPointer<ElementArea>& area = cellLine[i];
                 if (area.isNull() || area->element.isNull()) {
                     before = nullptr;
                     continue;
                 }
-                if (area->element->getKind() == TextElement::kImage) {
+                // A word read right to left is drawn as one text, its letters joined, as on a page's lines (the
+                // layout gave it the width it is drawn in: TextPageService::packCellWords).
+                const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(cellLine, i) : i + 1;
+                if (end > i + 1) {
+                    drawRightToLeftWord(cellLine, i, end, nullptr, painter);
+                    i = end - 1;
+                    before = nullptr;
+                } else if (area->element->getKind() == TextElement::kImage) {
                     drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kWord) {

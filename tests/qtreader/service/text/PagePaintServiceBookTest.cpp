@@ -1376,7 +1376,9 @@ TEST_F(PagePaintServiceBookDirectionTest, TableColumnsFollowTheTablesDirectionAn
 }
 
 // Arabic words in a table cell are drawn joined, each as one text, as on a line of text (letters drawn one by one
-// take their isolated forms).
+// take their isolated forms), in the room the cell's layout gives their letters: the joined word fills it, a click
+// on it finds one of its letters, and the cell's lines, narrower joined, still stand in the middle of the cell as
+// the lines of cells the book does not align do.
 TEST_F(PagePaintServiceBookDirectionTest, ArabicWordsInACellAreDrawnJoined)
 {
     TextLine* line = nullptr;
@@ -1384,20 +1386,34 @@ TEST_F(PagePaintServiceBookDirectionTest, ArabicWordsInACellAreDrawnJoined)
     const TextTable* table = findRow("t6", &line, &pageLeft);
     ASSERT_NE(table, nullptr);
     ASSERT_FALSE(table->cells.empty());
-    std::vector<std::string> words(1);
-    for (const std::vector<QPointer<ElementArea>>& cellLine : table->cells.front()->lines) {
+    const TextTableCell& cell = *table->cells.front();
+    struct Word
+    {
+        QString text;
+        std::vector<ElementArea*> areas;
+    };
+    std::vector<Word> words(1);
+    for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
+        int32_t low = INT32_MAX;
+        int32_t high = INT32_MIN;
         for (const QPointer<ElementArea>& area : cellLine) {
             if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
                 continue;
             }
+            low = std::min(low, area->left);
+            high = std::max(high, area->right);
             const std::string text = textOf({area.data()});
             if (text == " ") {
                 words.emplace_back();
             } else {
-                words.back() += text;
+                words.back().text += QString::fromStdString(text);
+                words.back().areas.push_back(area.data());
             }
         }
         words.emplace_back();
+        EXPECT_NEAR(low - cell.x, cell.x + cell.width - high, 1) << "a line from " << low << " to " << high
+                                                                 << " in the cell at " << cell.x << ".."
+                                                                 << cell.x + cell.width;
     }
     const QImage spread = paintSpread();
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
@@ -1407,16 +1423,32 @@ TEST_F(PagePaintServiceBookDirectionTest, ArabicWordsInACellAreDrawnJoined)
     }
     const std::vector<Call> texts = callsNamed("drawText");
     int checked = 0;
-    for (const std::string& word : words) {
-        if (word.empty()) {
+    for (const Word& word : words) {
+        if (word.areas.empty()) {
             continue;
         }
         ++checked;
-        const QString letters = QString::fromStdString(word);
-        const bool joined = std::any_of(texts.begin(), texts.end(), [&letters](const Call& call) {
-            return QString(call.text).remove(QChar(0x200F)).contains(letters);
+        const std::string name = word.text.toStdString();
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&word](const Call& call) {
+            return QString(call.text).remove(QChar(0x200F)) == word.text;
         });
-        EXPECT_TRUE(joined) << word << " is drawn as one text";
+        ASSERT_NE(drawn, texts.end()) << name << " is drawn as one text";
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (const ElementArea* area : word.areas) {
+            left = std::min(left, area->left);
+            right = std::max(right, area->right);
+        }
+        const int advance = QFontMetrics(drawn->font).horizontalAdvance(drawn->text);
+        EXPECT_NEAR(drawn->point.x(), left, 1) << name;
+        EXPECT_NEAR(drawn->point.x() + advance, right, 1) << name;
+        for (const double along : {0.2, 0.8}) {
+            const QPoint point(qRound(drawn->point.x() + along * advance),
+                               (word.areas.front()->top + word.areas.front()->bottom) / 2);
+            const QPointer<ElementArea> clicked = m_service->pagePaint().getElementAreaAt(true, point);
+            ASSERT_FALSE(clicked.isNull()) << name;
+            EXPECT_NE(std::find(word.areas.begin(), word.areas.end(), clicked.data()), word.areas.end()) << name;
+        }
     }
     EXPECT_EQ(checked, 4);
 }
