@@ -995,8 +995,14 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                     // between the two further left (beside the character before it on the cell's line).
                     const bool kerned = before != nullptr && before->getElementIndex() == area->getElementIndex() - 1
                         && before->right == area->left;
-                    painter->drawText(QPointF(area->left + (kerned ? area->kerning : 0), area->baseline),
-                                      paintedText(word->text));
+                    const QPointF point(area->left + (kerned ? area->kerning : 0), area->baseline);
+                    if (area->left <= cell->x || area->right >= cell->x + cell->width) {
+                        // A character wider than its cell, its room cut at the cell's edge (the layout's
+                        // arrangement of the row): drawn cut there too, clear of the cell beside it.
+                        painter->drawTextBetween(point, paintedText(word->text), cell->x, cell->x + cell->width);
+                    } else {
+                        painter->drawText(point, paintedText(word->text));
+                    }
                     before = area.data();
                 } else {
                     before = nullptr;

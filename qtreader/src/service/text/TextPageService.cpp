@@ -2251,6 +2251,12 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
                 }
                 area->left += baseX + shift;
                 area->right += baseX + shift;
+                if (free < 0) {
+                    // What passes the cell is cut off at its edge (PagePaintService::paintTR draws it cut there):
+                    // the next cell's words stand where they stand, and nothing passes the text area's margin.
+                    area->left = std::clamp(area->left, cell->x, cell->x + cell->width);
+                    area->right = std::clamp(area->right, area->left, cell->x + cell->width);
+                }
                 area->top = v + t;
                 if (!area->element.isNull() && area->element->getKind() == TextElement::kImage) {
                     area->bottom = area->top + area->areaHeight;
