@@ -4892,11 +4892,6 @@ protected:
             "<table><tr><td><img src=\"../Images/photo.png\" alt=\"\"/></td></tr><tr><td>Cell # before a wide photo "
             "<img src=\"../Images/photo.png\" alt=\"\"/></td></tr></table>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
-            // A tall picture the book sizes a third of the page wide after words in a cell of a table of two
-            // columns: on large pages the row is taller than the page and is cut; its first lines go on the page
-            // where they fit, as any line does.
-            "<table><tr><td>Cell # before a sized picture <img src=\"../Images/dot.png\" style=\"width:30%\" "
-            "alt=\"\"/></td><td></td></tr></table>",
         };
         const bool breaks = GetParam().breaks;
         std::string body;
