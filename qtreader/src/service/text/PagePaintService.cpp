@@ -1058,12 +1058,20 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
         paintTableCell(cell.get(), painter);
         for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
             const ElementArea* before = nullptr; // the word right before on the cell's line
-            for (const QPointer<ElementArea>& area : cellLine) {
+            for (std::size_t i = 0; i < cellLine.size(); ++i) {
+                const QPointer<ElementArea>& area = cellLine[i];
                 if (area.isNull() || area->element.isNull()) {
                     before = nullptr;
                     continue;
                 }
-                if (area->element->getKind() == TextElement::kImage) {
+                // A word read right to left is drawn as one text, its letters joined, as on a page's lines (the
+                // layout gave it the width it is drawn in: TextPageService::packCellWords).
+                const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(cellLine, i) : i + 1;
+                if (end > i + 1) {
+                    drawRightToLeftWord(cellLine, i, end, nullptr, painter);
+                    i = end - 1;
+                    before = nullptr;
+                } else if (area->element->getKind() == TextElement::kImage) {
                     drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kWord) {
@@ -1073,8 +1081,14 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                     // between the two further left (beside the character before it on the cell's line).
                     const bool kerned = before != nullptr && before->getElementIndex() == area->getElementIndex() - 1
                         && before->right == area->left;
-                    painter->drawText(QPointF(area->left + (kerned ? area->kerning : 0), area->baseline),
-                                      paintedText(word->text));
+                    const QPointF point(area->left + (kerned ? area->kerning : 0), area->baseline);
+                    if (area->left <= cell->x || area->right >= cell->x + cell->width) {
+                        // A character wider than its cell, its room cut at the cell's edge (the layout's
+                        // arrangement of the row): drawn cut there too, clear of the cell beside it.
+                        painter->drawTextBetween(point, paintedText(word->text), cell->x, cell->x + cell->width);
+                    } else {
+                        painter->drawText(point, paintedText(word->text));
+                    }
                     before = area.data();
                 } else {
                     before = nullptr;

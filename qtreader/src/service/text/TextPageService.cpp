@@ -2251,6 +2251,12 @@ void TextPageService::arrangeTableRowCoordinate(int32_t xOffset, TextLine* line)
                 }
                 area->left += baseX + shift;
                 area->right += baseX + shift;
+                if (free < 0) {
+                    // What passes the cell is cut off at its edge (PagePaintService::paintTR draws it cut there):
+                    // the next cell's words stand where they stand, and nothing passes the text area's margin.
+                    area->left = std::clamp(area->left, cell->x, cell->x + cell->width);
+                    area->right = std::clamp(area->right, area->left, cell->x + cell->width);
+                }
                 area->top = v + t;
                 if (!area->element.isNull() && area->element->getKind() == TextElement::kImage) {
                     area->bottom = area->top + area->areaHeight;
@@ -2639,7 +2645,9 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
             handleWordSpace(line.data());
         }
         orderLine(line.data());
-        if (line->reordered && line->table == nullptr) {
+        if (line->table != nullptr) {
+            packCellWords(*line->table);
+        } else if (line->reordered) {
             packJoinedWords(line.data(), stretched);
         }
         mirrorItemIndent(line.data());
@@ -2672,7 +2680,40 @@ void TextPageService::mirrorItemIndent(TextLine* line)
 
 void TextPageService::packJoinedWords(TextLine* line, bool stretched)
 {
-    const std::vector<ElementArea*> areas = liveAreas(*line);
+    // The line is set again from its start edge (the right one for a paragraph read right to left; the other
+    // for one set at the other edge); a centred one is centred again.
+    const int32_t align = line->style.isNull() ? 0 : line->style->textAlign;
+    const bool fromRight = line->rightToLeft ? align != kAlignLeft : align == kAlignRight;
+    packJoinedAreas(liveAreas(*line), fromRight, stretched, align == kAlignCenter ? line->style.data() : nullptr);
+}
+
+void TextPageService::packCellWords(const TextTable& table)
+{
+    for (const std::unique_ptr<TextTableCell>& cell : table.cells) {
+        if (cell == nullptr) {
+            continue;
+        }
+        for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+            std::vector<ElementArea*> areas;
+            bool rightToLeft = false;
+            for (const QPointer<ElementArea>& area : cellLine) {
+                if (!area.isNull()) {
+                    areas.push_back(area.data());
+                    rightToLeft = rightToLeft || area->rightToLeft;
+                }
+            }
+            // Towards the left, where the line was laid out from: the row's arrangement then aligns it in the cell
+            // by the room its areas take (arrangeTableRowCoordinate).
+            if (rightToLeft) {
+                packJoinedAreas(areas, false, false, nullptr);
+            }
+        }
+    }
+}
+
+void TextPageService::packJoinedAreas(const std::vector<ElementArea*>& areas, bool fromRight, bool stretched,
+                                      const QTTextStyle* centredIn)
+{
     // The letters of a word read right to left, drawn as one text (PagePaintService::drawRightToLeftWord joins
     // the same areas): null for anything else.
     const auto letterOf = [&areas](std::size_t i) -> const TextWordElement* {
@@ -2740,12 +2781,9 @@ void TextPageService::packJoinedWords(TextLine* line, bool stretched)
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         return a.left != b.left ? a.left < b.left : a.right < b.right;
     });
-    // The line is set again from its start edge (the right one for a paragraph read right to left; the other
-    // for one set at the other edge), each piece in its new width, the room between pieces kept. A stretched line
-    // gives the room its words no longer take to its blanks between words, so that it still meets both edges of
-    // the column; a centred one is centred again.
-    const int32_t align = line->style.isNull() ? 0 : line->style->textAlign;
-    const bool fromRight = line->rightToLeft ? align != kAlignLeft : align == kAlignRight;
+    // The areas are set again from the start edge, each piece in its new width, the room between pieces kept. A
+    // stretched line gives the room its words no longer take to its blanks between words, so that it still meets
+    // both edges of the column.
     if (fromRight) {
         std::reverse(pieces.begin(), pieces.end());
     }
@@ -2794,7 +2832,7 @@ void TextPageService::packJoinedWords(TextLine* line, bool stretched)
         }
         moved += oldWidth - piece.width;
     }
-    if (align == kAlignCenter && !spread) {
+    if (centredIn != nullptr && !spread) {
         // Centred again as handleAlignment centres it: its ink on the column its margins and paddings leave.
         int32_t left = INT32_MAX;
         int32_t right = INT32_MIN;
@@ -2806,7 +2844,7 @@ void TextPageService::packJoinedWords(TextLine* line, bool stretched)
                 }
             }
         }
-        const QTTextStyle& style = *line->style;
+        const QTTextStyle& style = *centredIn;
         const int32_t base
             = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
         const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);

@@ -173,6 +173,15 @@ public:
     // column), a centred line is centred again, a line set at the other edge stays there. The areas' order in the
     // list and the line's breaks stay.
     void packJoinedWords(TextLine* line, bool stretched);
+    // packJoinedWords for each line of each cell of `table` that holds text read right to left (after orderCells,
+    // before arrangeTableRowCoordinate aligns the line in its cell): its words read right to left take the width
+    // their joined letters take, as PagePaintService::paintTR draws them, the line set again from its left.
+    void packCellWords(const TextTable& table);
+    // The work of packJoinedWords on `areas` (a line's, in the line's order), set again from the right edge when
+    // `fromRight`, else from the left; centred again in the column of `centredIn` (a paragraph's style) when it is
+    // not null and the line is not stretched.
+    void packJoinedAreas(const std::vector<ElementArea*>& areas, bool fromRight, bool stretched,
+                         const QTTextStyle* centredIn);
     // Each line of each cell of `table` in the order of its text's directions, the cell reading in the direction of
     // its first strong character: the line's areas change places within the room they take (the cells stay where
     // they are). Marks the areas (rightToLeft).

@@ -1192,7 +1192,10 @@ protected:
             + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\">Lumivel one two three four five six seven"
               " eight nine</td><td>t3</td></tr></table></div>"
               "<table><tr><td>t4</td><td><table><tr><td>t4a</td><td>t4b</td></tr></table></td></tr></table>"
-              "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>";
+              "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>"
+              // Arabic words in a cell ("the second chapter of the book").
+              "<table><tr><td>\u0627\u0644\u0641\u0635\u0644 \u0627\u0644\u062B\u0627\u0646\u064A \u0645\u0646 "
+              "\u0627\u0644\u0643\u062A\u0627\u0628</td><td>t6</td></tr></table>";
         setMember(members, "OEBPS/copyright.xhtml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
@@ -1370,6 +1373,84 @@ TEST_F(PagePaintServiceBookDirectionTest, TableColumnsFollowTheTablesDirectionAn
         }
     }
     EXPECT_EQ(markers, 1);
+}
+
+// Arabic words in a table cell are drawn joined, each as one text, as on a line of text (letters drawn one by one
+// take their isolated forms), in the room the cell's layout gives their letters: the joined word fills it, a click
+// on it finds one of its letters, and the cell's lines, narrower joined, still stand in the middle of the cell as
+// the lines of cells the book does not align do.
+TEST_F(PagePaintServiceBookDirectionTest, ArabicWordsInACellAreDrawnJoined)
+{
+    TextLine* line = nullptr;
+    int32_t pageLeft = 0;
+    const TextTable* table = findRow("t6", &line, &pageLeft);
+    ASSERT_NE(table, nullptr);
+    ASSERT_FALSE(table->cells.empty());
+    const TextTableCell& cell = *table->cells.front();
+    struct Word
+    {
+        QString text;
+        std::vector<ElementArea*> areas;
+    };
+    std::vector<Word> words(1);
+    for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
+        int32_t low = INT32_MAX;
+        int32_t high = INT32_MIN;
+        for (const QPointer<ElementArea>& area : cellLine) {
+            if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
+                continue;
+            }
+            low = std::min(low, area->left);
+            high = std::max(high, area->right);
+            const std::string text = textOf({area.data()});
+            if (text == " ") {
+                words.emplace_back();
+            } else {
+                words.back().text += QString::fromStdString(text);
+                words.back().areas.push_back(area.data());
+            }
+        }
+        words.emplace_back();
+        EXPECT_NEAR(low - cell.x, cell.x + cell.width - high, 1) << "a line from " << low << " to " << high
+                                                                 << " in the cell at " << cell.x << ".."
+                                                                 << cell.x + cell.width;
+    }
+    const QImage spread = paintSpread();
+    const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        // Set LUMIVEL_SHOT_DIR to keep a picture of the spread ("arabic-cell.png").
+        spread.save(QDir(shots).filePath(QStringLiteral("arabic-cell.png")));
+    }
+    const std::vector<Call> texts = callsNamed("drawText");
+    int checked = 0;
+    for (const Word& word : words) {
+        if (word.areas.empty()) {
+            continue;
+        }
+        ++checked;
+        const std::string name = word.text.toStdString();
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&word](const Call& call) {
+            return QString(call.text).remove(QChar(0x200F)) == word.text;
+        });
+        ASSERT_NE(drawn, texts.end()) << name << " is drawn as one text";
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (const ElementArea* area : word.areas) {
+            left = std::min(left, area->left);
+            right = std::max(right, area->right);
+        }
+        const int advance = QFontMetrics(drawn->font).horizontalAdvance(drawn->text);
+        EXPECT_NEAR(drawn->point.x(), left, 1) << name;
+        EXPECT_NEAR(drawn->point.x() + advance, right, 1) << name;
+        for (const double along : {0.2, 0.8}) {
+            const QPoint point(qRound(drawn->point.x() + along * advance),
+                               (word.areas.front()->top + word.areas.front()->bottom) / 2);
+            const QPointer<ElementArea> clicked = m_service->pagePaint().getElementAreaAt(true, point);
+            ASSERT_FALSE(clicked.isNull()) << name;
+            EXPECT_NE(std::find(word.areas.begin(), word.areas.end(), clicked.data()), word.areas.end()) << name;
+        }
+    }
+    EXPECT_EQ(checked, 4);
 }
 
 // A highlight over a part of a word read right to left recolours those letters only: the word keeps the look and

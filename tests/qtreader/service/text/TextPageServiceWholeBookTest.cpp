@@ -4963,11 +4963,10 @@ protected:
                     const std::string what = (picture ? std::string("a picture") : "\"" + word->text + "\"") + " at "
                         + std::to_string(area->left) + ".." + std::to_string(area->right) + " x "
                         + std::to_string(area->top) + ".." + std::to_string(area->bottom);
-                    // (A character wider than its cell or higher than the page stands where it may; a picture
-                    // is drawn small enough.)
-                    EXPECT_TRUE((!picture && area->right - area->left > cell->width - 2 * TextPageService::kCellPadding)
-                                || (area->left >= std::max(cell->x, left) - 1
-                                    && area->right <= std::min(cell->x + cell->width, right) + 1))
+                    // (A character wider than its cell is cut at the cell's edge; one higher than the page stands
+                    // where it may; a picture is drawn small enough.)
+                    EXPECT_TRUE(area->left >= std::max(cell->x, left) - 1
+                                && area->right <= std::min(cell->x + cell->width, right) + 1)
                         << "page " << page << ": " << what << " passes its cell at " << cell->x << ".."
                         << cell->x + cell->width;
                     EXPECT_TRUE((!picture && area->bottom - area->top > m_config.readHeight) || !rowFits
@@ -5193,7 +5192,9 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
                                            LineHeightCase {"breaks600x800text20", {QSize(600, 800), 20, 0}, true},
                                            LineHeightCase {"breaks800x900text48", {QSize(800, 900), 48, 0}, true},
                                            LineHeightCase {"breaks240x320text20", {QSize(240, 320), 20, 0}, true},
-                                           LineHeightCase {"breaks200x150text60", {QSize(200, 150), 60, 0}, true}),
+                                           LineHeightCase {"breaks200x150text60", {QSize(200, 150), 60, 0}, true},
+                                           // Columns narrower than a letter of their cells.
+                                           LineHeightCase {"breaks180x150text60", {QSize(180, 150), 60, 0}, true}),
                          [](const ::testing::TestParamInfo<LineHeightCase>& info) {
                              return std::string(info.param.name);
                          });
