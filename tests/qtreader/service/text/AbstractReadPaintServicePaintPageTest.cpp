@@ -377,13 +377,14 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
 }
 
 // The numbers of a list stand on the page at large text sizes, in a list read left to right and in one read right
-// to left (whose markers stand right of their items): twelve items, so that "10." and later are wider still.
+// to left (whose markers stand right of their items), clear of their items' words: twelve items, so that "10." and
+// later are wider still. Where the indent has no room for a number at the item's size, it is drawn smaller.
 TEST_F(AbstractReadPaintServicePaintPageTest, ListNumbersStayOnThePageAtLargeTextSizesInEitherDirection)
 {
     constexpr int kWidth = kPageWidth;
     static const QRegularExpression marker(QStringLiteral("^[0-9]+\\.$"));
     for (const bool rightToLeft : {false, true}) {
-        for (const int size : {18, 48}) {
+        for (const int size : {18, 48, 96, 120}) {
             SCOPED_TRACE(testing::Message() << (rightToLeft ? "right to left" : "left to right") << " at " << size);
             EpubMembers members = smallBook(1);
             std::string items;
@@ -402,15 +403,30 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListNumbersStayOnThePageAtLargeTex
             ASSERT_TRUE(m_opened->open(writeEpub(m_folder, name, members)));
             int markers = 0;
             for (int32_t page = 0; page < m_opened->pagesOfBlock(1); ++page) {
-                for (const RecordingPainterService::Call& call : paint(PageAddress(1, page), 1)) {
+                const std::vector<RecordingPainterService::Call> calls = paint(PageAddress(1, page), 1);
+                const auto extent = [](const RecordingPainterService::Call& call) {
+                    return std::make_pair(call.point.x(),
+                                          call.point.x() + QFontMetrics(call.font).horizontalAdvance(call.text));
+                };
+                for (const RecordingPainterService::Call& call : calls) {
                     if (call.name != QLatin1String("drawText") || !marker.match(call.text).hasMatch()) {
                         continue;
                     }
                     ++markers;
-                    const double right = call.point.x() + QFontMetrics(call.font).horizontalAdvance(call.text);
-                    EXPECT_TRUE(call.point.x() >= 0 && right <= kWidth)
-                        << call.text.toStdString() << " drawn from " << call.point.x() << " to " << right
-                        << " on a page " << kWidth << " px wide";
+                    const auto [left, right] = extent(call);
+                    EXPECT_TRUE(left >= 0 && right <= kWidth)
+                        << call.text.toStdString() << " drawn from " << left << " to " << right << " on a page "
+                        << kWidth << " px wide";
+                    // The item's words on the marker's baseline.
+                    for (const RecordingPainterService::Call& word : calls) {
+                        if (word.name == QLatin1String("drawText") && word.point.y() == call.point.y()
+                            && !marker.match(word.text).hasMatch()) {
+                            const auto [wordLeft, wordRight] = extent(word);
+                            EXPECT_TRUE(rightToLeft ? left >= wordRight : right <= wordLeft)
+                                << call.text.toStdString() << " drawn from " << left << " to " << right << " over "
+                                << word.text.toStdString() << " at " << wordLeft << " to " << wordRight;
+                        }
+                    }
                 }
             }
             EXPECT_EQ(markers, 12);
