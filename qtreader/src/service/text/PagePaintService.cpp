@@ -945,12 +945,14 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const int32_t baseline = first != nullptr ? first->baseline : bottom;
     const QPointer<QTTextStyle> style = first != nullptr ? first->getTextStyle() : QPointer<QTTextStyle>();
     const int32_t pixelSize = first != nullptr ? getFontPixelSize(style) : textSize;
+    // The marker takes the item's family (the table's, or the one its start records), not the first cell word's.
+    const QPointer<QTTextStyle> faceStyle = !line.markerStyle.isNull() ? line.markerStyle : style;
     const int32_t y = top + (bottom - top - kMarkerBox) / 2;
     const bool mirrored = line.table->rightToLeft;
     const int32_t x = mirrored ? cell.x + cell.width + kMarkerOffset - kMarkerBox : cell.x - kMarkerOffset;
     drawListMarker(line.attribute6, line.listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(),
-                   style, painter, mirrored);
-    drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), style, painter, mirrored);
+                   faceStyle, painter, mirrored);
+    drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), faceStyle, painter, mirrored);
 }
 
 QString PagePaintService::markerFamily(const QPointer<QTTextStyle>& style, const QString& text)

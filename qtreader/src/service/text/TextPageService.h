@@ -325,6 +325,7 @@ public:
     // takes; 0 when there is none or the row took it.
     int32_t tableMarker = 0;
     int32_t tableMarkerNumber = 0;
+    QPointer<QTTextStyle> tableMarkerStyle; // the table start's style, whose family the marker takes
     int32_t tableOuterMarker = 0; // the outer marker (see TextLine::outerListType) the same row takes
     int32_t tableOuterNumber = -1;
     std::array<int32_t, 2> tableFartherMarkers {0, 0}; // see TextLine::fartherListTypes

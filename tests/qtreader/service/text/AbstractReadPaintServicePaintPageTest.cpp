@@ -340,7 +340,8 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListMarkersAreDrawnInTheFaceOfTheI
 }
 
 // A list marker is drawn in the face of its item, not in that of a word the item opens with: items opening with
-// code, a span in another family or an italic word number on in the face the plain items' markers and words take.
+// code, a span in another family or an italic word number on in the face the plain items' markers and words take;
+// so do items holding only a table whose first cell opens with code, is set in another family, or whose table is.
 TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWhateverWordTheItemOpensWith)
 {
     EpubMembers members = smallBook(1);
@@ -348,7 +349,10 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
               "<title>Lists</title></head><body><ol><li>Plain item</li><li><code>grep</code> finds words</li>"
               "<li><span style=\"font-family: monospace\">mono</span> span</li><li><i>Italic</i> word</li>"
-              "<li>Plain again</li><li><code>code</code></li></ol></body></html>\n");
+              "<li>Plain again</li><li><code>code</code></li>"
+              "<li><table><tr><td><code>grep</code> in a cell</td><td>More</td></tr></table></li>"
+              "<li><table><tr><td style=\"font-family: monospace\">mono</td></tr></table></li>"
+              "<li><table style=\"font-family: monospace\"><tr><td>Table</td></tr></table></li></ol></body></html>\n");
     m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
     ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "lists.epub", members)));
     ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
@@ -369,7 +373,7 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
             }
         }
         ASSERT_FALSE(plainFace.isEmpty());
-        ASSERT_EQ(markerFaces.size(), 6u);
+        ASSERT_EQ(markerFaces.size(), 9u);
         for (const auto& [text, family] : markerFaces) {
             EXPECT_EQ(family.toStdString(), plainFace.toStdString()) << "marker " << text.toStdString();
         }
