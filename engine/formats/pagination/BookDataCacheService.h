@@ -98,7 +98,8 @@ public:
     // blocks around a table (lists aside) to its start's; version 29 gives a heading the font size the book's CSS
     // sets it, ranks style sheets in the order of the document's link and style elements, and reads the sheets
     // "@import" rules name; version 30 writes the family of a list item whose paragraph opens in another family
-    // (style key 60), which its marker is drawn in; version 31 writes it on a table standing for an item too.
+    // (style key 60), which its marker is drawn in; version 31 writes it on a table standing for an item too, and
+    // marks the paragraphs of an item its marker does not stand at (style key 24).
     static constexpr uint32_t kFormatVersion = 31;
 
     static constexpr int64_t kHeaderSize = 40;

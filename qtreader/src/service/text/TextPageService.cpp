@@ -2652,23 +2652,27 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
 
 void TextPageService::mirrorItemIndent(TextLine* line)
 {
-    if (!line->rightToLeft || line->table != nullptr || line->style.isNull() || line->style->listType == 0) {
+    if (!line->rightToLeft || line->table != nullptr || line->style.isNull()
+        || (line->style->listType == 0 && !line->style->itemParagraph)) {
         return;
     }
     const QTTextStyle& style = *line->style;
     const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
     const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
     const int32_t shift = rightInset - leftInset;
-    if (shift >= 0) {
+    if (shift == 0) {
         return;
     }
     const std::vector<ElementArea*> areas = liveAreas(*line);
     int32_t left = m_config.readWidth;
+    int32_t right = 0;
     for (const ElementArea* area : areas) {
         left = std::min(left, area->left);
+        right = std::max(right, area->right);
     }
-    // Never past the column's left edge (a line wider than its column keeps its place).
-    const int32_t applied = std::max(shift, std::min(-left, 0));
+    // Never past the column's edges (a line wider than its column keeps its place).
+    const int32_t applied
+        = shift < 0 ? std::max(shift, std::min(-left, 0)) : std::min(shift, std::max(m_config.readWidth - right, 0));
     for (ElementArea* area : areas) {
         shiftArea(area, applied);
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -436,6 +437,66 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListNumbersStayOnThePageAtLargeTex
             EXPECT_EQ(markers, 12);
         }
     }
+}
+
+// Every paragraph of a list item read right to left stands as far from the column's right edge as the same
+// paragraph read left to right stands from its left edge: the item's first paragraph, later paragraphs, text after
+// a list nested in the item, items of the nested list, a paragraph setting a margin of its own.
+TEST_F(AbstractReadPaintServicePaintPageTest, EveryParagraphOfAnItemReadRightToLeftTakesItsIndentOnTheRight)
+{
+    // One word per paragraph, so that each is one line.
+    const auto chapter = [](bool rightToLeft, const std::vector<std::string>& w) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"")
+            + (rightToLeft ? " dir=\"rtl\"" : "")
+            + "><head><title>List</title><style>p { text-indent: 0; margin: 0 } .boxed { border: 2px solid black "
+              "}</style></head><body><ol><li><p>"
+            + w[0] + "</p><p>" + w[1] + "</p></li><li class=\"boxed\">" + w[2] + "<p>" + w[3] + "</p></li><li><p>"
+            + w[4] + "</p><ol><li><p>" + w[5] + "</p><p>" + w[6] + "</p></li></ol><p>" + w[7]
+            + "</p></li><li><p class=\"boxed\">" + w[0] + "</p><p style=\"margin-left: 1em; margin-right: 3em\">" + w[1]
+            + "</p></li></ol></body></html>\n";
+    };
+    const std::vector<std::string> latin = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+    const std::vector<std::string> hebrew = {
+        "\u05E9\u05DC\u05D5\u05DD", "\u05E2\u05D5\u05DC\u05DD", "\u05D0\u05D7\u05D3", "\u05E9\u05E0\u05D9\u05D9\u05DD",
+        "\u05E9\u05DC\u05D5\u05E9", "\u05D0\u05E8\u05D1\u05E2", "\u05D7\u05DE\u05E9", "\u05E9\u05E9"};
+    // Per line of the page: how far its words stand from the column's edge the line starts at; and the boxes drawn.
+    std::vector<std::vector<int>> insets;
+    std::vector<std::vector<QRect>> boxes;
+    for (const bool rightToLeft : {false, true}) {
+        EpubMembers members = smallBook(1);
+        setMember(members, "OEBPS/Text/ch2.xhtml", chapter(rightToLeft, rightToLeft ? hebrew : latin));
+        m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
+        m_opened->config().setFontName(QStringLiteral("WenQuanYi Micro Hei"));
+        ASSERT_TRUE(m_opened->open(writeEpub(m_folder, rightToLeft ? "rtl.epub" : "ltr.epub", members)));
+        ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
+        paint(PageAddress(1, 0), 1);
+        const ReadAreaConfig area = m_opened->config().getReadAreaConfig();
+        insets.emplace_back();
+        boxes.emplace_back();
+        for (const QPointer<TextLine>& line : reader().getTextPagePair()->leftPage.lines) {
+            if (line->hasBorder && line->blockRect != nullptr) {
+                boxes.back().push_back(*line->blockRect);
+            }
+            int left = INT_MAX;
+            int right = INT_MIN;
+            for (const QPointer<ElementArea>& word : line->textElementAreaList) {
+                left = std::min(left, word->left);
+                right = std::max(right, word->right);
+            }
+            if (left <= right) {
+                EXPECT_EQ(line->rightToLeft, rightToLeft);
+                insets.back().push_back(rightToLeft ? area.leftRightSpace + area.readWidth - right
+                                                    : left - area.leftRightSpace);
+            }
+        }
+    }
+    ASSERT_EQ(insets[0].size(), 10u);
+    for (std::size_t i = 0; i < insets[0].size(); ++i) {
+        EXPECT_EQ(insets[1][i], insets[0][i]) << "line " << i << " of the list";
+    }
+    // The boxes of a bordered item and a bordered paragraph in an item span the column whichever way they read.
+    EXPECT_FALSE(boxes[0].empty());
+    EXPECT_EQ(boxes[1], boxes[0]);
 }
 
 // A list whose items each hold only a table: every item's marker stands once, by its table's first row, also on
