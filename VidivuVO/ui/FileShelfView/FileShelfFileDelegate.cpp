@@ -1,13 +1,18 @@
 #include "VidivuVO/ui/FileShelfView/FileShelfFileDelegate.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include "VidivuVO/ui/FileShelfView/EnterOrReturnFinishedTextEdit.h"
@@ -15,7 +20,6 @@
 #include "VidivuVO/ui/FileShelfView/FileShelfFilesModel.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
-#include "qtreader/common/src/service/QStringService.h"
 
 namespace {
 
@@ -24,10 +28,59 @@ const char* const kProgressBarStyle
       "background:transparent;}QProgressBar::chunk { border-radius: 0px; background:#85C253;  }";
 const char* const kFrameColor = "#85C153";
 const int kFrameWidth = 2;
+// The name takes at most this many lines of the title zone.
+const int kMostTitleLines = 3;
+const QString kEllipsis = QStringLiteral("\u2026");
 
 FileEntity* itemOf(const QModelIndex& index)
 {
     return index.data(Qt::DisplayRole).value<FileEntity*>();
+}
+
+// `text` cut to `width` with an ellipsis at its end, at the last place a line may break before the cut (between
+// words; between two ideographs), or inside its one word when even that word does not fit.
+QString endedWithEllipsis(const QFontMetrics& metrics, const QString& text, int width)
+{
+    QString kept = text;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, kept);
+    while (metrics.horizontalAdvance(kept + kEllipsis) > width) {
+        breaks.setPosition(kept.size());
+        const int before = breaks.toPreviousBoundary();
+        if (before <= 0) {
+            return metrics.elidedText(text, Qt::ElideRight, width);
+        }
+        kept = kept.left(before).trimmed();
+        breaks = QTextBoundaryFinder(QTextBoundaryFinder::Line, kept);
+    }
+    return kept + kEllipsis;
+}
+
+// The lines the name is written in within a title zone of `zone`'s size, at most kMostTitleLines.
+QStringList titleLines(const QFont& font, const QString& name, const QSize& zone)
+{
+    const QFontMetrics metrics(font);
+    const int width = zone.width();
+    const int most = std::clamp(zone.height() / std::max(metrics.lineSpacing(), 1), 1, kMostTitleLines);
+    const QString text = name.simplified();
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (lines.size() + 1 == most && line.textStart() + line.textLength() < text.size()) {
+            // More follows than the zone holds: the last line ends with an ellipsis.
+            lines << endedWithEllipsis(metrics, shown, width);
+            break;
+        }
+        // A line breaks only between words; a word wider than the line stands alone there and is cut.
+        lines << (metrics.horizontalAdvance(shown) > width ? metrics.elidedText(shown, Qt::ElideRight, width) : shown);
+    }
+    layout.endLayout();
+    return lines;
 }
 
 } // namespace
@@ -95,8 +148,12 @@ void FileShelfFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QRect title = FileConst::BookTitleRect(rect);
     painter->setFont(m_textFont);
     painter->setPen(m_textColor);
-    painter->drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
-                      QStringService::elidedText(m_textFont, item->bookName, 3 * title.width() - 20));
+    const QFontMetrics metrics(m_textFont);
+    int baseline = title.y() + metrics.ascent();
+    for (const QString& line : titleLines(m_textFont, item->bookName, title.size())) {
+        painter->drawText(QPoint(title.x(), baseline), line);
+        baseline += metrics.lineSpacing();
+    }
 
     const bool framed = option.state.testFlag(QStyle::State_Selected) || option.state.testFlag(QStyle::State_MouseOver);
     QPen frame(framed ? QColor(QString::fromLatin1(kFrameColor)) : QColor(Qt::transparent));

@@ -15,8 +15,9 @@ class QProgressBar;
 struct PageStyle;
 
 // Paints a shelf item: its icon (the decoration), below it a progress bar with "N%" while a transfer runs
-// (progress below 100), the name in the title zone, and a green frame around the cover zone when the item is
-// selected or hovered. Provides the name editor. Presses on the transfer badge are consumed, so they neither
+// (progress below 100), the name in the title zone (in at most three lines broken between words; a word wider than
+// a line, and a name longer than three lines, end in an ellipsis), and a green frame around the cover zone when the
+// item is selected or hovered. Provides the name editor. Presses on the transfer badge are consumed, so they neither
 // select the item nor start a drag (the list view handles the click).
 // Thread-safety: interface thread only.
 // Ownership: the theme is borrowed (it lives for the process); the hidden progress bar is owned.

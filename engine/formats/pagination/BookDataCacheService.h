@@ -100,8 +100,9 @@ public:
     // "@import" rules name; version 30 writes the family of a list item whose paragraph opens in another family
     // (style key 60), which its marker is drawn in; version 31 keeps a font size the CSS gives in px (in rem of the
     // text size), applies the rules of selectors with the child combinator and the sheet a chapter links by a "./"
-    // address.
-    static constexpr uint32_t kFormatVersion = 31;
+    // address; version 32 writes the item's family on a table standing for an item too, and marks the paragraphs of
+    // an item its marker does not stand at (style key 24).
+    static constexpr uint32_t kFormatVersion = 32;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

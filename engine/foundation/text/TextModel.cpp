@@ -424,6 +424,9 @@ void TextModel::writeStyleRecord(const TextStyle& style)
     if (style.rightRun()) {
         entries.integerEntry(TextStyle::kPropertyRightRun, 1);
     }
+    if (style.itemParagraph()) {
+        entries.integerEntry(TextStyle::kPropertyItemParagraph, 1);
+    }
     if (style.tableColumns() > 0) {
         entries.integerEntry(TextStyle::kPropertyTableColumns, style.tableColumns());
     }

@@ -55,6 +55,7 @@ public:
     static constexpr int32_t kPropertyRightRun = 21;
     static constexpr int32_t kPropertyTableColumns = 22;
     static constexpr int32_t kPropertyDirection = 23;
+    static constexpr int32_t kPropertyItemParagraph = 24;
     static constexpr int32_t kPropertyFontFamily = 50;
     static constexpr int32_t kPropertyColour = 51;
     static constexpr int32_t kPropertyBackgroundColour = 52;
@@ -189,6 +190,12 @@ public:
     // written as a paragraph of its own. Not written to the text model.
     bool boxSplitsNothing() const { return m_boxSplitsNothing; }
     void setBoxSplitsNothing(bool on) { m_boxSplitsNothing = on; }
+    // Whether the paragraph is one of a list item's that its marker does not stand at (a later paragraph of the
+    // item, text after a list or table inside it): its left margin is the item's indent, which text read right to
+    // left takes on the right, as the item's first paragraph does. Set by the XHTML parser on a paragraph's style;
+    // never taken by merge() or inherit(); written as property 24 (value 1). Line breaking does not read it.
+    bool itemParagraph() const { return m_itemParagraph; }
+    void setItemParagraph(bool on) { m_itemParagraph = on; }
     // The direction the book gives the text (the dir attribute, CSS "direction"): kDirectionNone when it gives
     // none, kDirectionAuto when it asks for the text's own (dir="auto": not taken from the elements around it),
     // else left to right or right to left. Taken by merge() and inherit() when not set. Written as property 23
@@ -403,6 +410,7 @@ private:
     int32_t m_floatSide = kFloatNone;
     bool m_rightRun = false;
     bool m_boxSplitsNothing = false;
+    bool m_itemParagraph = false;
     int32_t m_direction = kDirectionNone;
     int32_t m_verticalAlign = 0;
     int32_t m_textDecoration = 0;

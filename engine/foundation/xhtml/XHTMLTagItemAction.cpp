@@ -286,7 +286,8 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
     const int32_t marker = markerCode(parser, above);
 
     HtmlElement& first = elements->front();
-    if (first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued) {
+    const bool marked = first.type == HtmlElement::kParagraphStart && first.style != nullptr && !continued;
+    if (marked) {
         first.style->setListStyleType(marker);
         first.style->setListItemNumber(number);
         if (first.style->fontFamily() != list.itemFamily) {
@@ -301,6 +302,10 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
                 element.style = parser.currentTextStyle();
             }
             element.style->setLength(TextStyle::kLengthMarginLeft, parser.listMarginLeft(margin));
+            // The paragraphs the marker does not stand at are still the item's.
+            if (!marked || &element != &first) {
+                element.style->setItemParagraph(true);
+            }
         }
     }
     if (elements->back().type != HtmlElement::kParagraphEnd) {

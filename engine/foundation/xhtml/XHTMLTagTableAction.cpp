@@ -45,6 +45,11 @@ void XHTMLTagTableAction::writeStart(XHTMLParser& parser, const char** attribute
     if (marker != 0 && number.has_value()) {
         style->setListItemNumber(*number);
         XHTMLTagItemAction::takeOuterMarker(parser, *style);
+        // The marker is drawn in the item's family, which the table may not share.
+        const std::string& itemFamily = parser.getListState().itemFamily;
+        if (style->fontFamily() != itemFamily) {
+            style->setItemFontFamily(itemFamily);
+        }
     }
     // A table carrying an item's marker takes the first-line indent of the item's text (the layout moves it right
     // by that much), so that its marker stands where the other items' markers stand.

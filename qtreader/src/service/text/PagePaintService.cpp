@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -97,6 +98,8 @@ constexpr int32_t kMarkerBox = 5;
 // The padding above a table cell's first line (as the layout places it).
 constexpr int32_t kMarkerCellPadding = 5;
 constexpr int kMarkerPenWidth = 2;
+// A marker written in letters is drawn smaller where the page has no room for it at the item's size, down to this.
+constexpr int32_t kSmallestMarkerPixels = 6;
 
 // Border-style codes.
 constexpr int32_t kBorderDotted = 2;
@@ -881,20 +884,42 @@ void PagePaintService::drawListMarker(int32_t number, int32_t kind, int32_t x, i
     }
     const QString family = markerFamily(style, text);
     painter->setFont(pixelSize, false, false, 0, false, &family);
+    const int32_t gap = std::max(pixelSize / 4, 2);
+    // The page the item stands on (the right page of a spread starts a page's width right).
+    const int32_t pageWidth = config != nullptr ? config->getReadAreaConfig().screenWidth : 0;
+    const auto pageLeftOf
+        = [pageWidth](int32_t inside) { return pageWidth > 0 && inside > 0 ? inside / pageWidth * pageWidth : 0; };
+    // A marker wider than the room between the item and the page's edge ("10." at a large size beside an indent
+    // the column could not give in full) is drawn smaller, to fit that room.
+    const auto advanceWithin = [&](int32_t room) {
+        int32_t size = pixelSize;
+        int32_t advance = painter->fontMetrics().horizontalAdvance(text);
+        while (advance > room && size > kSmallestMarkerPixels) {
+            const int64_t scaled = room > 0 ? static_cast<int64_t>(size) * room / advance : 0;
+            size = static_cast<int32_t>(std::clamp<int64_t>(scaled, kSmallestMarkerPixels, size - 1));
+            painter->setFont(size, false, false, 0, false, &family);
+            advance = painter->fontMetrics().horizontalAdvance(text);
+        }
+        return advance;
+    };
+    if (rightOfItem) {
+        // The mirror: the marker starts that gap right of the item's right end.
+        const int32_t itemRight = x + width - kMarkerOffset;
+        const int32_t start = itemRight + gap;
+        const int32_t pageRight = pageLeftOf(std::max(itemRight - 1, 0)) + pageWidth;
+        const int32_t advance = advanceWithin(pageWidth > 0 ? pageRight - start : std::numeric_limits<int32_t>::max());
+        painter->drawText(QPointF(pageWidth > 0 ? std::min(start, pageRight - advance) : start, baseline), text);
+        return;
+    }
     // Ideographic numbers are wide: they start two thirds of a character further right. A marker that would then
     // reach the item ("10." at a large size) ends a quarter of its size before the item instead, by its measured
     // width.
     const int32_t shift = kind == kCjkIdeographic ? 2 * (pixelSize / 3) : 0;
-    if (rightOfItem) {
-        // The mirror: the marker starts that gap right of the item's right end.
-        const int32_t itemRight = x + width - kMarkerOffset;
-        painter->drawText(QPointF(itemRight + std::max(pixelSize / 4, 2), baseline), text);
-        return;
-    }
     const int32_t itemLeft = x + kMarkerOffset;
-    const int32_t room = itemLeft - std::max(pixelSize / 4, 2);
-    const int32_t advance = painter->fontMetrics().horizontalAdvance(text);
-    painter->drawText(QPointF(std::min(x + shift, room - advance), baseline), text);
+    const int32_t room = itemLeft - gap;
+    const int32_t pageLeft = pageLeftOf(itemLeft);
+    const int32_t advance = advanceWithin(room - pageLeft);
+    painter->drawText(QPointF(std::max(std::min(x + shift, room - advance), pageLeft), baseline), text);
 }
 
 void PagePaintService::drawLineBorders(TextLine* line, PainterService* painter)
@@ -1006,12 +1031,14 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const int32_t baseline = first != nullptr ? first->baseline : bottom;
     const QPointer<QTTextStyle> style = first != nullptr ? first->getTextStyle() : QPointer<QTTextStyle>();
     const int32_t pixelSize = first != nullptr ? getFontPixelSize(style) : textSize;
+    // The marker takes the item's family (the table's, or the one its start records), not the first cell word's.
+    const QPointer<QTTextStyle> faceStyle = !line.markerStyle.isNull() ? line.markerStyle : style;
     const int32_t y = top + (bottom - top - kMarkerBox) / 2;
     const bool mirrored = line.table->rightToLeft;
     const int32_t x = mirrored ? cell.x + cell.width + kMarkerOffset - kMarkerBox : cell.x - kMarkerOffset;
     drawListMarker(line.attribute6, line.listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(),
-                   style, painter, mirrored);
-    drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), style, painter, mirrored);
+                   faceStyle, painter, mirrored);
+    drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), faceStyle, painter, mirrored);
 }
 
 QString PagePaintService::markerFamily(const QPointer<QTTextStyle>& style, const QString& text)

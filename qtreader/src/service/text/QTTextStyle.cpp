@@ -38,6 +38,7 @@ constexpr int32_t kKeyCellColumn = 19;
 constexpr int32_t kKeyRightRun = 21;
 constexpr int32_t kKeyTableColumns = 22;
 constexpr int32_t kKeyDirection = 23;
+constexpr int32_t kKeyItemParagraph = 24;
 // The bytes of an integer value written wide (six 6-bit groups: the values past a signed byte).
 constexpr int kWideIntegerBytes = 6;
 constexpr int32_t kKeyFontFamily = 50;
@@ -235,6 +236,9 @@ void QTTextStyle::applyEntry(int32_t key, const QByteArray& value)
         return;
     case kKeyRightRun:
         rightRun = first > 0;
+        return;
+    case kKeyItemParagraph:
+        itemParagraph = first > 0;
         return;
     case kKeyTableColumns:
         tableColumns = std::min(std::max(first, 0), TableColumnFit::kMaxColumns);

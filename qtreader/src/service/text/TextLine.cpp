@@ -19,6 +19,7 @@ void TextLine::clear()
     nextElement = -1;
     spacingBelow = -1;
     listType = 0;
+    markerStyle = nullptr;
     outerListType = 0;
     fartherListTypes = {0, 0};
     rightToLeft = false;

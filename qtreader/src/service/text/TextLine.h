@@ -61,6 +61,9 @@ public:
     std::unique_ptr<TextTable> table; // the row of a table-row line; null otherwise
     int32_t attribute6 = -1;
     int32_t listType = 0;
+    // The style whose family the marker of a table-row line takes (its table's start, which stands for the item);
+    // null on other lines, whose marker takes the family of the line's own style.
+    QPointer<QTTextStyle> markerStyle;
     // The marker and number of the item one list level up whose first shown line this is (see
     // QTTextStyle::outerListType), and how far left of the line's own marker it stands; 0 when there is none.
     int32_t outerListType = 0;

@@ -667,8 +667,9 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
 
     // A table standing for a list item that shows nothing before it: its first row carries the item's marker, as
     // the table's start (`start`'s style) gives it.
-    const auto takeTableMarkers = [this](const QTTextStyle* start) {
+    const auto takeTableMarkers = [this](QTTextStyle* start) {
         tableMarker = start != nullptr ? start->listType : 0;
+        tableMarkerStyle = start;
         tableMarkerNumber = start != nullptr ? start->attribute6 : 0;
         tableOuterMarker = start != nullptr ? start->outerListType : 0;
         tableOuterNumber = start != nullptr ? start->outerItemNumber : -1;
@@ -682,7 +683,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
         tableRows.clear();
         columnWidths.clear();
-        takeTableMarkers(paragraphStyle);
+        takeTableMarkers(style.data());
         measureTable(paragraph);
         if (m_debug) {
             log(QStringLiteral(" table end !!"));
@@ -709,6 +710,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (tableMarker != 0 && !line->table->cells.empty()) {
             line->listType = tableMarker;
             line->attribute6 = tableMarkerNumber;
+            line->markerStyle = tableMarkerStyle;
             line->outerListType = tableOuterMarker;
             line->outerItemNumber = tableOuterNumber;
             line->fartherListTypes = tableFartherMarkers;
@@ -1631,6 +1633,7 @@ int32_t TextPageService::cutRowPartStart(const Position& position)
             const int32_t width = tableWidth;
             const int32_t marker = tableMarker;
             const int32_t markerNumber = tableMarkerNumber;
+            const QPointer<QTTextStyle> markerStyle = tableMarkerStyle;
             RowCut kept = std::move(m_rowCut);
             m_rowCut = RowCut();
             std::unique_ptr<TextTable> keptRowAbove = std::move(m_rowsAbove);
@@ -1667,6 +1670,7 @@ int32_t TextPageService::cutRowPartStart(const Position& position)
             tableWidth = width;
             tableMarker = marker;
             tableMarkerNumber = markerNumber;
+            tableMarkerStyle = markerStyle;
         }
     }
     const std::vector<TableRowSplit::Part>& parts = m_lookupCut.parts;
@@ -2656,23 +2660,27 @@ void TextPageService::arrangeTextLines(int32_t /*xOffset*/, const std::vector<QP
 
 void TextPageService::mirrorItemIndent(TextLine* line)
 {
-    if (!line->rightToLeft || line->table != nullptr || line->style.isNull() || line->style->listType == 0) {
+    if (!line->rightToLeft || line->table != nullptr || line->style.isNull()
+        || (line->style->listType == 0 && !line->style->itemParagraph)) {
         return;
     }
     const QTTextStyle& style = *line->style;
     const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
     const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
     const int32_t shift = rightInset - leftInset;
-    if (shift >= 0) {
+    if (shift == 0) {
         return;
     }
     const std::vector<ElementArea*> areas = liveAreas(*line);
     int32_t left = m_config.readWidth;
+    int32_t right = 0;
     for (const ElementArea* area : areas) {
         left = std::min(left, area->left);
+        right = std::max(right, area->right);
     }
-    // Never past the column's left edge (a line wider than its column keeps its place).
-    const int32_t applied = std::max(shift, std::min(-left, 0));
+    // Never past the column's edges (a line wider than its column keeps its place).
+    const int32_t applied
+        = shift < 0 ? std::max(shift, std::min(-left, 0)) : std::min(shift, std::max(m_config.readWidth - right, 0));
     for (ElementArea* area : areas) {
         shiftArea(area, applied);
     }

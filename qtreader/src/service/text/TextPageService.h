@@ -140,7 +140,9 @@ public:
     void handleAlignment(TextLine* line);
     // The lines of a list item read right to left stand mirrored in their column: the item's indent, which the
     // lines were measured with as a left margin, is taken on the right, where the item's marker stands (at the
-    // page's right edge it had no room). Only the areas move: the lines keep their widths and breaks.
+    // page's right edge it had no room), and a right margin on the left; so for every paragraph of the item (the
+    // one its marker stands at and the later ones, QTTextStyle::itemParagraph). Only the areas move: the lines keep
+    // their widths and breaks, and never pass the column's edges.
     void mirrorItemIndent(TextLine* line);
     // A line holding a run that stands at the right edge of its line (a verse's line number floated right): the
     // run, from its first area to the line's end, moves right until its last area with ink ends at the column's
@@ -334,6 +336,7 @@ public:
     // takes; 0 when there is none or the row took it.
     int32_t tableMarker = 0;
     int32_t tableMarkerNumber = 0;
+    QPointer<QTTextStyle> tableMarkerStyle; // the table start's style, whose family the marker takes
     int32_t tableOuterMarker = 0; // the outer marker (see TextLine::outerListType) the same row takes
     int32_t tableOuterNumber = -1;
     std::array<int32_t, 2> tableFartherMarkers {0, 0}; // see TextLine::fartherListTypes

@@ -1,7 +1,10 @@
 #include "VidivuVO/ui/FileShelfView/FileShelfFileDelegate.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -180,6 +183,71 @@ TEST_F(FileShelfFileDelegateTest, ASelectedOrHoveredItemIsFramedAroundItsCoverOn
     const QImage nothing = paintItem(QStyle::State_Selected);
     EXPECT_EQ(qAlpha(nothing.pixel(0, 100)), 0);
     EXPECT_EQ(qAlpha(nothing.pixel(75, 60)), 0);
+}
+
+// The name below the cover breaks into lines between words: no word is split across two lines. A word wider than a
+// line stands alone on its line, cut with an ellipsis; a name longer than the zone's three lines ends its last line
+// with an ellipsis after a whole word. Every line fits the zone's width.
+TEST_F(FileShelfFileDelegateTest, TheNameBreaksIntoLinesBetweenWords)
+{
+    m_item->uploadStage = 101;
+    QFont font(m_config->fontFamily());
+    font.setPointSize(11); // as the shelf sets it
+    m_delegate.setTextStyle(QColor(Qt::black), font);
+    const QFontMetrics metrics(font);
+    const QString ellipsis = QStringLiteral("\u2026");
+    const struct
+    {
+        const char* name;
+        QString title;
+        bool cut; // some word or the end is cut
+    } kCases[] = {
+        {"the textbook's title", QStringLiteral("A Textbook with Formulas"), false},
+        {"two lines of words", QStringLiteral("Correspondence of Two Naturalists"), false},
+        {"a word wider than a line", QStringLiteral("On Pneumonoultramicroscopicsilicovolcanoconiosis and Tables"),
+         true},
+        {"more than three lines",
+         QStringLiteral("The Complete Illustrated Catalogue of Mechanical Inventions Patented Between Eighteen Hundred "
+                        "and Nineteen Hundred"),
+         true},
+    };
+    for (const auto& name : kCases) {
+        SCOPED_TRACE(name.name);
+        m_item->bookName = name.title;
+        TextRecordingDevice device;
+        {
+            QPainter painter(&device);
+            m_delegate.paint(&painter, optionAt(QPoint(0, 0)), m_model.index(0));
+        }
+        // The lines as drawn, top to bottom (a line may be drawn in more than one piece).
+        std::map<int, QString> lines;
+        for (int i = 0; i < device.engine().texts.size(); ++i) {
+            lines[qRound(device.engine().points.at(i).y())] += device.engine().texts.at(i);
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 3u);
+        const QStringList words = name.title.split(QLatin1Char(' '));
+        QStringList shown;
+        bool ended = false; // an ellipsis after a whole word ended the name
+        for (const auto& [y, line] : lines) {
+            SCOPED_TRACE(line.toStdString());
+            EXPECT_GE(y, 205) << "in the title zone";
+            EXPECT_LE(metrics.horizontalAdvance(line), 130);
+            EXPECT_FALSE(ended) << "a line after the name's end";
+            for (const QString& word : line.trimmed().split(QLatin1Char(' '))) {
+                EXPECT_FALSE(ended) << "a word after the name's end";
+                const QString stem = word.endsWith(ellipsis) ? word.chopped(1) : word;
+                const bool tooWide = word != stem && std::any_of(words.begin(), words.end(), [&](const QString& w) {
+                                         return w.startsWith(stem) && w != stem && metrics.horizontalAdvance(w) > 130;
+                                     });
+                ended = word != stem && words.contains(stem);
+                EXPECT_TRUE(word == stem ? words.contains(word) : name.cut && (tooWide || ended))
+                    << "\"" << word.toStdString() << "\" is no word of the name";
+                shown << stem;
+            }
+        }
+        EXPECT_EQ(shown.join(QLatin1Char(' ')) == name.title, !name.cut) << shown.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(FileShelfFileDelegateTest, ReturnFinishesTheNameEditOnlyAfterAChange)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -340,7 +341,8 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListMarkersAreDrawnInTheFaceOfTheI
 }
 
 // A list marker is drawn in the face of its item, not in that of a word the item opens with: items opening with
-// code, a span in another family or an italic word number on in the face the plain items' markers and words take.
+// code, a span in another family or an italic word number on in the face the plain items' markers and words take;
+// so do items holding only a table whose first cell opens with code, is set in another family, or whose table is.
 TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWhateverWordTheItemOpensWith)
 {
     EpubMembers members = smallBook(1);
@@ -348,7 +350,10 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
               "<title>Lists</title></head><body><ol><li>Plain item</li><li><code>grep</code> finds words</li>"
               "<li><span style=\"font-family: monospace\">mono</span> span</li><li><i>Italic</i> word</li>"
-              "<li>Plain again</li><li><code>code</code></li></ol></body></html>\n");
+              "<li>Plain again</li><li><code>code</code></li>"
+              "<li><table><tr><td><code>grep</code> in a cell</td><td>More</td></tr></table></li>"
+              "<li><table><tr><td style=\"font-family: monospace\">mono</td></tr></table></li>"
+              "<li><table style=\"font-family: monospace\"><tr><td>Table</td></tr></table></li></ol></body></html>\n");
     m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
     ASSERT_TRUE(m_opened->open(writeEpub(m_folder, "lists.epub", members)));
     ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
@@ -369,7 +374,7 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
             }
         }
         ASSERT_FALSE(plainFace.isEmpty());
-        ASSERT_EQ(markerFaces.size(), 6u);
+        ASSERT_EQ(markerFaces.size(), 9u);
         for (const auto& [text, family] : markerFaces) {
             EXPECT_EQ(family.toStdString(), plainFace.toStdString()) << "marker " << text.toStdString();
         }
@@ -377,13 +382,14 @@ TEST_F(AbstractReadPaintServicePaintPageTest, AListMarkerIsDrawnInItsItemsFaceWh
 }
 
 // The numbers of a list stand on the page at large text sizes, in a list read left to right and in one read right
-// to left (whose markers stand right of their items): twelve items, so that "10." and later are wider still.
+// to left (whose markers stand right of their items), clear of their items' words: twelve items, so that "10." and
+// later are wider still. Where the indent has no room for a number at the item's size, it is drawn smaller.
 TEST_F(AbstractReadPaintServicePaintPageTest, ListNumbersStayOnThePageAtLargeTextSizesInEitherDirection)
 {
     constexpr int kWidth = kPageWidth;
     static const QRegularExpression marker(QStringLiteral("^[0-9]+\\.$"));
     for (const bool rightToLeft : {false, true}) {
-        for (const int size : {18, 48}) {
+        for (const int size : {18, 48, 96, 120}) {
             SCOPED_TRACE(testing::Message() << (rightToLeft ? "right to left" : "left to right") << " at " << size);
             EpubMembers members = smallBook(1);
             std::string items;
@@ -402,20 +408,95 @@ TEST_F(AbstractReadPaintServicePaintPageTest, ListNumbersStayOnThePageAtLargeTex
             ASSERT_TRUE(m_opened->open(writeEpub(m_folder, name, members)));
             int markers = 0;
             for (int32_t page = 0; page < m_opened->pagesOfBlock(1); ++page) {
-                for (const RecordingPainterService::Call& call : paint(PageAddress(1, page), 1)) {
+                const std::vector<RecordingPainterService::Call> calls = paint(PageAddress(1, page), 1);
+                const auto extent = [](const RecordingPainterService::Call& call) {
+                    return std::make_pair(call.point.x(),
+                                          call.point.x() + QFontMetrics(call.font).horizontalAdvance(call.text));
+                };
+                for (const RecordingPainterService::Call& call : calls) {
                     if (call.name != QLatin1String("drawText") || !marker.match(call.text).hasMatch()) {
                         continue;
                     }
                     ++markers;
-                    const double right = call.point.x() + QFontMetrics(call.font).horizontalAdvance(call.text);
-                    EXPECT_TRUE(call.point.x() >= 0 && right <= kWidth)
-                        << call.text.toStdString() << " drawn from " << call.point.x() << " to " << right
-                        << " on a page " << kWidth << " px wide";
+                    const auto [left, right] = extent(call);
+                    EXPECT_TRUE(left >= 0 && right <= kWidth)
+                        << call.text.toStdString() << " drawn from " << left << " to " << right << " on a page "
+                        << kWidth << " px wide";
+                    // The item's words on the marker's baseline.
+                    for (const RecordingPainterService::Call& word : calls) {
+                        if (word.name == QLatin1String("drawText") && word.point.y() == call.point.y()
+                            && !marker.match(word.text).hasMatch()) {
+                            const auto [wordLeft, wordRight] = extent(word);
+                            EXPECT_TRUE(rightToLeft ? left >= wordRight : right <= wordLeft)
+                                << call.text.toStdString() << " drawn from " << left << " to " << right << " over "
+                                << word.text.toStdString() << " at " << wordLeft << " to " << wordRight;
+                        }
+                    }
                 }
             }
             EXPECT_EQ(markers, 12);
         }
     }
+}
+
+// Every paragraph of a list item read right to left stands as far from the column's right edge as the same
+// paragraph read left to right stands from its left edge: the item's first paragraph, later paragraphs, text after
+// a list nested in the item, items of the nested list, a paragraph setting a margin of its own.
+TEST_F(AbstractReadPaintServicePaintPageTest, EveryParagraphOfAnItemReadRightToLeftTakesItsIndentOnTheRight)
+{
+    // One word per paragraph, so that each is one line.
+    const auto chapter = [](bool rightToLeft, const std::vector<std::string>& w) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"")
+            + (rightToLeft ? " dir=\"rtl\"" : "")
+            + "><head><title>List</title><style>p { text-indent: 0; margin: 0 } .boxed { border: 2px solid black "
+              "}</style></head><body><ol><li><p>"
+            + w[0] + "</p><p>" + w[1] + "</p></li><li class=\"boxed\">" + w[2] + "<p>" + w[3] + "</p></li><li><p>"
+            + w[4] + "</p><ol><li><p>" + w[5] + "</p><p>" + w[6] + "</p></li></ol><p>" + w[7]
+            + "</p></li><li><p class=\"boxed\">" + w[0] + "</p><p style=\"margin-left: 1em; margin-right: 3em\">" + w[1]
+            + "</p></li></ol></body></html>\n";
+    };
+    const std::vector<std::string> latin = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+    const std::vector<std::string> hebrew = {
+        "\u05E9\u05DC\u05D5\u05DD", "\u05E2\u05D5\u05DC\u05DD", "\u05D0\u05D7\u05D3", "\u05E9\u05E0\u05D9\u05D9\u05DD",
+        "\u05E9\u05DC\u05D5\u05E9", "\u05D0\u05E8\u05D1\u05E2", "\u05D7\u05DE\u05E9", "\u05E9\u05E9"};
+    // Per line of the page: how far its words stand from the column's edge the line starts at; and the boxes drawn.
+    std::vector<std::vector<int>> insets;
+    std::vector<std::vector<QRect>> boxes;
+    for (const bool rightToLeft : {false, true}) {
+        EpubMembers members = smallBook(1);
+        setMember(members, "OEBPS/Text/ch2.xhtml", chapter(rightToLeft, rightToLeft ? hebrew : latin));
+        m_opened = std::make_unique<OpenedReadService>(m_folder, QSize(kPageWidth, 3 * kPageHeight), 1);
+        m_opened->config().setFontName(QStringLiteral("WenQuanYi Micro Hei"));
+        ASSERT_TRUE(m_opened->open(writeEpub(m_folder, rightToLeft ? "rtl.epub" : "ltr.epub", members)));
+        ASSERT_EQ(m_opened->pagesOfBlock(1), 1);
+        paint(PageAddress(1, 0), 1);
+        const ReadAreaConfig area = m_opened->config().getReadAreaConfig();
+        insets.emplace_back();
+        boxes.emplace_back();
+        for (const QPointer<TextLine>& line : reader().getTextPagePair()->leftPage.lines) {
+            if (line->hasBorder && line->blockRect != nullptr) {
+                boxes.back().push_back(*line->blockRect);
+            }
+            int left = INT_MAX;
+            int right = INT_MIN;
+            for (const QPointer<ElementArea>& word : line->textElementAreaList) {
+                left = std::min(left, word->left);
+                right = std::max(right, word->right);
+            }
+            if (left <= right) {
+                EXPECT_EQ(line->rightToLeft, rightToLeft);
+                insets.back().push_back(rightToLeft ? area.leftRightSpace + area.readWidth - right
+                                                    : left - area.leftRightSpace);
+            }
+        }
+    }
+    ASSERT_EQ(insets[0].size(), 10u);
+    for (std::size_t i = 0; i < insets[0].size(); ++i) {
+        EXPECT_EQ(insets[1][i], insets[0][i]) << "line " << i << " of the list";
+    }
+    // The boxes of a bordered item and a bordered paragraph in an item span the column whichever way they read.
+    EXPECT_FALSE(boxes[0].empty());
+    EXPECT_EQ(boxes[1], boxes[0]);
 }
 
 // A list whose items each hold only a table: every item's marker stands once, by its table's first row, also on

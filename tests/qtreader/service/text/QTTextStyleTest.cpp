@@ -57,6 +57,7 @@ Fields fieldsOf(const QTTextStyle& s)
         {"rowspan", std::to_string(s.rowspan)},
         {"cellColumn", std::to_string(s.cellColumn)},
         {"rightRun", std::to_string(s.rightRun ? 1 : 0)},
+        {"itemParagraph", std::to_string(s.itemParagraph ? 1 : 0)},
         {"tableColumns", std::to_string(s.tableColumns)},
         {"direction", std::to_string(s.direction)},
         {"attribute6", std::to_string(s.attribute6)},
@@ -185,14 +186,15 @@ TEST_F(QTTextStyleTest, HandWrittenStyleTexts)
         {"negative integers",
          units({6, ':', 0xFE, ';', 4, ':', 0xFF, ';'}),
          {{"attribute6", "-2"}, {"verticalAlign", "-1"}}},
-        {"keys 20, 24 to 49 and 61 to 99 are ignored",
-         units({20, ':', 1, ';', 24, ':', 1, ';', 49, ':', 1, ';', 61, ':', 1, ';', 99, ':', 1, ';'}),
+        {"keys 20, 25 to 49 and 61 to 99 are ignored",
+         units({20, ':', 1, ';', 25, ':', 1, ';', 49, ':', 1, ';', 61, ':', 1, ';', 99, ':', 1, ';'}),
          {}},
         {"key 60 gives an item's family", units({60, ':', 'a', ';'}), {{"itemFontFamily", "'a'"}}},
         {"an item's family may be empty", units({60, ':', ';'}), {{"itemFontFamily", "''"}}},
         {"key 23 gives the direction", units({23, ':', 2, ';'}), {{"direction", "2"}}},
         {"a direction key of another value gives none", units({23, ':', 3, ';', 23, ':', 0xFF, ';'}), {}},
         {"key 21 sets a run at the line's right edge", units({21, ':', 1, ';'}), {{"rightRun", "1"}}},
+        {"key 24 marks a later paragraph of a list item", units({24, ':', 1, ';'}), {{"itemParagraph", "1"}}},
         {"key 22 counts a table's columns", units({22, ':', 7, ';'}), {{"tableColumns", "7"}}},
         // A damaged or hostile file: spans and columns stay in what the parser writes (0, or 2 to 1000).
         {"a negative span is none", units({11, ':', 0xF6, ';', 12, ':', 0xFF, ';'}), {}},
@@ -319,6 +321,7 @@ TEST_F(QTTextStyleTest, ReadsWhatTheEngineWrites)
         {"font family in UTF-8", [](TextStyle& s) { s.setFontFamily("宋体"); }, {{"fontFamily", "宋体"}}},
         {"an item's family", [](TextStyle& s) { s.setItemFontFamily("serif"); }, {{"itemFontFamily", "'serif'"}}},
         {"an item in the reader's face", [](TextStyle& s) { s.setItemFontFamily(""); }, {{"itemFontFamily", "''"}}},
+        {"a later paragraph of an item", [](TextStyle& s) { s.setItemParagraph(true); }, {{"itemParagraph", "1"}}},
         {"colours",
          [](TextStyle& s) {
              s.setColour("#abc");
