@@ -1,7 +1,6 @@
 #include "engine/formats/txt/TxtService.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -182,11 +181,12 @@ bool TxtService::init(std::string* error)
         m_logger->info(m_tag, "catalog index file is not exist !!");
     }
 
-    std::string indexText;
-    if (!parseMakeCatalogInfo(&chapters, &indexText)) {
+    if (!readText()) {
         // Nothing is stored: a book that cannot be read now must not become an empty book for good.
         return fail("TxtService init error, cannot read the book file : " + m_book->bookPath);
     }
+    std::string indexText;
+    chapters = parseMakeCatalogInfo(&indexText);
     dropStaleCaches(chapters);
     static_cast<void>(makeCatalogResultFile(catalogFileNamePath, indexText)); // logged; the next opening scans
     applyCatalog(*model, chapters);
@@ -243,24 +243,12 @@ void TxtService::initParseComponent()
     if (m_book == nullptr || clientService == nullptr) {
         return;
     }
-    if (!m_textRead) {
-        // The catalogue came from its file: the chapters are read from the book file as init found it.
-        m_textRead = m_bookSize < static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) && bookFileUnchanged();
-        fileSize = m_textRead ? static_cast<int32_t>(m_bookSize) : 0;
-        if (!m_textRead) {
-            m_logger->info(m_tag, "initParseComponent cannot read the book file : " + m_book->bookPath);
-        }
+    if (!m_textRead && !readText()) {
+        m_logger->info(m_tag, "initParseComponent cannot read the book file : " + m_book->bookPath);
     }
     const std::string text = templateText();
-    m_forwardText.reset();
-    m_backwardText.reset();
-    const auto source = [this](std::unique_ptr<InputStream>* stream) {
-        return [this, stream](int32_t start, int32_t end, std::string* bytes) {
-            return readTextRange(stream, start, end, bytes);
-        };
-    };
-    forwardMaker = std::make_unique<TxtXHtmlMaker>(*m_book, source(&m_forwardText), fileSize, text, kTail);
-    backwardMaker = std::make_unique<TxtXHtmlMaker>(*m_book, source(&m_backwardText), fileSize, text, kTail);
+    forwardMaker = std::make_unique<TxtXHtmlMaker>(*m_book, textBuffer.data(), fileSize, text, kTail);
+    backwardMaker = std::make_unique<TxtXHtmlMaker>(*m_book, textBuffer.data(), fileSize, text, kTail);
     if (m_parseWorkService) {
         m_parseWorkService->initParseComponent();
     }
@@ -415,42 +403,19 @@ bool TxtService::readFileToBuffer(const std::string& path, std::vector<char>* bu
     return true;
 }
 
-bool TxtService::bookFileUnchanged() const
+bool TxtService::readText()
 {
-    const FileInfo info = File(m_book->bookPath).info();
-    return info.exists && !info.isDirectory && info.size == m_bookSize && info.lastModified == m_bookModified;
-}
-
-bool TxtService::readTextRange(std::unique_ptr<InputStream>* stream, int32_t start, int32_t end,
-                               std::string* bytes) const
-{
-    bytes->clear();
-    if (start < 0 || end < start || end > fileSize) {
+    m_textRead = false;
+    if (!readFileToBuffer(m_book->bookPath, &textBuffer, &fileSize)) {
         return false;
     }
-    // What init scanned is what the chapters are cut from: a book file changed since reads nothing.
-    if (!bookFileUnchanged()) {
+    if (static_cast<uint32_t>(fileSize) != m_bookSize) {
         m_logger->info(m_tag, "the book file changed while it was read : " + m_book->bookPath);
+        textBuffer.clear();
+        fileSize = 0;
         return false;
     }
-    if (!*stream) {
-        *stream = FSManager::getInstance()->createPlainInputStream(m_book->bookPath);
-        if (!*stream || !(*stream)->open()) {
-            stream->reset();
-            return false;
-        }
-    }
-    bytes->resize(static_cast<std::size_t>(end - start));
-    (*stream)->seek(start, true);
-    int32_t done = 0;
-    while (done < end - start) {
-        const int count = (*stream)->read(&(*bytes)[static_cast<std::size_t>(done)], end - start - done);
-        if (count <= 0) {
-            bytes->clear();
-            return false;
-        }
-        done += count;
-    }
+    m_textRead = true;
     return true;
 }
 
@@ -607,19 +572,12 @@ std::string TxtService::bookLine() const
     return "size=" + std::to_string(m_bookSize) + ";mtime=" + std::to_string(m_bookModified);
 }
 
-bool TxtService::parseMakeCatalogInfo(std::vector<Chapter>* found, std::string* indexText)
+std::vector<TxtService::Chapter> TxtService::parseMakeCatalogInfo(std::string* indexText)
 {
     const std::clock_t begin = std::clock();
-    m_textRead = false;
-    fileSize = 0;
-    found->clear();
-    std::unique_ptr<InputStream> stream = FSManager::getInstance()->createPlainInputStream(m_book->bookPath);
-    if (!stream || !stream->open()) {
-        return false;
-    }
     initChapterWords();
 
-    std::vector<Chapter>& chapters = *found;
+    std::vector<Chapter> chapters;
     Chapter start;
     start.title = "Start";
     start.offset = 0;
@@ -628,84 +586,32 @@ bool TxtService::parseMakeCatalogInfo(std::vector<Chapter>* found, std::string* 
     m_logger->info(m_tag, "xhtmlFileName : " + start.fileName);
     chapters.push_back(start);
 
-    // The text is read a window at a time; the lines are cut exactly as from the whole text: a line is taken
-    // only when the window holds it and what decides its end (a line feed ends it at once; a carriage return
-    // looks at the byte after it), else the window moves to the line's start and reads on.
-    constexpr std::size_t kWindow = 1 << 16;
-    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-    std::vector<char> window(kWindow);
-    int64_t base = 0; // where window[0] stands in the text
-    int32_t filled = 0; // bytes of the window read
-    int32_t at = 0; // where the next line starts in the window
-    bool ended = false;
     FileOperService reader;
     std::string line;
-    int64_t lineStart = 0;
-    while (true) {
-        if (!ended) {
-            if (at > 0) {
-                std::memmove(window.data(), window.data() + at, static_cast<std::size_t>(filled - at));
-                base += at;
-                filled -= at;
-                at = 0;
-            }
-            if (static_cast<std::size_t>(filled) == window.size()) {
-                // A line longer than the window.
-                window.resize(std::min(window.size() * 2, static_cast<std::size_t>(kLimit)));
-            }
-            const std::size_t room = window.size() - static_cast<std::size_t>(filled);
-            const int count = room == 0 ? 0 : stream->read(window.data() + filled, static_cast<int>(room));
-            if (count <= 0) {
-                ended = true;
-            } else {
-                filled += count;
-            }
-            if (base + filled >= kLimit) {
-                // Offsets into the text are int32: such a file cannot be a TXT book.
-                return false;
-            }
+    int32_t lineStart = 0;
+    int32_t position = 0;
+    while (reader.getLine(textBuffer.data(), line, &position, fileSize, false)) {
+        if (line.empty()) {
+            continue;
         }
-        int32_t position = at;
+        strip(line);
+        int32_t titleStart = 0;
+        if (isChapterTitle(line, &titleStart)) {
+            Chapter chapter;
+            chapter.title = line.substr(static_cast<std::size_t>(titleStart));
+            chapter.offset = lineStart;
+            chapter.fileName = makeXHtmlFileName(static_cast<int32_t>(chapters.size()));
+            indexText->append(chapter.title + ";" + intToString(lineStart) + ";" + chapter.fileName + "\n");
+            chapters.push_back(std::move(chapter));
+        }
+        // Blank lines before a title belong to the title's block.
+        lineStart = position;
         line.clear();
-        while (reader.getLine(window.data(), line, &position, filled, false)) {
-            if (!ended && position == filled && window[static_cast<std::size_t>(filled) - 1] != '\n') {
-                break; // the line, or its end, may go on past the window
-            }
-            at = position;
-            if (!line.empty()) {
-                strip(line);
-                int32_t titleStart = 0;
-                if (isChapterTitle(line, &titleStart)) {
-                    Chapter chapter;
-                    chapter.title = line.substr(static_cast<std::size_t>(titleStart));
-                    chapter.offset = static_cast<int32_t>(lineStart);
-                    chapter.fileName = makeXHtmlFileName(static_cast<int32_t>(chapters.size()));
-                    indexText->append(chapter.title + ";" + intToString(chapter.offset) + ";" + chapter.fileName
-                                      + "\n");
-                    chapters.push_back(std::move(chapter));
-                }
-                // Blank lines before a title belong to the title's block.
-                lineStart = base + position;
-            }
-            line.clear();
-        }
-        if (ended) {
-            break;
-        }
     }
-    stream->close();
-    if (base + filled != static_cast<int64_t>(m_bookSize)) {
-        m_logger->info(m_tag, "the book file changed while it was read : " + m_book->bookPath);
-        chapters.clear();
-        indexText->clear();
-        return false;
-    }
-    fileSize = static_cast<int32_t>(base + filled);
-    m_textRead = true;
     indexText->append(bookLine() + "\n");
     m_logger->debug("use times",
                     "parseMakeCatalogInfoe : " + longLongToString(static_cast<int64_t>(std::clock() - begin)));
-    return true;
+    return chapters;
 }
 
 bool TxtService::makeCatalogResultFile(const std::string& path, const std::string& indexText)

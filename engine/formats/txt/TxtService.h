@@ -14,13 +14,11 @@ class AppLogger;
 class BookModel;
 class BookParseWorkService;
 class ClientService;
-class InputStream;
 class TxtXHtmlMaker;
 struct BookInfo;
 
-// The TXT book format. A TXT book is a UTF-8 text file: it is read a window at a time and cut into lines, and every
-// line that looks like a chapter title starts a chapter; each chapter's text is read again when it is made (the
-// whole text is never held: taking fresh memory for it would cost the opening more than reading it twice). Chapter n becomes block n of the book, paginated like an
+// The TXT book format. A TXT book is a UTF-8 text file: it is read into memory once, cut into lines, and every
+// line that looks like a chapter title starts a chapter. Chapter n becomes block n of the book, paginated like an
 // EPUB content file: its XHTML chapter file is written from the text just before a pagination direction parses
 // it. Block 0 is the text before the first title ("Start").
 //
@@ -43,8 +41,7 @@ struct BookInfo;
 //
 // Thread-safety: init, initParseInfo and initParseComponent run one after another on one thread; readCatalog
 // may run beside a parse; makeXHtmlParseForward and makeXHtmlParseBackward run on the two pagination threads at
-// once, each with its own chapter maker and its own stream of the book file, reading the block map that nobody
-// changes by then.
+// once, each with its own chapter maker, reading the text and the block map that nobody changes by then.
 class TxtService : public AbstractBookStructHandler, public AbstractBookFile
 {
 public:
@@ -80,7 +77,7 @@ public:
     Catalog* readCatalog() override;
     // Prepares the book model's per-block entries and reads the chapter style sheet; 0.
     int32_t initParseInfo() override;
-    // Checks the book file is still the one init saw and makes the chapter makers and the pagination components.
+    // Reads the book's text when init did not, and makes the chapter makers and the pagination components.
     void initParseComponent() override;
     // Nothing to do (cancelling goes through the book model's cancel flag): 1.
     int32_t cancelReadModel() override { return 1; }
@@ -145,9 +142,8 @@ public:
     static std::string templateText();
 
 private:
-    // The title scan over the book file, read a window at a time: the chapters and the catalogue text (ending with
-    // the book line). False when the file cannot be read or no longer has the size init saw.
-    bool parseMakeCatalogInfo(std::vector<Chapter>* chapters, std::string* indexText);
+    // The title scan over textBuffer: the chapters and the catalogue text (ending with the book line).
+    std::vector<Chapter> parseMakeCatalogInfo(std::string* indexText);
     // Reads and checks the catalogue file; false (*chapters empty) when it is missing, incomplete, malformed or
     // made from another book file.
     bool loadCatalog(const std::string& path, std::vector<Chapter>* chapters);
@@ -165,11 +161,8 @@ private:
     void dropStaleCaches(const std::vector<Chapter>& chapters);
     // The last line of the catalogue for the book file's current size and modification time.
     std::string bookLine() const;
-    // Whether the book file has the size and modification time init saw.
-    bool bookFileUnchanged() const;
-    // Puts the book text's bytes [start, end) into *bytes, read through *stream (opened on first use); false when
-    // they cannot be read or the book file changed since init.
-    bool readTextRange(std::unique_ptr<InputStream>* stream, int32_t start, int32_t end, std::string* bytes) const;
+    // Reads the book file into textBuffer; false when it cannot be read or no longer has the size init saw.
+    bool readText();
     bool makeXHtml(int32_t blockIndex, TxtXHtmlMaker* maker, bool forward);
     // The byte range of the block's text and its chapter file name; false when the block is unknown (logged for
     // the forward direction).
@@ -191,11 +184,9 @@ private:
     std::string catalogFileNamePath;
     std::string xHtmlFileNamePath;
     std::string bookCachePath;
-    // The two chapter makers' streams of the book file (each used by its maker's thread only).
-    std::unique_ptr<InputStream> m_forwardText;
-    std::unique_ptr<InputStream> m_backwardText;
+    std::vector<char> textBuffer; // the whole book file, once read
     int32_t fileSize = 0;
-    bool m_textRead = false; // the book file was found as init saw it: the chapters can be read
+    bool m_textRead = false; // textBuffer holds the book file
     // The book file as init found it: size (low 32 bits) and modification time (seconds).
     uint32_t m_bookSize = 0;
     uint32_t m_bookModified = 0;

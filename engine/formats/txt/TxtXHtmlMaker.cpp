@@ -39,28 +39,17 @@ const bool* const kPlainAscii = kPlainAsciiTable.plain;
 
 } // namespace
 
-TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, TextSource text, int32_t textSize, const std::string& templateText,
-                             const std::string& tail)
+TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize,
+                             const std::string& templateText, const std::string& tail)
     : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
     , m_tag()
     , m_bookTitle(book.bookTitle)
-    , m_text(std::move(text))
-    , m_textSize(m_text ? std::max(textSize, 0) : 0)
+    , m_textBuffer(textBuffer)
+    , m_textSize(textBuffer == nullptr ? 0 : std::max(textSize, 0))
     , m_templateText(templateText)
     , m_tail(tail)
     , tailSize(static_cast<int32_t>(tail.size()))
     , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
-{ }
-
-TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize,
-                             const std::string& templateText, const std::string& tail)
-    : TxtXHtmlMaker(book,
-                    textBuffer == nullptr ? TextSource()
-                                          : TextSource([textBuffer](int32_t start, int32_t end, std::string* bytes) {
-                                                bytes->assign(textBuffer + start, textBuffer + end);
-                                                return true;
-                                            }),
-                    textSize, templateText, tail)
 { }
 
 void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
@@ -201,16 +190,10 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
     // Whether a line shows anything but blanks.
     bool shown = false;
     if (start < end) {
-        if (!m_text(start, end, &m_chapterBytes)) {
-            m_logger->info(m_tag, "makeChapterText cannot read the text of the chapter");
-            content.clear();
-            return false;
-        }
         std::string line;
-        int32_t position = 0;
-        const int32_t size = end - start;
+        int32_t position = start;
         bool first = true;
-        while (m_fileOperService.getLine(m_chapterBytes.data(), line, &position, size, false)) {
+        while (m_fileOperService.getLine(m_textBuffer, line, &position, end, false)) {
             if (line.empty()) {
                 continue;
             }

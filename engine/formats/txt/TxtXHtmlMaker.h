@@ -2,7 +2,6 @@
 #define READCORE_ENGINE_FORMATS_TXT_TXTXHTMLMAKER_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/formats/txt/FileOperService.h"
@@ -25,24 +24,14 @@ struct BookInfo;
 // The parse reads the chapter from the text the maker keeps (chapterText), not from the file; the file stays for
 // later openings and for readers of the cache folder.
 //
-// The maker reads the book's text a chapter at a time, as it makes the chapter, from a text source: the whole book
-// text is never held.
-//
 // One maker per pagination direction. Thread-safety: an object is used by one thread at a time; the two
-// directions' makers have text sources of their own and never write the same file.
+// directions' makers share the book text, which nobody changes while they run, and never write the same file.
 class TxtXHtmlMaker
 {
 public:
-    // Puts the book text's bytes [start, end) (0 <= start <= end <= the text's size) into *bytes, replacing what it
-    // held; false when they cannot be read (the book file is gone or changed).
-    using TextSource = std::function<bool(int32_t start, int32_t end, std::string* bytes)>;
-
-    // `book`: its title is copied. `text`: where the book's text of `textSize` bytes is read from. `templateText`:
-    // the start of every chapter file (copied). `tail`: the closing tail that ends every chapter file,
-    // "</body></html>".
-    TxtXHtmlMaker(const BookInfo& book, TextSource text, int32_t textSize, const std::string& templateText,
-                  const std::string& tail);
-    // The same with the text in memory: `textBuffer` (borrowed; must outlive the maker, unchanged) holds it.
+    // `book`: its title is copied. `textBuffer` (borrowed; must outlive the maker, unchanged): the book's text of
+    // `textSize` bytes. `templateText`: the start of every chapter file (copied). `tail`: the closing tail that
+    // ends every chapter file, "</body></html>".
     TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize, const std::string& templateText,
                   const std::string& tail);
     TxtXHtmlMaker(const TxtXHtmlMaker&) = delete;
@@ -50,12 +39,11 @@ public:
 
     // Makes sure the chapter file of the text's byte range [start, end) (limited to the text) exists at `path`:
     // true when a complete file (one that ends with the tail) was there or has been written; false when the file
-    // could not be written, the text could not be read or there is no template text (nothing is written then).
+    // could not be written or there is no template text (nothing is written then).
     bool loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path);
 
     // Moves the text of the chapter file of the text's byte range [start, end) (limited to the text), exactly as
-    // loadContentToXHtmlFile writes it, into *text; false (nothing moved) when there is no template text or the text
-    // could not be read. The text
+    // loadContentToXHtmlFile writes it, into *text; false (nothing moved) when there is no template text. The text
     // a loadContentToXHtmlFile of the same range made is handed over instead of being made again.
     // Chapter texts are plain XML (see XmlTextReplay) when the template text and the tail are: false otherwise
     // (nothing moved then either).
@@ -65,8 +53,7 @@ public:
     static void appendXmlText(const std::string& text, std::string* out);
 
 private:
-    // Makes the chapter text of [start, end) in m_content unless it holds it; false without template text or when
-    // the text source fails.
+    // Makes the chapter text of [start, end) in m_content unless it holds it; false without template text.
     bool makeChapterText(int32_t start, int32_t end);
     // True when the file at `path` ends with the tail.
     bool isComplete(const std::string& path);
@@ -74,9 +61,8 @@ private:
     AppLogger* const m_logger;
     const std::string m_tag;
     const std::string m_bookTitle;
-    const TextSource m_text;
+    const char* const m_textBuffer; // borrowed
     const int32_t m_textSize;
-    std::string m_chapterBytes; // the text of the chapter being made (kept: its room serves the next chapter)
     const std::string m_templateText;
     const std::string m_tail;
     const int32_t tailSize;
