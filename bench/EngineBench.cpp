@@ -25,7 +25,6 @@
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/epub/BookMetaCoreService.h"
-#include "engine/foundation/base/FreedMemory.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
@@ -190,9 +189,6 @@ public:
         m_service->clear();
         m_service.reset();
         ZipEntryCache::remove(m_info.bookPath);
-        // The reader gives back what a closed book freed (ReaderWidget): its widths go with the client.
-        m_client.reset();
-        FreedMemory::returnToSystem();
     }
 
     bool open(std::string* message)

@@ -24,7 +24,6 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
-#include "engine/foundation/base/FreedMemory.h"
 #include "engine/foundation/text/Catalog.h"
 #include "mind/src/service/MindBridge.h"
 #include "qtreader/common/src/service/AppConfigService.h"
@@ -198,9 +197,6 @@ ReaderWidget::~ReaderWidget()
     m_appConfig.reset();
     // The reading core borrowed the popup closer.
     m_popupCloser.reset();
-    // The book's text, pages and widths are freed: their pages go back to the system instead of staying with the
-    // process (the pools' threads give back their fonts when the pools go, after this).
-    FreedMemory::returnToSystem();
     // Deferred: this widget is still the splitter's child here, and the splitter may itself be the one that is
     // deleting it (with the container); a deletion posted to an object already going away is dropped.
     if (m_splitter != nullptr) {
