@@ -299,8 +299,10 @@ TEST_F(SeachHandlerTest, RelaysQueuedHitsInOrderThenFinishes)
     QSignalSpy found(&handler, &SeachHandler::found);
     QSignalSpy finished(&handler, &SeachHandler::finish);
     thread.start();
-    ASSERT_TRUE(finished.wait(10000));
-    thread.wait();
+    // The spies record straight from the relay's thread, which may well finish before this thread gets to wait
+    // for a signal: the thread's end is what to wait for.
+    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_EQ(finished.size(), 1);
     ASSERT_EQ(found.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(found[i][0].toLongLong(), 42);
@@ -335,8 +337,8 @@ TEST_F(SeachHandlerTest, EveryHitQueuedSinceTheLastTickIsHandedOverInOneTick)
     ASSERT_TRUE(QTest::qWaitFor([&indexes] { return !indexes.isEmpty(); }, 10000));
     // Stopped right after the first tick: that tick held every hit queued before it.
     handler.stop();
-    ASSERT_TRUE(finished.size() == 1 || finished.wait(10000));
-    thread.wait();
+    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_EQ(finished.size(), 1);
     QCoreApplication::sendPostedEvents(&receiver);
     EXPECT_EQ(indexes.size(), 50);
     EXPECT_EQ(indexes.last(), 49);
