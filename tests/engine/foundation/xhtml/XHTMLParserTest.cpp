@@ -1235,6 +1235,34 @@ TEST_F(XHTMLParserTest, AChildSelectorDoesNotChangeHowTextSplitsIntoElements)
     EXPECT_EQ(m_reader->paragraphs().size(), paragraphs);
 }
 
+// An empty block in a list item before a table is written as a paragraph when the rules always read box it. Sheets
+// linked through "./" (never read before) rank after the sheet that boxes it and may name its selector many times
+// over: they must not crowd that sheet's rule out of the rules kept for the key, or the block is no longer written
+// and every element after it is renumbered.
+TEST_F(XHTMLParserTest, SheetsLinkedThroughDotSegmentsDoNotUnboxAnEmptyBlockInAListItem)
+{
+    const std::string item = "<ul><li><div class=\"e\"></div><table><tr><td>c</td></tr></table></li></ul><p>after</p>";
+    const std::string boxLink = "<link rel=\"stylesheet\" type=\"text/css\" href=\"box.css\"/>";
+    resetReader();
+    ASSERT_TRUE(cacheSheet("box.css", "div.e { border: 1px solid }"));
+    ASSERT_TRUE(parse(xhtmlDocument(item, boxLink)));
+    const std::vector<std::string> boxed = m_reader->paragraphTexts();
+    ASSERT_THAT(boxed, ElementsAre("", "", "c", "after")); // the box is written, then the cell's row
+    for (const int dotted : {1, 20}) {
+        SCOPED_TRACE(dotted);
+        resetReader();
+        ASSERT_TRUE(cacheSheet("box.css", "div.e { border: 1px solid }"));
+        std::string head = boxLink;
+        for (int i = 0; i < dotted; ++i) {
+            const std::string name = "dotted" + std::to_string(i) + ".css";
+            ASSERT_TRUE(cacheSheet(name, "div.e { color: #0000" + std::to_string(10 + i) + " }"));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"./" + name + "\"/>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(item, head)));
+        EXPECT_EQ(m_reader->paragraphTexts(), boxed);
+    }
+}
+
 // A chapter's link to "./sheet0.css" names the sheet the book holds as "sheet0.css" (one in a folder likewise): the
 // sheet is in force, but, never found before, it decides nothing of how text splits into elements.
 TEST_F(XHTMLParserTest, ASheetLinkedThroughDotSegmentsIsInForceButSplitsNothing)
