@@ -45,9 +45,10 @@ public:
 
     // Whether the selector names the last of `count` elements, an ancestor chain from the outermost: `element(i)`,
     // i < count, gives the i-th as an Element, and each element's parent stands right before it. Only the last
-    // kMaxElements of them are looked at.
+    // kMaxElements of them are looked at. Each test of a part against an element takes one from `*budget`; when
+    // none is left the answer is false (and *budget is 0).
     template<typename Elements>
-    bool matches(std::size_t count, const Elements& element) const;
+    bool matches(std::size_t count, const Elements& element, std::size_t* budget) const;
 
 private:
     struct Part
@@ -65,9 +66,9 @@ private:
 };
 
 template<typename Elements>
-bool ChildSelector::matches(std::size_t count, const Elements& element) const
+bool ChildSelector::matches(std::size_t count, const Elements& element, std::size_t* budget) const
 {
-    if (count == 0) {
+    if (count == 0 || *budget == 0) {
         return false;
     }
     const std::size_t first = count > kMaxElements ? count - kMaxElements : 0;
@@ -77,31 +78,42 @@ bool ChildSelector::matches(std::size_t count, const Elements& element) const
     // any element above the highest such place.
     std::bitset<kMaxElements> places;
     std::size_t part = m_parts.size() - 1;
+    --*budget;
     if (!partMatches(m_parts[part], element(count - 1))) {
         return false;
     }
     places.set(span - 1);
+    std::size_t highest = span - 1;
     while (part > 0) {
         const bool child = m_parts[part].childOfPrevious;
         --part;
+        // Before blanks (or first), only the highest place of this part counts: the search stops at it.
+        const bool highestOnly = part == 0 || !m_parts[part].childOfPrevious;
         std::bitset<kMaxElements> next;
-        std::size_t highest = 0;
-        for (std::size_t at = span; at > 0; --at) {
-            if (places.test(at - 1)) {
-                highest = at - 1;
-                break;
+        std::size_t top = 0;
+        bool found = false;
+        for (std::size_t at = highest; at > 0; --at) {
+            if (child && !places.test(at)) {
+                continue;
+            }
+            if (*budget == 0) {
+                return false;
+            }
+            --*budget;
+            if (partMatches(m_parts[part], element(first + at - 1))) {
+                next.set(at - 1);
+                top = found ? top : at - 1;
+                found = true;
+                if (highestOnly) {
+                    break;
+                }
             }
         }
-        for (std::size_t at = 0; at < highest; ++at) {
-            const bool reachable = child ? places.test(at + 1) : true;
-            if (reachable && partMatches(m_parts[part], element(first + at))) {
-                next.set(at);
-            }
-        }
-        if (next.none()) {
+        if (!found) {
             return false;
         }
         places = next;
+        highest = top;
     }
     return true;
 }

@@ -404,6 +404,8 @@ std::unique_ptr<TextStyle> TextStyle::clone() const
     copy->m_textAlign = m_textAlign;
     copy->m_floatSide = m_floatSide;
     copy->m_rightRun = m_rightRun;
+    copy->m_boxSplitsNothing = m_boxSplitsNothing;
+    copy->m_boxedBySplittingRules = m_boxedBySplittingRules;
     copy->m_itemParagraph = m_itemParagraph;
     copy->m_direction = m_direction;
     copy->m_verticalAlign = m_verticalAlign;

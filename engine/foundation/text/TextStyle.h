@@ -187,9 +187,14 @@ public:
     void setRightRun(bool on) { m_rightRun = on; }
     // The element's borders and background come only from rules that never decide how text splits into elements
     // (a selector with the child combinator, a sheet linked through "." segments): an empty block they box is not
-    // written as a paragraph of its own. Not written to the text model.
+    // written as a paragraph of its own. Not written to the text model; kept by clone().
     bool boxSplitsNothing() const { return m_boxSplitsNothing; }
     void setBoxSplitsNothing(bool on) { m_boxSplitsNothing = on; }
+    // The opposite case: the rules in force before those (kept of each key as they always were) give the element a
+    // border or background, which the others take away or crowd out of the rules kept: an empty block it marks is
+    // written as a paragraph of its own still. Not written to the text model; kept by clone().
+    bool boxedBySplittingRules() const { return m_boxedBySplittingRules; }
+    void setBoxedBySplittingRules(bool on) { m_boxedBySplittingRules = on; }
     // Whether the paragraph is one of a list item's that its marker does not stand at (a later paragraph of the
     // item, text after a list or table inside it): its left margin is the item's indent, which text read right to
     // left takes on the right, as the item's first paragraph does. Set by the XHTML parser on a paragraph's style;
@@ -410,6 +415,7 @@ private:
     int32_t m_floatSide = kFloatNone;
     bool m_rightRun = false;
     bool m_boxSplitsNothing = false;
+    bool m_boxedBySplittingRules = false;
     bool m_itemParagraph = false;
     int32_t m_direction = kDirectionNone;
     int32_t m_verticalAlign = 0;

@@ -61,6 +61,26 @@ bool isTag(const std::string& tag, std::string_view name)
     return std::string_view(tag) == name;
 }
 
+// Whether the style (or its important part) draws a border or a background.
+bool drawsBox(const TextStyle* style)
+{
+    for (const TextStyle* part : {style, style != nullptr ? style->importantPart() : nullptr}) {
+        if (part == nullptr) {
+            continue;
+        }
+        for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,
+                                                 TextStyle::BorderSide::Right, TextStyle::BorderSide::Bottom}) {
+            if (part->borderStyle(side) != 0) {
+                return true;
+            }
+        }
+        if (!part->backgroundColour().empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The white space the XML reader's pieces lose at their start (the C library's isspace in the C locale).
 bool isAsciiSpace(unsigned char c)
 {
@@ -593,6 +613,7 @@ void XHTMLParser::clearStyleStack()
     m_linkedPlaces.clear();
     m_linkedImported.clear();
     m_linkedDotted.clear();
+    m_dottedSheets = false;
     m_elementPlaces.clear();
     // The indexes of style elements go with their maps; the next document's maps may take their places.
     m_activeIndexes.clear();
@@ -846,6 +867,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
         try {
             entry.style = elementStyle(tag, attributes, &entry.splitTextAlign);
             entry.boxSplitsNothing = m_boxSplitsNothing;
+            entry.boxedBySplittingRules = m_boxedBySplittingRules;
             // An em (or per cent) font size is relative to the enclosing element's: it is stored as that size
             // times the factor, so that the element's text, and what it encloses, are measured and drawn at it.
             // The style is the element's own (elementStyle() copies the rules into it).
@@ -1012,16 +1034,6 @@ void XHTMLParser::addMatchingRules(std::string_view key)
 template<typename Source>
 void XHTMLParser::addKeyRules(std::size_t count, const Source& source)
 {
-    const std::size_t keyStart = m_matchingRules.size();
-    const auto room = [this, keyStart] { return m_matchingRules.size() - keyStart < kMaxRulesPerKey; };
-    const auto firstStyle = [](const StyleRuleIndex::Rules& rules) -> const TextStyle* {
-        for (const StyleRuleIndex::Rule& rule : rules) {
-            if (rule.style != nullptr) {
-                return rule.keyStyle;
-            }
-        }
-        return nullptr;
-    };
     // The style elements' indexes come newest first, then the one index of the linked sheets (newest first in
     // it): the two are merged by the sheets' places in the document, so that the rules kept are those ranked
     // highest whichever kind of sheet holds them.
@@ -1037,35 +1049,60 @@ void XHTMLParser::addKeyRules(std::size_t count, const Source& source)
             elements = count - 1;
         }
     }
-    std::size_t nextLinked = 0;
-    const auto addLinkedAbove = [&](uint64_t place) {
-        while (linked != nullptr && nextLinked < linked->size() && room()
-               && documentOrder((*linked)[nextLinked], linkedIndex) >> 32 > place) {
-            addMatchingRule((*linked)[nextLinked++], linkedIndex);
+    // Hands `take` the key's rules in that order, up to kMaxRulesPerKey of those it takes (it returns whether it
+    // took the rule).
+    const auto walk = [&](const auto& take) {
+        std::size_t taken = 0;
+        std::size_t nextLinked = 0;
+        const auto addLinkedAbove = [&](uint64_t place) {
+            while (linked != nullptr && nextLinked < linked->size() && taken < kMaxRulesPerKey
+                   && documentOrder((*linked)[nextLinked], linkedIndex) >> 32 > place) {
+                taken += take((*linked)[nextLinked++], linkedIndex) ? 1 : 0;
+            }
+        };
+        for (std::size_t k = 0; k < elements && taken < kMaxRulesPerKey; ++k) {
+            const auto [rules, index] = source(k);
+            if (rules == nullptr || rules->empty()) {
+                continue;
+            }
+            addLinkedAbove(documentOrder(rules->front(), index) >> 32);
+            for (const StyleRuleIndex::Rule& rule : *rules) {
+                if (taken == kMaxRulesPerKey) {
+                    break;
+                }
+                taken += take(rule, index) ? 1 : 0;
+            }
         }
+        addLinkedAbove(0);
     };
+    walk([this](const StyleRuleIndex::Rule& rule, std::size_t index) {
+        addMatchingRule(rule, index);
+        return rule.style != nullptr;
+    });
+    if (m_dottedSheets) {
+        // Whether the element has a box is decided by the rules kept of the sheets that decide splitting, as
+        // before dotted links were read: those sheets' rules must not be crowded out by theirs.
+        walk([this, linkedIndex](const StyleRuleIndex::Rule& rule, std::size_t index) {
+            if (rule.style == nullptr || (index == linkedIndex && linkedDotted(rule.order >> 32))) {
+                return false;
+            }
+            m_splittingRules.push_back(
+                StyleRuleIndex::Rule {rule.style, rule.specificity, documentOrder(rule, index), rule.keyStyle});
+            return true;
+        });
+    }
     // What splits text into elements is the first style found in the old lookup order (style elements newest
     // first, then the linked sheets newest first), of the sheets the document names itself, as it always was.
-    const TextStyle* splitting = nullptr;
-    std::size_t k = 0;
-    for (; k < elements && room(); ++k) {
-        const auto [rules, index] = source(k);
-        if (rules == nullptr || rules->empty()) {
-            continue;
-        }
-        if (splitting == nullptr) {
-            splitting = firstStyle(*rules);
-        }
-        addLinkedAbove(documentOrder(rules->front(), index) >> 32);
-        for (const StyleRuleIndex::Rule& rule : *rules) {
-            if (!room()) {
-                break;
+    const auto firstStyle = [](const StyleRuleIndex::Rules& rules) -> const TextStyle* {
+        for (const StyleRuleIndex::Rule& rule : rules) {
+            if (rule.style != nullptr) {
+                return rule.keyStyle;
             }
-            addMatchingRule(rule, index);
         }
-    }
-    addLinkedAbove(0);
-    for (; splitting == nullptr && k < elements; ++k) {
+        return nullptr;
+    };
+    const TextStyle* splitting = nullptr;
+    for (std::size_t k = 0; splitting == nullptr && k < elements; ++k) {
         if (const StyleRuleIndex::Rules* rules = source(k).first) {
             splitting = firstStyle(*rules);
         }
@@ -1115,16 +1152,12 @@ void XHTMLParser::addLinkedStyleMap(const StyleMap* map, bool imported, bool dot
     m_linkedPlaces.push_back(static_cast<uint32_t>(linkedStyleMaps.size() + styleElementMaps.size()));
     m_linkedImported.push_back(imported);
     m_linkedDotted.push_back(dotted);
+    m_dottedSheets = m_dottedSheets || dotted;
 }
 
-bool XHTMLParser::dottedPlace(uint64_t place) const
+bool XHTMLParser::linkedDotted(uint64_t linked) const
 {
-    for (std::size_t i = 0; i < m_linkedPlaces.size() && i < m_linkedDotted.size(); ++i) {
-        if (m_linkedPlaces[i] == place) {
-            return m_linkedDotted[i];
-        }
-    }
-    return false;
+    return linked >= 1 && linked <= m_linkedDotted.size() && m_linkedDotted[linked - 1];
 }
 
 bool XHTMLParser::importedLinkedSheet(uint64_t place) const
@@ -1185,37 +1218,13 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
     updateStyleIndexes();
     m_matchingRules.clear();
     m_keyFirstRules.clear();
+    m_splittingRules.clear();
     std::size_t childStart = 0;
     if (!m_activeIndexes.empty()) {
         collectMatchingRules(tag, id, classes);
         childStart = m_matchingRules.size();
         collectChildRules(tag, id, classes);
     }
-    // Whether the rules in force before child selectors and dotted links were read give the element a box: an
-    // empty block inside a list item is written only when they do (see TextStyle::boxSplitsNothing()).
-    const auto boxes = [](const TextStyle* part) {
-        if (part == nullptr) {
-            return false;
-        }
-        for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,
-                                                 TextStyle::BorderSide::Right, TextStyle::BorderSide::Bottom}) {
-            if (part->borderStyle(side) != 0) {
-                return true;
-            }
-        }
-        return !part->backgroundColour().empty();
-    };
-    bool boxedBefore = inlineStyle != nullptr && (boxes(inlineStyle) || boxes(inlineStyle->importantPart()));
-    bool boxedAfter = boxedBefore;
-    for (std::size_t i = 0; i < m_matchingRules.size(); ++i) {
-        const StyleRuleIndex::Rule& rule = m_matchingRules[i];
-        const bool boxed = boxes(rule.style) || boxes(rule.style->importantPart());
-        boxedAfter = boxedAfter || boxed;
-        if (boxed && i < childStart && !dottedPlace(rule.order >> 32)) {
-            boxedBefore = true;
-        }
-    }
-    m_boxSplitsNothing = boxedAfter && !boxedBefore;
     int32_t display = inlineStyle != nullptr ? inlineStyle->display() : 0;
     int32_t floatSide = inlineStyle != nullptr ? inlineStyle->floatSide() : TextStyle::kFloatNone;
     int32_t textAlign = inlineStyle != nullptr ? inlineStyle->textAlign() : 0;
@@ -1225,10 +1234,33 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
         textAlign = textAlign != 0 ? textAlign : rule->textAlign();
     }
     *splitTextAlign = textAlign;
+    // An empty block inside a list item is written when the rules in force before child selectors and dotted
+    // links were read give it a box (see TextStyle::boxSplitsNothing()): the rules kept of the other keys (without
+    // dotted links, those before the child rules; with them, addKeyRules() kept them apart).
+    const bool others = m_dottedSheets || m_matchingRules.size() > childStart;
+    if (others && !m_dottedSheets) {
+        m_splittingRules.assign(m_matchingRules.begin(),
+                                m_matchingRules.begin() + static_cast<std::ptrdiff_t>(childStart));
+    }
+    cascade(style, inlineStyle, m_matchingRules);
+    m_boxSplitsNothing = false;
+    m_boxedBySplittingRules = false;
+    if (others) {
+        TextStyle before;
+        cascade(before, inlineStyle, m_splittingRules);
+        const bool boxedBefore = drawsBox(&before);
+        m_boxSplitsNothing = !boxedBefore && drawsBox(&style);
+        m_boxedBySplittingRules = boxedBefore && !drawsBox(&style);
+    }
+    style.setDisplay(display);
+    style.setFloatSide(floatSide);
+}
+
+void XHTMLParser::cascade(TextStyle& style, const TextStyle* inlineStyle, std::vector<StyleRuleIndex::Rule>& rules)
+{
     // The cascade, highest first: merge() keeps what a style before it set. Rules rank by specificity, then by
-    // order (a later sheet in the document, link or style element, then a later rule). A document may hold thousands of style elements
-    // naming one selector: the sort is n log n.
-    std::vector<StyleRuleIndex::Rule>& rules = m_matchingRules;
+    // order (a later sheet in the document, link or style element, then a later rule). A document may hold
+    // thousands of style elements naming one selector: the sort is n log n.
     std::stable_sort(rules.begin(), rules.end(), [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
         return a.specificity != b.specificity ? a.specificity > b.specificity : a.order > b.order;
     });
@@ -1259,8 +1291,6 @@ void XHTMLParser::applyElementRules(TextStyle& style, const TextStyle* inlineSty
     for (const StyleRuleIndex::Rule& rule : rules) {
         apply(rule.style);
     }
-    style.setDisplay(display);
-    style.setFloatSide(floatSide);
 }
 
 void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, const char* classes)
@@ -1355,6 +1385,7 @@ void XHTMLParser::collectChildRules(const std::string& tag, const char* id, cons
         return ChildSelector::Element {entry.tag, entry.id, entry.classes};
     };
     std::size_t added = 0;
+    std::size_t budget = kChildRuleTests;
     for (std::size_t index = 0; index < m_activeIndexes.size(); ++index) {
         if (!m_activeIndexes[index]->hasChildRules()) {
             continue;
@@ -1365,7 +1396,10 @@ void XHTMLParser::collectChildRules(const std::string& tag, const char* id, cons
                 continue;
             }
             for (const StyleRuleIndex::ChildRules& child : *candidates) {
-                if (!child.selector.matches(ancestors + 1, element)) {
+                if (!child.selector.matches(ancestors + 1, element, &budget)) {
+                    if (budget == 0) {
+                        return;
+                    }
                     continue;
                 }
                 for (const StyleRuleIndex::Rule& rule : child.rules) {
@@ -1424,6 +1458,7 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
             style->mergeLengths(*own);
         }
         style->setBoxSplitsNothing(styleStack[top].boxSplitsNothing);
+        style->setBoxedBySplittingRules(styleStack[top].boxedBySplittingRules);
         const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
         for (std::size_t i = top; i > lowest; --i) {
             const StyleStackEntry& entry = styleStack[i - 1];

@@ -45,6 +45,7 @@ struct StyleStackEntry
     int32_t splitTextAlign = 0;
     // Its borders and background come only from rules that split nothing (see TextStyle::boxSplitsNothing()).
     bool boxSplitsNothing = false;
+    bool boxedBySplittingRules = false; // see TextStyle::boxedBySplittingRules()
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -469,8 +470,8 @@ private:
     // The order the cascade ranks `rule` of m_activeIndexes[index] by: its sheet's place in the document, then its
     // position in the sheet.
     uint64_t documentOrder(const StyleRuleIndex::Rule& rule, std::size_t index) const;
-    // Whether the sheet at document place `place` is a linked sheet put in force by a dotted link.
-    bool dottedPlace(uint64_t place) const;
+    // Whether the linked sheet at `linked` of the linked sheets' index (from 1) is in force through a dotted link.
+    bool linkedDotted(uint64_t linked) const;
     // Whether the linked sheet at `place` of the linked sheets' index (from 1) is in force through an import.
     bool importedLinkedSheet(uint64_t place) const;
     // Puts the rules of every selector key of the element (those of selectorKeys()) in m_matchingRules, without
@@ -479,8 +480,11 @@ private:
     // Puts in m_matchingRules the rules of the keys with the child combinator that name the element (matched
     // against it and its nearest kMaxAncestors ancestors), at most kMaxChildRules of them, the sheets' indexes in
     // lookup order. They never decide how text splits into elements (see applyElementRules()).
+    // At most kChildRuleTests tests of a key's part against an element are made for one element (keys of many
+    // parts matched through deep nesting): once they are spent, the keys not yet tried name no element.
     void collectChildRules(const std::string& tag, const char* id, const char* classes);
     static constexpr std::size_t kMaxChildRules = 64;
+    static constexpr std::size_t kChildRuleTests = 4096;
     // Merges into `style` (empty) the declarations that apply to the element, as CSS cascades them: the important
     // declarations of its style attribute (`inlineStyle`, may be null), those of its rules, the style attribute,
     // then its rules; rules ranked by specificity, then by order.
@@ -492,6 +496,9 @@ private:
     // Keys with the child combinator (see collectChildRules()) take no part in these three either.
     void applyElementRules(TextStyle& style, const TextStyle* inlineStyle, const std::string& tag, const char* id,
                            const char* classes, int32_t* splitTextAlign);
+    // Merges into `style` the important declarations of `inlineStyle` (may be null) and of `rules`, then
+    // `inlineStyle`, then `rules`, the rules sorted highest first (see applyElementRules()).
+    static void cascade(TextStyle& style, const TextStyle* inlineStyle, std::vector<StyleRuleIndex::Rule>& rules);
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
     void addBodyText(const char* text, int length);
     // Whether the element starting now (`tag`, `attributes`) is a plain paragraph: a p without attributes
@@ -520,6 +527,11 @@ private:
     std::vector<bool> m_linkedImported; // per linkedStyleMaps entry: put in force by an import
     std::vector<bool> m_linkedDotted; // per linkedStyleMaps entry: see addLinkedStyleMap()
     bool m_boxSplitsNothing = false; // of the element applyElementRules() styled last
+    bool m_boxedBySplittingRules = false; // of the element applyElementRules() styled last
+    bool m_dottedSheets = false; // some linked sheet is in force through a dotted link
+    // The rules of the element styled now kept of the sheets that decide splitting (addKeyRules() puts them here
+    // when m_dottedSheets; see applyElementRules()). Reused.
+    std::vector<StyleRuleIndex::Rule> m_splittingRules;
     std::vector<std::unique_ptr<StyleList>> styleLists;
     std::vector<std::string> parentKeys;
     // The indexes of the sheets in force, in lookup order: one per style element of the document (newest first),

@@ -152,6 +152,9 @@ void XHTMLTagItemAction::writeBoxedEmptyBlocks(XHTMLParser& parser, std::vector<
         if (style == nullptr || style->boxSplitsNothing()) {
             return false;
         }
+        if (style->boxedBySplittingRules()) {
+            return true;
+        }
         for (const TextStyle::BorderSide side : {TextStyle::BorderSide::Left, TextStyle::BorderSide::Top,
                                                  TextStyle::BorderSide::Right, TextStyle::BorderSide::Bottom}) {
             if (style->borderStyle(side) != 0) {

@@ -1235,6 +1235,63 @@ TEST_F(XHTMLParserTest, AChildSelectorDoesNotChangeHowTextSplitsIntoElements)
     EXPECT_EQ(m_reader->paragraphs().size(), paragraphs);
 }
 
+// Keys with the child combinator are tried within a bounded number of part tests per element, in the order a sheet
+// files them (by their text): many keys costly to reject (many parts matched through deep nesting, failing only at
+// their first part) spend them on each element, after which the keys not yet tried name no element ("div > p >
+// span" files after the ".absent" keys, "* > p > span" before them).
+TEST_F(XHTMLParserTest, ChildSelectorsStopMatchingAnElementOnceTheirTestsAreSpent)
+{
+    std::string costly;
+    for (int i = 0; i < 400; ++i) {
+        costly += ".absent" + std::to_string(i);
+        for (int part = 0; part < 29; ++part) {
+            costly += " div";
+        }
+        costly += " p > span { margin-left: 1em }\n";
+    }
+    const std::string matching = "* > p > span { color: #000001 } div > p > span { color: #000002 }\n";
+    std::string body = "<p>a<span>W</span></p>";
+    for (int i = 0; i < 60; ++i) {
+        body = "<div>" + body + "</div>";
+    }
+    for (const auto& [css, colour] : {std::pair {matching, "#000002"}, std::pair {matching + costly, "#000001"}}) {
+        SCOPED_TRACE(colour);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(body, "<style>" + css + "</style>")));
+        const TextStyle* style = styleOfTheW();
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->colour(), colour);
+    }
+}
+
+// An empty block in a list item before a table is written as a paragraph when the rules always read box it. Sheets
+// linked through "./" (never read before) rank after the sheet that boxes it and may name its selector many times
+// over: they must not crowd that sheet's rule out of the rules kept for the key, or the block is no longer written
+// and every element after it is renumbered.
+TEST_F(XHTMLParserTest, SheetsLinkedThroughDotSegmentsDoNotUnboxAnEmptyBlockInAListItem)
+{
+    const std::string item = "<ul><li><div class=\"e\"></div><table><tr><td>c</td></tr></table></li></ul><p>after</p>";
+    const std::string boxLink = "<link rel=\"stylesheet\" type=\"text/css\" href=\"box.css\"/>";
+    resetReader();
+    ASSERT_TRUE(cacheSheet("box.css", "div.e { border: 1px solid }"));
+    ASSERT_TRUE(parse(xhtmlDocument(item, boxLink)));
+    const std::vector<std::string> boxed = m_reader->paragraphTexts();
+    ASSERT_THAT(boxed, ElementsAre("", "", "c", "after")); // the box is written, then the cell's row
+    for (const int dotted : {1, 20}) {
+        SCOPED_TRACE(dotted);
+        resetReader();
+        ASSERT_TRUE(cacheSheet("box.css", "div.e { border: 1px solid }"));
+        std::string head = boxLink;
+        for (int i = 0; i < dotted; ++i) {
+            const std::string name = "dotted" + std::to_string(i) + ".css";
+            ASSERT_TRUE(cacheSheet(name, "div.e { color: #0000" + std::to_string(10 + i) + " }"));
+            head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"./" + name + "\"/>";
+        }
+        ASSERT_TRUE(parse(xhtmlDocument(item, head)));
+        EXPECT_EQ(m_reader->paragraphTexts(), boxed);
+    }
+}
+
 // A chapter's link to "./sheet0.css" names the sheet the book holds as "sheet0.css" (one in a folder likewise): the
 // sheet is in force, but, never found before, it decides nothing of how text splits into elements.
 TEST_F(XHTMLParserTest, ASheetLinkedThroughDotSegmentsIsInForceButSplitsNothing)
