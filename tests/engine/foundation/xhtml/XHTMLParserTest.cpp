@@ -121,6 +121,13 @@ protected:
     }
 
     // The style of the first run holding the letter W that has one, else of the first such paragraph (null: none).
+    // Parses a document of the body under a style element holding the sheet, with a fresh reader.
+    bool parseStyled(const std::string& css, const std::string& body)
+    {
+        resetReader();
+        return parse(xhtmlDocument(body, "<style>" + css + "</style>"));
+    }
+
     const TextStyle* styleOfTheW() const
     {
         for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
@@ -1193,8 +1200,7 @@ TEST_F(XHTMLParserTest, AChildSelectorNamesAnElementWhoseParentMatches)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.css) + " " + test.body);
-        resetReader();
-        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
+        ASSERT_TRUE(parseStyled(test.css, test.body));
         const TextStyle* style = styleOfTheW();
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->colour(), test.colour);
@@ -1517,8 +1523,7 @@ TEST_F(XHTMLParserTest, ParagraphsTakeTheReadersIndentWhereTheBookSetsNone)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.css);
-        resetReader();
-        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
+        ASSERT_TRUE(parseStyled(test.css, test.body));
         const std::vector<const TextStyle*> styles = paragraphStyles();
         ASSERT_GE(styles.size(), 1u);
         const TextStyleLength* indent = styles.back()->getLength(TextStyle::kLengthTextIndent);
@@ -2093,8 +2098,7 @@ TEST_F(XHTMLParserTest, AHeadingTakesTheFontSizeTheBookGivesIt)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.css) + " " + test.body);
-        resetReader();
-        ASSERT_TRUE(parse(xhtmlDocument(test.body, std::string("<style>") + test.css + "</style>")));
+        ASSERT_TRUE(parseStyled(test.css, test.body));
         const TextStyle* style = styleOfTheW();
         ASSERT_NE(style, nullptr);
         const TextStyleLength* size = style->getLength(TextStyle::kLengthFontSize);
