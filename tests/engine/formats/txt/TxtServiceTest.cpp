@@ -690,6 +690,48 @@ TEST_F(TxtServiceTest, ChangedBookUnderTheSameNameGetsNewChapters)
     EXPECT_EQ(blockText(cache, 1), "第一章 新新的正文");
 }
 
+// The chapters of an open book are those of the text it was opened on, whatever happens to its file afterwards that
+// its size and modification time (in whole seconds) do not tell: a file touched without a change keeps the book
+// readable, and a file rewritten at the same size within the second it was opened in never lends a chapter its
+// new bytes at the places the scan found in the old ones.
+TEST_F(TxtServiceTest, AnOpenBookReadsTheTextItWasOpenedOn)
+{
+    const std::string first = "\xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0 \xe7\x94\xb2\nold text one\n"; // 第一章 甲
+    const std::string second = "\xe7\xac\xac\xe4\xba\x8c\xe7\xab\xa0 \xe4\xb9\x99\nold text two\n"; // 第二章 乙
+    const std::string original = first + second;
+    struct Case
+    {
+        const char* name;
+        std::string changed; // the file's bytes after the opening
+        int moved; // seconds the modification time moves by
+    };
+    const Case cases[] = {
+        {"touched, the same bytes", original, 100},
+        {"replaced by the same bytes", original, 0},
+        {"rewritten at the same size in the same second", std::string(original.size(), 'z'), 0},
+        {"rewritten with its chapters swapped in the same second", second + first, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        const std::string book = folder.writeFile("b.txt", original);
+        const fs::file_time_type opened_at = fs::last_write_time(book);
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        folder.writeFile("b.txt", c.changed);
+        fs::last_write_time(book, opened_at + std::chrono::seconds(c.moved));
+        const auto parse = opened->service().startParse(0);
+        EXPECT_EQ(parse, BookDataService::kParseSucceeded) << opened->error();
+        if (parse != BookDataService::kParseSucceeded) {
+            continue;
+        }
+        EXPECT_EQ(blockText(cache, 1), "\xe7\xac\xac\xe4\xb8\x80\xe7\xab\xa0 \xe7\x94\xb2old text one");
+        EXPECT_EQ(blockText(cache, 2), "\xe7\xac\xac\xe4\xba\x8c\xe7\xab\xa0 \xe4\xb9\x99old text two");
+    }
+}
+
 TEST_F(TxtServiceTest, MobyDickIsFewBlocksAndKeepsItsLastLine)
 {
     const std::string original = readWholeFile(testDataPath("txt/moby-dick.txt"));
