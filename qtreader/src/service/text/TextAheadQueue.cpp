@@ -9,6 +9,7 @@ void TextAheadQueue::start(std::size_t limit, std::function<void()> announce)
 {
     MutexLock lock(&m_mutex);
     m_room = limit;
+    m_bytesLeft = kTextBytes;
     m_seen.assign(0x10000, false);
     m_waiting.clear();
     m_taken = 0;
@@ -21,6 +22,7 @@ void TextAheadQueue::stop()
     MutexLock lock(&m_mutex);
     m_wanted.store(false, std::memory_order_relaxed);
     m_room = 0;
+    m_bytesLeft = 0;
     m_seen = std::vector<bool>();
     m_waiting = std::vector<Character>();
     m_taken = 0;
@@ -56,7 +58,8 @@ void TextAheadQueue::add(int pixelSize, const QString& family, bool bold, bool i
             m_announce();
         }
     }
-    if (m_room == 0) {
+    m_bytesLeft -= std::min(m_bytesLeft, utf8.size());
+    if (m_room == 0 || m_bytesLeft == 0) {
         m_wanted.store(false, std::memory_order_relaxed);
     }
 }

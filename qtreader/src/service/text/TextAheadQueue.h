@@ -33,6 +33,10 @@ public:
         std::string text; // the character, UTF-8
     };
 
+    // The text of the opening pages comes first: once this many bytes have been handed to add(), none are wanted
+    // any more (the engine paginates the rest of the book without scanning it here, whatever is left of the limit).
+    static constexpr std::size_t kTextBytes = 256 * 1024;
+
     TextAheadQueue() = default;
     TextAheadQueue(const TextAheadQueue&) = delete;
     TextAheadQueue& operator=(const TextAheadQueue&) = delete;
@@ -45,7 +49,8 @@ public:
     // Whether characters are wanted now (read without the lock).
     bool wanted() const { return m_wanted.load(std::memory_order_relaxed); }
 
-    // Hands the wide characters of `utf8` not handed before, in that font; nothing when none are wanted.
+    // Hands the wide characters of `utf8` not handed before, in that font; nothing when none are wanted. Counts
+    // against kTextBytes.
     void add(int pixelSize, const QString& family, bool bold, bool italic, const std::string& utf8);
     // Up to `count` of the characters waiting, oldest first, taken off the queue.
     std::vector<Character> take(std::size_t count);
@@ -54,6 +59,7 @@ private:
     std::atomic<bool> m_wanted {false};
     Mutex m_mutex;
     std::size_t m_room GUARDED_BY(m_mutex) = 0; // how many more may be handed
+    std::size_t m_bytesLeft GUARDED_BY(m_mutex) = 0; // of text add() may still scan
     std::vector<bool> m_seen GUARDED_BY(m_mutex); // by code point, U+0800 .. U+FFFF
     std::vector<Character> m_waiting GUARDED_BY(m_mutex);
     std::size_t m_taken GUARDED_BY(m_mutex) = 0; // of m_waiting, those taken already

@@ -73,4 +73,20 @@ TEST(TextAheadQueueTest, AfterStopNothingIsKeptOrAnnounced)
     EXPECT_EQ(announced, 2);
 }
 
+// Only the opening text is scanned: a book with few wide characters (Latin text with its curly quotes) does not
+// keep every piece of its pagination going through the queue's lock.
+TEST(TextAheadQueueTest, NothingIsWantedOnceTheOpeningTextHasBeenScanned)
+{
+    TextAheadQueue queue;
+    queue.start(100, []() {});
+    const std::string latin(TextAheadQueue::kTextBytes / 2, 'a');
+    queue.add(18, QString(), false, false, latin);
+    EXPECT_TRUE(queue.wanted());
+    queue.add(18, QString(), false, false, latin + "\xe5\xa4\xa9");
+    EXPECT_FALSE(queue.wanted());
+    // The character in the text that reached the bound is still handed; nothing after it is.
+    queue.add(18, QString(), false, false, "\xe4\xb8\x8b");
+    EXPECT_EQ(textsOf(queue.take(10)), (std::vector<std::string> {"\xe5\xa4\xa9"}));
+}
+
 } // namespace
