@@ -1013,14 +1013,15 @@ TEST_P(ReaderServiceFinalTableTest, ALinkIntoALaterCellOfARowCutOverPagesOpensTh
     for (int i = 0; i < 240; ++i) {
         first += "a" + std::to_string(i) + " ";
     }
-    for (int i = 0; i < 80; ++i) {
-        second += (i == 60 ? "<span id=\"x\">MARK</span> " : "") + std::string("b") + std::to_string(i) + " ";
+    // (Deep enough to lie past the first spread, which shows the row's first two parts.)
+    for (int i = 0; i < 160; ++i) {
+        second += (i == 120 ? "<span id=\"x\">MARK</span> " : "") + std::string("b") + std::to_string(i) + " ";
     }
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 140; ++i) {
         third += "c" + std::to_string(i) + " ";
     }
     third = "<p>" + third + "</p><p id=\"y\">TARGET";
-    for (int i = 70; i < 80; ++i) {
+    for (int i = 140; i < 150; ++i) {
         third += " c" + std::to_string(i);
     }
     third += "</p>";
