@@ -1436,11 +1436,23 @@ namespace {
 TEST_F(ReaderServiceFinalTest, APageShowingOnlyAPartOfACutRowCanBeBookmarked)
 {
     open(tallRowBook(m_folder), 1, QSize(400, 500));
-    m_area->entryPageByPageIndex(3);
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    // The first page that goes on with the row and shows nothing else.
+    bool found = false;
+    for (int32_t at = 1; at <= pages && !found; ++at) {
+        m_area->entryPageByPageIndex(at);
+        QMutexLocker locker(&lock());
+        const TextPage& shown = input().getTextPagePair()->leftPage;
+        found = shown.lines.size() == 1 && !shown.lines.front().isNull() && shown.lines.front()->table != nullptr
+            && shown.startPosition.getElementIndex() > 0;
+    }
+    ASSERT_TRUE(found) << "a page shows only a part of the row";
     QMutexLocker locker(&lock());
     const TextPage& page = input().getTextPagePair()->leftPage;
-    ASSERT_EQ(page.lines.size(), 1u);
-    ASSERT_FALSE(page.lines.front()->table == nullptr) << "the page shows only the row";
     const std::unique_ptr<Stress> made(input().getStressService()->makePageBookMark(1).data());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->startPosition, page.startPosition);
