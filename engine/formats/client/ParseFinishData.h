@@ -96,6 +96,9 @@ public:
     // 29: false while pagination still lays the block out and has published only its first pages (more follow:
     // the block's last page known so far has no known end yet); true otherwise.
     virtual bool isBlockLaidOut(int32_t block) = 0;
+    // 30: the room its first page left for the first part of a table row taller than a page (a paragraph of the
+    // block) that starts under lines already on that page (BlockPageMap::rowRooms); none for any other row.
+    virtual std::optional<int32_t> getRowCutRoom(int32_t block, int32_t paragraph) = 0;
 };
 
 #endif // READCORE_ENGINE_FORMATS_CLIENT_PARSEFINISHDATA_H

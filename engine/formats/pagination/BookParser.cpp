@@ -336,6 +336,7 @@ std::shared_ptr<const BlockPageMap> BookParser::getFinishedPages() const
     pages->pages.insert(m_pageMap->pages.begin(), m_pageMap->pages.lower_bound(pageIndex));
     pages->pageCount = pageIndex;
     pages->complete = false;
+    pages->rowRooms = m_pageMap->rowRooms; // (rows cut over published pages were placed before those pages opened)
     return pages;
 }
 
@@ -581,7 +582,11 @@ void BookParser::placeTableRow(int32_t height)
     m_rowSpacing = 0;
     m_spacingKeptAfterRow = 0;
     const bool split = height > m_config.readHeight;
-    if ((split || height > currentOverplusHeight) && currentOverplusHeight < m_config.readHeight) {
+    // A row taller than a page starts under what the page shows already when the first line of each of its cells
+    // fits the room left, as any line goes where it fits; the page layout learns that room from the page map.
+    const bool startsHere = split && currentOverplusHeight < m_config.readHeight && (showsOnPage() || m_pageHoldsBlanks)
+        && TableRowSplit::firstLinesFit(m_tableRow.cellLines(), currentOverplusHeight, TableRowLayout::kRowExtraHeight);
+    if (!startsHere && (split || height > currentOverplusHeight) && currentOverplusHeight < m_config.readHeight) {
         elementIndex = 0; // the row opens the next page
         // (Unless the page shows nothing yet, only empty lines of line breaks: it stays the row's page, and those
         // lines give their room back, as the page layout drops them.)
@@ -591,10 +596,15 @@ void BookParser::placeTableRow(int32_t height)
     if (!split) {
         placeRowAnchors(pageIndex, {});
     } else {
-        // A row taller than a page is cut between its cells' lines, each part opening a page of its own where its
-        // first line starts: the page layout cuts the row alike.
-        const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(
-            m_tableRow.cellLines(), m_config.readHeight, TableRowLayout::kCellPadding, TableRowLayout::kRowExtraHeight);
+        // A row taller than a page is cut between its cells' lines, each part after the first opening a page of its
+        // own where its first line starts: the page layout cuts the row alike.
+        const int32_t firstRoom = startsHere ? currentOverplusHeight : m_config.readHeight;
+        if (startsHere) {
+            m_pageMap->rowRooms[paragraphIndex] = firstRoom;
+        }
+        const std::vector<TableRowSplit::Part> parts
+            = TableRowSplit::split(m_tableRow.cellLines(), firstRoom, m_config.readHeight, TableRowLayout::kCellPadding,
+                                   TableRowLayout::kRowExtraHeight);
         placeRowAnchors(pageIndex, parts);
         for (std::size_t k = 1; k < parts.size(); ++k) {
             elementIndex = parts[k].startElement;

@@ -428,3 +428,16 @@ bool BookParserFinishedData::isBlockLaidOut(int32_t block)
     const std::shared_ptr<const BlockPageMap> pageMap = model()->getBlockPageMap(block);
     return !pageMap || pageMap->complete;
 }
+
+std::optional<int32_t> BookParserFinishedData::getRowCutRoom(int32_t block, int32_t paragraph)
+{
+    const std::shared_ptr<const BlockPageMap> pageMap = model()->getBlockPageMap(block);
+    if (!pageMap) {
+        return std::nullopt;
+    }
+    const auto room = pageMap->rowRooms.find(paragraph);
+    if (room == pageMap->rowRooms.end()) {
+        return std::nullopt;
+    }
+    return room->second;
+}

@@ -98,6 +98,8 @@ public:
     BlockFileState getBlockFileState(int32_t block) override;
     // 29: false when the block's published page map is incomplete.
     bool isBlockLaidOut(int32_t block) override;
+    // 30: from the block's published page map.
+    std::optional<int32_t> getRowCutRoom(int32_t block, int32_t paragraph) override;
 
 private:
     std::shared_ptr<BookModel> model() const;

@@ -26,6 +26,10 @@ struct BlockPageMap
     std::map<int32_t, Position> pages; // page index in the block (from 0) -> the position where the page starts
     int32_t pageCount = 0;
     bool complete = true; // false: the block is still being laid out and more pages may follow
+    // Table rows taller than a page that start under lines already on their first page: the row's paragraph ->
+    // the room that page had left for the row's first part (TableRowSplit), so that the page layout cuts the row
+    // alike on every page of it. A row cut over pages without an entry opens its first page.
+    std::map<int32_t, int32_t> rowRooms;
 
     // The page-count entry as older code read it: a Position whose block field holds the page count.
     // False when the block has no pages.

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-std::vector<TableRowSplit::Part> TableRowSplit::split(const std::vector<std::vector<Line>>& cells, int32_t room,
-                                                      int32_t padding, int32_t extraHeight)
+std::vector<TableRowSplit::Part> TableRowSplit::split(const std::vector<std::vector<Line>>& cells, int32_t firstRoom,
+                                                      int32_t room, int32_t padding, int32_t extraHeight)
 {
     std::vector<Part> parts;
+    int32_t partRoom = firstRoom;
     std::vector<std::size_t> next(cells.size(), 0);
     for (;;) {
         Part part;
@@ -24,7 +25,7 @@ std::vector<TableRowSplit::Part> TableRowSplit::split(const std::vector<std::vec
             int64_t used = lines[j].height;
             for (++j; j < lines.size(); ++j) {
                 const int64_t more = used + padding + lines[j].height;
-                if (more + extraHeight > room) {
+                if (more + extraHeight > partRoom) {
                     break;
                 }
                 used = more;
@@ -39,5 +40,21 @@ std::vector<TableRowSplit::Part> TableRowSplit::split(const std::vector<std::vec
         part.end = next;
         part.height = tallest + extraHeight;
         parts.push_back(std::move(part));
+        partRoom = room;
     }
+}
+
+bool TableRowSplit::firstLinesFit(const std::vector<std::vector<Line>>& cells, int32_t room, int32_t extraHeight)
+{
+    bool any = false;
+    for (const std::vector<Line>& lines : cells) {
+        if (lines.empty()) {
+            continue;
+        }
+        if (static_cast<int64_t>(lines.front().height) + extraHeight > room) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
 }

@@ -9,11 +9,14 @@
 //
 // A row is its cells, each a list of lines (as high as their tallest character or picture, a padding between two
 // of them), every line named by the element of the row paragraph it starts with. The row is cut into parts, each
-// as high as `room` at most: a part takes from every cell the lines that follow the ones earlier parts took, as
-// many as fit under the part's extra height, and at least one, so that every part advances every cell that is not
-// done (a line taller than a page stands alone on its part). A part is as high as its tallest cell plus the
-// extra height, and starts where the earliest of its lines starts in the row; the parts of a row start at
-// increasing elements.
+// as high as `room` at most (the first one as high as `firstRoom`, the room the page the row starts on has left):
+// a part takes from every cell the lines that follow the ones earlier parts took, as many as fit under the part's
+// extra height, and at least one, so that every part advances every cell that is not done (a line taller than a
+// page stands alone on its part). A part is as high as its tallest cell plus the extra height, and starts where
+// the earliest of its lines starts in the row; the parts of a row start at increasing elements.
+//
+// A row starts under lines already on a page only when the first line of every cell fits the room left there
+// (firstLinesFit): then every cell begins on that page, and the rest of the row goes on over the next pages.
 //
 // Thread-safety: none needed; a pure function.
 class TableRowSplit
@@ -34,9 +37,13 @@ public:
         std::vector<std::size_t> end;
     };
 
-    // The parts of a row of `cells`: none when no cell holds a line.
-    static std::vector<Part> split(const std::vector<std::vector<Line>>& cells, int32_t room, int32_t padding,
-                                   int32_t extraHeight);
+    // The parts of a row of `cells`: none when no cell holds a line. The first part has `firstRoom` (`room` for a
+    // row that opens its page), every other one `room`.
+    static std::vector<Part> split(const std::vector<std::vector<Line>>& cells, int32_t firstRoom, int32_t room,
+                                   int32_t padding, int32_t extraHeight);
+    // Whether the first line of every cell that holds one fits `room` under the extra height; false when no cell
+    // holds a line.
+    static bool firstLinesFit(const std::vector<std::vector<Line>>& cells, int32_t room, int32_t extraHeight);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_TABLEROWSPLIT_H

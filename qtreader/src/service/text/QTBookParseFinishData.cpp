@@ -154,3 +154,8 @@ bool QTBookParseFinishData::isBlockLaidOut(int32_t block)
 {
     return m_results->isBlockLaidOut(block);
 }
+
+std::optional<int32_t> QTBookParseFinishData::getRowCutRoom(int32_t block, int32_t paragraph)
+{
+    return m_results->getRowCutRoom(block, paragraph);
+}

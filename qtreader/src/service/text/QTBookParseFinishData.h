@@ -56,6 +56,7 @@ public:
     std::string getRegisteredFontFamily(const std::string& family) override;
     BlockFileState getBlockFileState(int32_t block) override;
     bool isBlockLaidOut(int32_t block) override;
+    std::optional<int32_t> getRowCutRoom(int32_t block, int32_t paragraph) override;
 
 private:
     const std::unique_ptr<BookParserFinishedData> m_results;

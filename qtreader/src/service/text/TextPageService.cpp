@@ -1613,7 +1613,15 @@ bool TextPageService::cutFits(const RowCut& cut, const TextParagraphService& row
 {
     return cut.block == row.blockIndex && cut.paragraph == row.paragraphIndex && cut.readWidth == m_config.readWidth
         && cut.readHeight == m_config.readHeight && cut.textSize == m_config.textSize
-        && cut.wordSpace == m_config.wordSpace && cut.fontName == m_fontName;
+        && cut.wordSpace == m_config.wordSpace && cut.fontName == m_fontName && cut.firstRoom == rowFirstRoom(row);
+}
+
+int32_t TextPageService::rowFirstRoom(const TextParagraphService& row) const
+{
+    ParseFinishData* results = m_readService->getParseFinishData();
+    const std::optional<int32_t> room
+        = results != nullptr ? results->getRowCutRoom(row.blockIndex, row.paragraphIndex) : std::nullopt;
+    return room.has_value() ? std::min(*room, m_config.readHeight) : m_config.readHeight;
 }
 
 int32_t TextPageService::cutRowPartStart(const Position& position)
@@ -1653,6 +1661,7 @@ int32_t TextPageService::cutRowPartStart(const Position& position)
                                       row->paragraphIndex,
                                       m_config.readWidth,
                                       m_config.readHeight,
+                                      rowFirstRoom(*row),
                                       m_config.textSize,
                                       m_config.wordSpace,
                                       m_fontName,
@@ -2144,11 +2153,12 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
             for (const CountedLines& each : counted) {
                 lineCounts.push_back(each.cell->lines.size());
             }
+            const int32_t firstRoom = rowFirstRoom(*row);
             std::vector<TableRowSplit::Part> cut
-                = TableRowSplit::split(lines, m_config.readHeight, kCellPadding, kRowExtraHeight);
-            m_rowCut = RowCut {row->blockIndex,   row->paragraphIndex,   m_config.readWidth,   m_config.readHeight,
-                               m_config.textSize, m_config.wordSpace,    m_fontName,           std::move(lines),
-                               std::move(cut),    std::move(lineCounts), std::move(cellStarts)};
+                = TableRowSplit::split(lines, firstRoom, m_config.readHeight, kCellPadding, kRowExtraHeight);
+            m_rowCut = RowCut {row->blockIndex,  row->paragraphIndex, m_config.readWidth,    m_config.readHeight,
+                               firstRoom,        m_config.textSize,   m_config.wordSpace,    m_fontName,
+                               std::move(lines), std::move(cut),      std::move(lineCounts), std::move(cellStarts)};
         }
         const std::vector<TableRowSplit::Part>& parts = m_rowCut.parts;
         std::size_t shown = 0;

@@ -396,6 +396,7 @@ private:
         int32_t paragraph = -1;
         int32_t readWidth = 0;
         int32_t readHeight = 0;
+        int32_t firstRoom = 0; // the room of the row's first part (rowFirstRoom)
         int32_t textSize = 0;
         int32_t wordSpace = 0;
         QString fontName;
@@ -407,8 +408,12 @@ private:
     RowCut m_rowCut;
     // The cut of the row cutRowPartStart() looked up last (no parts: a row that fits a page).
     RowCut m_lookupCut;
-    // Whether `cut` was made of `row` with the current reading area and font.
+    // Whether `cut` was made of `row` with the current reading area and font, and the room pagination left for the
+    // row's first part.
     bool cutFits(const RowCut& cut, const TextParagraphService& row) const;
+    // The room pagination left for the first part of `row` when the row is cut over pages: what its first page had
+    // left under the lines before it, or a whole page when the row opens its page.
+    int32_t rowFirstRoom(const TextParagraphService& row) const;
     TextParagraphService* paragraphAt(int32_t block, int32_t paragraph) const;
     // The end of the book: one past the last element of the last paragraph of the last block that has
     // paragraphs. False when no block has one or that paragraph cannot be decoded.

@@ -294,6 +294,20 @@ TEST_F(BookParserFinishedDataTest, LinksParagraphsAndImagesGiveTheirNoneValuesWh
     EXPECT_NE(data.getPageStyle(0), nullptr);
     EXPECT_EQ(data.getPageStyle(5), nullptr);
     EXPECT_EQ(data.getTocPageBlockIndex(), -1);
+    EXPECT_FALSE(data.getRowCutRoom(0, 0).has_value());
+    EXPECT_FALSE(data.getRowCutRoom(7, 0).has_value());
+}
+
+TEST_F(BookParserFinishedDataTest, TheRoomOfARowCutUnderLinesIsReadFromItsBlocksPages)
+{
+    auto pageMap = std::make_shared<BlockPageMap>(*m_model->getBlockPageMap(2));
+    pageMap->rowRooms[3] = 120;
+    m_model->setBlockPageMap(2, pageMap);
+    BookParserFinishedData data(m_book);
+    ASSERT_TRUE(data.getRowCutRoom(2, 3).has_value());
+    EXPECT_EQ(*data.getRowCutRoom(2, 3), 120);
+    EXPECT_FALSE(data.getRowCutRoom(2, 4).has_value()) << "another paragraph";
+    EXPECT_FALSE(data.getRowCutRoom(0, 3).has_value()) << "another block";
 }
 
 // A real book paginated: the page of every place near a page start, at a block's start and past its

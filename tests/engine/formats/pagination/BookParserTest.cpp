@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -1280,33 +1281,70 @@ TEST_F(BookParserTest, ContainerParagraphsLayNothingOut)
 
 // A cancelled parse does not lay a huge paragraph out to its end: the piece stops within a few thousand
 // characters once the book model's cancel flag is up, and only then.
-TEST_F(BookParserTest, ARowTallerThanAPageOpensAPageAndGoesOnWhereACellsLineStarts)
+TEST_F(BookParserTest, ARowTallerThanAPageStartsWhereItsFirstLinesFitAndGoesOnWhereACellsLineStarts)
 {
-    // A one-cell row of 60 lines of "ab" (paragraphs in the cell) after a line of text: 25 px a line (20 and the
-    // cell padding), 31 lines fit a page of 800 with the row's extra height (31 * 25 - 5 + 10 = 780).
-    start();
-    paragraph(0);
-    m_parser->addData("Before the table.");
-    paragraph(1, nullptr, 80);
-    paragraph(2, nullptr, 82); // elements 0 and 1: the row's region and style
-    m_parser->startTextType(83); // 2: the cell; 3: its style
-    m_parser->addStyle(nullptr);
-    m_parser->addData("ab"); // 4, 5
-    for (int line = 1; line < 60; ++line) {
-        m_parser->startTextType(51); // line k starts at 4 + 4k, after its region and style
+    // A one-cell row of lines of "ab" (paragraphs in the cell) after lines of text: 25 px a line (20 and the cell
+    // padding), 31 lines fit a page of 800 with the row's extra height (31 * 25 - 5 + 10 = 780). Line k of the row
+    // starts at element 4 + 4k (elements 0 and 1: the row's region and style; 2 and 3: the cell's).
+    struct Case
+    {
+        const char* name;
+        int32_t linesBefore; // lines of text before the table (20 px each)
+        int32_t rowLines;
+        std::vector<Position> pageStarts; // after the first
+        int32_t firstRoom; // the room stored for the row; 0: none
+    };
+    const Case cases[] = {
+        // The room left under one line holds the row's first 31 lines, as a page would.
+        {"under a line", 1, 60, {Position(1, 2, 4 + 4 * 31)}, 780},
+        {"over three pages", 1, 80, {Position(1, 2, 4 + 4 * 31), Position(1, 2, 4 + 4 * 62)}, 780},
+        // 40 px left hold one line of the row (20 + 10), not two.
+        {"one line fits the room left", 38, 60, {Position(1, 2, 4 + 4 * 1), Position(1, 2, 4 + 4 * 32)}, 40},
+        // 20 px left do not hold the row's first line: the row opens a page, as before.
+        {"its first line does not fit", 39, 60, {Position(1, 2, 0), Position(1, 2, 4 + 4 * 31)}, 0},
+        {"at the top of the block", 0, 60, {Position(1, 2, 4 + 4 * 31)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        paragraph(0);
+        std::string before;
+        for (int32_t line = 0; line < c.linesBefore; ++line) {
+            before += line == 0 ? "a" : "\na";
+        }
+        m_parser->addData(before);
+        paragraph(1, nullptr, 80);
+        paragraph(2, nullptr, 82);
+        m_parser->startTextType(83);
         m_parser->addStyle(nullptr);
         m_parser->addData("ab");
+        for (int line = 1; line < c.rowLines; ++line) {
+            m_parser->startTextType(51);
+            m_parser->addStyle(nullptr);
+            m_parser->addData("ab");
+            m_parser->endTextType();
+        }
         m_parser->endTextType();
+        paragraph(3);
+        m_parser->addData("After the table.");
+        m_parser->endParagraph();
+        // The pages published while the block is laid out carry the room too.
+        const std::map<int32_t, int32_t> rooms
+            = c.firstRoom != 0 ? std::map<int32_t, int32_t> {{2, c.firstRoom}} : std::map<int32_t, int32_t>();
+        const std::shared_ptr<const BlockPageMap> published = m_parser->getFinishedPages();
+        ASSERT_NE(published, nullptr);
+        EXPECT_EQ(published->rowRooms, rooms);
+        m_parser->endBlock();
+        const std::shared_ptr<const BlockPageMap> pages = m_parser->getBlockPageMap();
+        std::vector<Position> starts;
+        for (const auto& [index, position] : pages->pages) {
+            if (index > 0) {
+                starts.push_back(position);
+            }
+        }
+        EXPECT_EQ(starts, c.pageStarts) << "the text after the row fits its last page";
+        EXPECT_EQ(pages->rowRooms, rooms);
     }
-    m_parser->endTextType();
-    paragraph(3);
-    m_parser->addData("After the table.");
-    m_parser->endParagraph();
-    m_parser->endBlock();
-    const std::shared_ptr<const BlockPageMap> pages = m_parser->getBlockPageMap();
-    ASSERT_EQ(pages->pageCount, 3) << "the row's two parts take two pages, the text after it fits the second";
-    EXPECT_EQ(pages->pages.at(1), Position(1, 2, 0)) << "the row opens a page";
-    EXPECT_EQ(pages->pages.at(2), Position(1, 2, 4 + 4 * 31)) << "the second part starts with line 31";
 }
 
 TEST_F(BookParserTest, ARowHoldingMoreCellsThanTheFirstGetsAColumnForEach)

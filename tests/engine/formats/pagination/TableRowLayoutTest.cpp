@@ -324,7 +324,7 @@ TEST_F(TableRowLayoutTest, ARowTallerThanAPageIsCutBetweenItsCellsLines)
 
     // 60 px hold two lines of each cell (18 + 5 + 18 + 10 = 51): the second part takes the rest of the first two
     // cells and starts where the first cell's third line starts.
-    const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(lines, 60, kPad, kExtra);
+    const std::vector<TableRowSplit::Part> parts = TableRowSplit::split(lines, 60, 60, kPad, kExtra);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].startElement, 2);
     EXPECT_EQ(parts[0].height, 51);
@@ -336,13 +336,30 @@ TEST_F(TableRowLayoutTest, ARowTallerThanAPageIsCutBetweenItsCellsLines)
 
     // A line taller than the room stands alone on its part; every part advances.
     const std::vector<TableRowSplit::Part> tall
-        = TableRowSplit::split({{Line {100, 5}, Line {18, 9}}, {}}, 60, kPad, kExtra);
+        = TableRowSplit::split({{Line {100, 5}, Line {18, 9}}, {}}, 60, 60, kPad, kExtra);
     ASSERT_EQ(tall.size(), 2u);
     EXPECT_EQ(tall[0].startElement, 5);
     EXPECT_EQ(tall[0].height, 110);
     EXPECT_EQ(tall[1].startElement, 9);
     EXPECT_EQ(tall[1].height, 28);
-    EXPECT_TRUE(TableRowSplit::split({{}, {}}, 60, kPad, kExtra).empty());
+    EXPECT_TRUE(TableRowSplit::split({{}, {}}, 60, 60, kPad, kExtra).empty());
+
+    // Under lines already on a page the first part has the room left there: 30 px hold one line of each cell
+    // (18 + 10), and the parts after it a page each.
+    EXPECT_TRUE(TableRowSplit::firstLinesFit(lines, 28, kExtra));
+    const std::vector<TableRowSplit::Part> under = TableRowSplit::split(lines, 30, 60, kPad, kExtra);
+    ASSERT_EQ(under.size(), 3u);
+    EXPECT_EQ(under[0].height, 28);
+    EXPECT_EQ(under[0].end, (std::vector<std::size_t> {1, 1, 1}));
+    EXPECT_EQ(under[1].startElement, 7);
+    EXPECT_EQ(under[1].end, (std::vector<std::size_t> {3, 3, 1}));
+    EXPECT_EQ(under[2].startElement, 23);
+    EXPECT_EQ(under[2].height, 28);
+    // Less room than a cell's first line takes: the row cannot start there (it opens a page).
+    EXPECT_FALSE(TableRowSplit::firstLinesFit(lines, 27, kExtra));
+    EXPECT_FALSE(TableRowSplit::firstLinesFit({{Line {18, 5}}, {Line {40, 9}}}, 40, kExtra));
+    EXPECT_TRUE(TableRowSplit::firstLinesFit({{Line {18, 5}}, {}}, 28, kExtra)) << "an empty cell needs no room";
+    EXPECT_FALSE(TableRowSplit::firstLinesFit({{}, {}}, 60, kExtra)) << "no line";
 }
 
 } // namespace

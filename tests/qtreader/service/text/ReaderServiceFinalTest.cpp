@@ -1013,14 +1013,15 @@ TEST_P(ReaderServiceFinalTableTest, ALinkIntoALaterCellOfARowCutOverPagesOpensTh
     for (int i = 0; i < 240; ++i) {
         first += "a" + std::to_string(i) + " ";
     }
-    for (int i = 0; i < 80; ++i) {
-        second += (i == 60 ? "<span id=\"x\">MARK</span> " : "") + std::string("b") + std::to_string(i) + " ";
+    // (Deep enough to lie past the first spread, which shows the row's first two parts.)
+    for (int i = 0; i < 160; ++i) {
+        second += (i == 120 ? "<span id=\"x\">MARK</span> " : "") + std::string("b") + std::to_string(i) + " ";
     }
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 140; ++i) {
         third += "c" + std::to_string(i) + " ";
     }
     third = "<p>" + third + "</p><p id=\"y\">TARGET";
-    for (int i = 70; i < 80; ++i) {
+    for (int i = 140; i < 150; ++i) {
         third += " c" + std::to_string(i);
     }
     third += "</p>";
@@ -1435,11 +1436,23 @@ namespace {
 TEST_F(ReaderServiceFinalTest, APageShowingOnlyAPartOfACutRowCanBeBookmarked)
 {
     open(tallRowBook(m_folder), 1, QSize(400, 500));
-    m_area->entryPageByPageIndex(3);
+    int32_t pages = 0;
+    {
+        QMutexLocker locker(&lock());
+        pages = input().getParseFinishData()->getTotalPageCount();
+    }
+    // The first page that goes on with the row and shows nothing else.
+    bool found = false;
+    for (int32_t at = 1; at <= pages && !found; ++at) {
+        m_area->entryPageByPageIndex(at);
+        QMutexLocker locker(&lock());
+        const TextPage& shown = input().getTextPagePair()->leftPage;
+        found = shown.lines.size() == 1 && !shown.lines.front().isNull() && shown.lines.front()->table != nullptr
+            && shown.startPosition.getElementIndex() > 0;
+    }
+    ASSERT_TRUE(found) << "a page shows only a part of the row";
     QMutexLocker locker(&lock());
     const TextPage& page = input().getTextPagePair()->leftPage;
-    ASSERT_EQ(page.lines.size(), 1u);
-    ASSERT_FALSE(page.lines.front()->table == nullptr) << "the page shows only the row";
     const std::unique_ptr<Stress> made(input().getStressService()->makePageBookMark(1).data());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->startPosition, page.startPosition);

@@ -154,3 +154,8 @@ bool ScriptedPageStarts::isBlockLaidOut(int32_t block)
 {
     return m_inner->isBlockLaidOut(block);
 }
+
+std::optional<int32_t> ScriptedPageStarts::getRowCutRoom(int32_t block, int32_t paragraph)
+{
+    return m_inner->getRowCutRoom(block, paragraph);
+}

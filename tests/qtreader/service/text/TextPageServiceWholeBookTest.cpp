@@ -3475,12 +3475,16 @@ std::string oddTableBody(const std::string& name)
     std::string breaks = "<table><tr><td>@</td><td>";
     std::string spanning = "<table><tr><td rowspan=\"2\">";
     std::string holding = "<table><tr><td>@</td><td>";
+    // A tall row read right to left, under a paragraph of words.
+    std::string rightToLeft = "<p>@ @ @ @ @ @ @ @ @ @</p><table dir=\"rtl\" style=\"direction: rtl\"><tr><td>";
     for (int i = 0; i < 15; ++i) {
         beside += "@ ";
         breaks += "<br/>";
         spanning += "@ ";
         holding += "@ ";
+        rightToLeft += "@ ";
     }
+    rightToLeft += "</td><td>@ @</td></tr></table>";
     beside += "</td><td>@ @ @</td><td></td></tr></table>";
     breaks += "</td></tr></table>";
     spanning += "</td><td>@</td></tr><tr><td>@</td></tr><tr><td>@</td><td>@</td></tr></table>";
@@ -3548,6 +3552,7 @@ std::string oddTableBody(const std::string& name)
         {"tallSpanning", spanning},
         {"tallHolding", holding},
         {"tallAloneBare", beside},
+        {"tallRightToLeft", rightToLeft},
         {"picture", "<table><tr><td><img src=\"missing.png\" alt=\"x\"/></td><td>@</td></tr></table>"},
         {"caption", "<table><caption>@<table><tr><td>@</td></tr></table>@</caption><tr><td>@</td></tr></table>"},
         {"hidden",
@@ -3713,11 +3718,12 @@ protected:
         // Both tests of a chapter and geometry read one pagination.
         std::ostringstream key;
         PrintTo(test, &key);
-        openBook(writeEpub(m_folder, "odd.epub", members), test.pageMode, "odd-table-book", QString(), geometry,
-                 key.str());
+        m_bookPath = writeEpub(m_folder, "odd.epub", members);
+        openBook(m_bookPath, test.pageMode, "odd-table-book", QString(), geometry, key.str());
     }
 
     int m_markers = 0;
+    std::string m_bookPath;
 };
 
 TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
@@ -3737,6 +3743,10 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
         bool startsWithRow = false;
         bool endsWithRow = false;
         int32_t firstHeight = 0;
+        int32_t block = -1;
+        // For a page opened by the first part of a row cut over pages: the room the first line of each of its
+        // cells takes (the tallest, with the row's extra height); else 0.
+        int32_t cutFirstLines = 0;
     };
     std::vector<Rows> rows;
     // The rows holding more cells than the first: each column of such a table is wide enough for a word, on a wide
@@ -3813,9 +3823,29 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
             if (!one.lines.empty() && !one.lines.back().isNull()) {
                 read.bottom = one.lines.back()->height - m_config.upDownSpace;
             }
+            read.block = one.startPosition.getBlockIndex();
             if (!one.lines.empty() && !one.lines.front().isNull() && one.lines.front()->table != nullptr) {
                 read.startsWithRow = true;
-                read.firstHeight = one.lines.front()->height - one.lines.front()->top;
+                const TextLine& row = *one.lines.front();
+                read.firstHeight = row.height - row.top;
+                if (!row.paragraph.isNull() && one.startPosition.getElementIndex() == 0
+                    && row.nextElement < row.paragraph->getParagraphElementCount()) {
+                    for (const std::unique_ptr<TextTableCell>& cell : row.table->cells) {
+                        int32_t top = INT32_MAX;
+                        int32_t bottom = INT32_MIN;
+                        for (const QPointer<ElementArea>& area :
+                             cell->lines.empty() ? std::vector<QPointer<ElementArea>>() : cell->lines.front()) {
+                            if (!area.isNull()) {
+                                top = std::min(top, area->top);
+                                bottom = std::max(bottom, area->bottom);
+                            }
+                        }
+                        if (bottom > top) {
+                            read.cutFirstLines
+                                = std::max(read.cutFirstLines, bottom - top + TextPageService::kRowExtraHeight);
+                        }
+                    }
+                }
             }
             read.endsWithRow = !one.lines.empty() && !one.lines.back().isNull() && one.lines.back()->table != nullptr;
             rows.push_back(read);
@@ -3885,6 +3915,11 @@ TEST_P(TextPageServiceOddTableTest, EveryWordReachesThePagesOnceInsideItsCell)
         if (rows[i].endsWithRow && i + 1 < rows.size() && rows[i + 1].startsWithRow) {
             EXPECT_GT(rows[i].used + rows[i + 1].firstHeight, m_config.readHeight)
                 << "page " << i + 1 << " ends before a row that fits it";
+        }
+        // A row cut over pages starts where the first line of each of its cells fits, as any line does.
+        if (i + 1 < rows.size() && rows[i + 1].cutFirstLines > 0 && rows[i].block == rows[i + 1].block) {
+            EXPECT_GT(rows[i].used + rows[i + 1].cutFirstLines + m_config.lineSpace, m_config.readHeight)
+                << "page " << i + 1 << " ends with room for the first lines of the row cut after it";
         }
     }
     QStringList expected;
@@ -3976,6 +4011,58 @@ TEST_P(TextPageServiceOddTableTest, APageOfACutRowIsTheSameLaidOutFromTheKeptCut
         }
     }
     m_service->getTextPagePair()->clear();
+
+    // The book paginated again at another line spacing: a row cut under lines starts at another height of its first
+    // page and is cut there anew. The layout that laid out that row before (and keeps how it cut it) lays out each
+    // page of the row as a fresh layout does.
+    Position row;
+    bool found = false;
+    for (int32_t block = 0; block < m_results->getHtmlFileCount() && !found; ++block) {
+        for (int32_t paragraph = 0; paragraph < m_results->getParagraphCount(block) && !found; ++paragraph) {
+            found = m_results->getRowCutRoom(block, paragraph).has_value();
+            row = Position(block, paragraph, 0);
+        }
+    }
+    if (!found) {
+        return;
+    }
+    const auto pageOf = [this](const Position& position) {
+        PageAddress page;
+        m_results->getPageAddressByNumber(position.getCurrentNumber(), &page);
+        return m_results->getGlobalPageIndex(page);
+    };
+    m_layout = std::make_unique<TextPageService>(m_service.get());
+    ASSERT_TRUE(prepare(pageOf(row)));
+    std::unique_ptr<TextPageService> kept = std::move(m_layout);
+    ConfigCoreService& config = m_service->config();
+    config.setLineSpace(m_config.lineSpace + m_config.textSize + 9);
+    TextWidthCache* widths = &m_service->widths();
+    const QString family = config.getFontName();
+    PaginatedBook again(m_bookPath, m_folder.filePath("again"), config.getReadAreaConfig(), "odd-table-book-again");
+    again.useLocalServices([widths, family] { return std::make_unique<QTLocalService>(widths, nullptr, family); });
+    std::string error;
+    ASSERT_EQ(again.paginate(&error), BookDataService::kParseSucceeded) << error;
+    auto results = std::make_unique<QTBookParseFinishData>(again.book());
+    auto builder = std::make_unique<ParagraphBuilder>(results.get(), QString::fromStdString(again.cacheFolder()));
+    std::swap(results, m_results);
+    std::swap(builder, m_builder);
+    m_service->attachBook(m_results.get(), m_builder.get(), m_bookPath);
+    const int32_t last = pageOf(Position(row.getBlockIndex(), row.getParagraphIndex() + 1, 0));
+    for (int32_t page = pageOf(row); page > 0 && page <= last; ++page) {
+        // (No assertion returns before the book paginated first is attached again.)
+        m_layout = std::move(kept);
+        EXPECT_TRUE(prepare(page)) << "page " << page;
+        const std::string keptCut = table(*m_service->getTextPagePair());
+        kept = std::move(m_layout);
+        m_layout = std::make_unique<TextPageService>(m_service.get());
+        EXPECT_TRUE(prepare(page)) << "page " << page;
+        EXPECT_EQ(keptCut, table(*m_service->getTextPagePair())) << "page " << page << " paginated again";
+    }
+    m_service->getTextPagePair()->clear();
+    m_layout = std::move(kept);
+    std::swap(results, m_results);
+    std::swap(builder, m_builder);
+    m_service->attachBook(m_results.get(), m_builder.get(), m_bookPath);
 }
 
 std::vector<OddTableCase> oddTableCases()
@@ -3996,6 +4083,7 @@ std::vector<OddTableCase> oddTableCases()
                            "tallSpanning",
                            "tallHolding",
                            "tallAloneBare",
+                           "tallRightToLeft",
                            "picture",
                            "caption",
                            "hidden",
@@ -4892,6 +4980,11 @@ protected:
             "<table><tr><td><img src=\"../Images/photo.png\" alt=\"\"/></td></tr><tr><td>Cell # before a wide photo "
             "<img src=\"../Images/photo.png\" alt=\"\"/></td></tr></table>",
             "<p><img src=\"../Images/photo.png\" alt=\"\"/><br/><br/></p>",
+            // A tall picture the book sizes a third of the page wide after words in a cell of a table of two
+            // columns: on large pages the row is taller than the page and is cut; its first lines go on the page
+            // where they fit, as any line does.
+            "<table><tr><td>Cell # before a sized picture <img src=\"../Images/dot.png\" style=\"width:30%\" "
+            "alt=\"\"/></td><td></td></tr></table>",
         };
         const bool breaks = GetParam().breaks;
         std::string body;
@@ -5012,8 +5105,23 @@ TEST_P(TextPageServiceLineHeightBookTest, EveryLineFitsItsPageWhichItFills)
     std::vector<std::tuple<int32_t, int32_t, int32_t>> pictures; // where each picture shown stands, in order
     std::vector<std::tuple<int32_t, int32_t, int32_t>> cellPictures; // the same of pictures in table cells
     std::map<std::tuple<int32_t, int32_t, std::size_t>, QString> cellTexts; // what each table cell shows
+    bool rowShot = false;
     for (int32_t page = 1; page <= pages; ++page) {
         ASSERT_TRUE(prepare(page)) << "page " << page;
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!rowShot && !shots.isEmpty() && GetParam().breaks && spread.leftPage.lines.size() > 1
+            && !spread.leftPage.lines.back().isNull() && spread.leftPage.lines.back()->table != nullptr
+            && !spread.leftPage.lines.back()->paragraph.isNull()
+            && spread.leftPage.lines.back()->nextElement
+                < spread.leftPage.lines.back()->paragraph->getParagraphElementCount()) {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of the first page where a row cut over pages starts under
+            // other lines, in the default face ("row-cut-under-lines-<width>x<height>.png").
+            rowShot = true;
+            EXPECT_TRUE(saveSpread(*m_service, spread,
+                                   QDir(shots).filePath(QStringLiteral("row-cut-under-lines-%1x%2.png")
+                                                            .arg(m_config.screenWidth)
+                                                            .arg(m_config.screenHeight))));
+        }
         std::string lines;
         std::vector<const TextLine*> shown;
         for (const QPointer<TextLine>& line : spread.leftPage.lines) {
