@@ -586,12 +586,31 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
                 i += sizeof(group);
             }
         } else if (b >= 0xE0 && b <= 0xEF && size - i >= 3) {
-            // First among the others: the characters of CJK text, a run of them at a time.
+            // First among the others: the characters of CJK text, a run of them at a time, four at once while
+            // four more lead bytes follow.
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const auto unit = [](const unsigned char* character) {
+                return static_cast<char16_t>(((character[0] & 0x0F) << 12) | ((character[1] & 0x3F) << 6)
+                                             | (character[2] & 0x3F));
+            };
             unsigned char lead = b;
             do {
-                push(static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
-                                           | (byteAt(text, i + 2) & 0x3F)));
+                out[0] = unit(bytes + i);
+                out += 1;
                 i += 3;
+                while (size - i >= 12) {
+                    const unsigned char* const four = bytes + i;
+                    if (((four[0] & 0xF0) ^ 0xE0) | ((four[3] & 0xF0) ^ 0xE0) | ((four[6] & 0xF0) ^ 0xE0)
+                        | ((four[9] & 0xF0) ^ 0xE0)) {
+                        break;
+                    }
+                    out[0] = unit(four);
+                    out[1] = unit(four + 3);
+                    out[2] = unit(four + 6);
+                    out[3] = unit(four + 9);
+                    out += 4;
+                    i += 12;
+                }
             } while (size - i >= 3 && (lead = byteAt(text, i)) >= 0xE0 && lead <= 0xEF);
         } else if (b <= 0xBF) {
             // Sign extension of the byte, as the text model has always stored stray continuation bytes.
