@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -571,6 +574,21 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
             // bit set.
             push(static_cast<char16_t>(b));
             i += 1;
+#if defined(__SSE2__)
+            // Sixteen at a time while they last, widened by interleaving them with zero bytes (the units are
+            // little-endian where SSE2 is).
+            while (size - i >= 16) {
+                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                if (_mm_movemask_epi8(sixteen) != 0) {
+                    break;
+                }
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+                out += 16;
+                i += 16;
+            }
+#endif
             unsigned char group[8];
             while (size - i >= sizeof(group) && byteAt(text, i) < 0x80) {
                 uint64_t eight = 0;

@@ -67,9 +67,9 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
     EXPECT_TRUE(m_log->lines().empty());
 }
 
-// Runs of ASCII of every length and alignment (read eight bytes at a time) and runs of three-byte characters (read
-// four at a time) between other characters, stray continuation bytes and a character cut off by the end decode as
-// each of them alone does.
+// Runs of ASCII of every length and alignment (read sixteen or eight bytes at a time) and runs of three-byte characters
+// (read four at a time) between other characters, stray continuation bytes and a character cut off by the end decode
+// as each of them alone does.
 TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesRunsOfAsciiAndOfThreeByteCharactersAsEachAlone)
 {
     struct Unit
