@@ -167,42 +167,39 @@ bool fourCommonThreeByteCharacters(const unsigned char* bytes)
 
 #if defined(__SSE2__)
 // Whether the 48 bytes at `bytes` are sixteen common three-byte characters: the test of
-// fourCommonThreeByteCharacters() on all of them at once, a lane per byte.
+// fourCommonThreeByteCharacters() on all of them at once, a lane per byte. Reads one byte past the 48 (the second
+// byte after the last lead byte is looked at with the one after it).
 bool sixteenCommonThreeByteCharacters(const unsigned char* bytes)
 {
     // Which bytes of each sixteen are lead bytes: 0, 3, ... 45 of the 48.
-    alignas(16) static constexpr unsigned char kLeads[48]
-        = {0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, //
-           0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0, //
-           0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0,    0xFF, 0,    0};
+    alignas(16) static constexpr unsigned char kLeads[48] = {
+        0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, //
+        0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, //
+        0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0};
     const __m128i highTwo = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xE1));
-    const __m128i leadSpan = _mm_set1_epi8(0xEC - 0xE1);
-    const __m128i ee = _mm_set1_epi8(static_cast<char>(0xEE));
+    const __m128i leadSpan = _mm_set1_epi8(0xEF - 0xE1);
+    const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
     const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
     const __m128i bf = _mm_set1_epi8(static_cast<char>(0xBF));
-    int wrong = 0;
-    __m128i efBefore = _mm_setzero_si128(); // EF leads of the sixteen before
-    __m128i efSecondBf = _mm_setzero_si128();
+    __m128i right = _mm_set1_epi8(-1);
     for (int part = 0; part < 3; ++part) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part + 1));
         const __m128i leads = _mm_load_si128(reinterpret_cast<const __m128i*>(kLeads + 16 * part));
         const __m128i follows = _mm_cmpeq_epi8(_mm_and_si128(v, highTwo), continuation);
+        // A lead byte of E1..EF, but not ED, nor EF before BF.
         const __m128i offset = _mm_sub_epi8(v, firstLead);
-        const __m128i isEf = _mm_cmpeq_epi8(v, ef);
-        const __m128i commonLead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, leadSpan), offset),
-                                                _mm_or_si128(_mm_cmpeq_epi8(v, ee), isEf));
+        const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, leadSpan), offset);
+        const __m128i excluded = _mm_or_si128(_mm_cmpeq_epi8(v, ed),
+                                              _mm_and_si128(_mm_cmpeq_epi8(v, ef), _mm_cmpeq_epi8(next, bf)));
+        const __m128i commonLead = _mm_andnot_si128(excluded, inRange);
         // Every lead byte a common one, every other byte a continuation byte.
-        const __m128i right = _mm_or_si128(_mm_and_si128(leads, commonLead), _mm_andnot_si128(leads, follows));
-        wrong |= _mm_movemask_epi8(right) ^ 0xFFFF;
-        // An EF lead's second byte (the next lane, or the first of the next sixteen) must not be BF.
-        const __m128i efLeads = _mm_and_si128(leads, isEf);
-        const __m128i efSeconds = _mm_or_si128(_mm_slli_si128(efLeads, 1), _mm_srli_si128(efBefore, 15));
-        efSecondBf = _mm_or_si128(efSecondBf, _mm_and_si128(efSeconds, _mm_cmpeq_epi8(v, bf)));
-        efBefore = efLeads;
+        right = _mm_and_si128(right,
+                              _mm_or_si128(_mm_and_si128(leads, commonLead), _mm_andnot_si128(leads, follows)));
     }
-    return wrong == 0 && _mm_movemask_epi8(efSecondBf) == 0;
+    return _mm_movemask_epi8(right) == 0xFFFF;
 }
 #endif
 
@@ -216,8 +213,9 @@ std::size_t skipFourCommonThreeByteCharacters(const char* bytes, std::size_t fro
     std::size_t at = from;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #if defined(__SSE2__)
-    // Sixteen at a time while they last; the rest (and the sixteen a character stops) four at a time.
-    while (at <= end && end - at >= 48
+    // Sixteen at a time while they and a byte after them last; the rest (and the sixteen a character stops) four at a
+    // time.
+    while (at <= end && end - at > 48
            && sixteenCommonThreeByteCharacters(reinterpret_cast<const unsigned char*>(bytes + at))) {
         at += 48;
     }
