@@ -79,6 +79,22 @@ inline bool wideByLeadBytes(uint8_t lead, uint8_t second)
     return (lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (second & 0x3F) == 0x3C);
 }
 
+// ScriptFaceRule::sideOf() of the character text[at, at + bytes), without the call for what most text is made of:
+// an ASCII character (no XML text holds a NUL, but it would end the run all the same), and a well-formed wide
+// character of the ranges wideByLeadBytes() knows (U+3000..U+9FFF, U+FF00..U+FF3F), all set in the chosen face.
+inline ScriptFaceRule::Side scriptSideAt(const std::string& text, std::size_t at, std::size_t bytes)
+{
+    const auto byte = [&text, at](std::size_t i) { return static_cast<uint8_t>(text[at + i]); };
+    if (bytes == 1 && byte(0) < 0x80) {
+        return byte(0) == 0 || byte(0) == '\r' || byte(0) == '\n' ? ScriptFaceRule::kNone : ScriptFaceRule::kLatin;
+    }
+    if (bytes == 3 && (byte(2) & 0xC0) == 0x80
+        && ((byte(0) >= 0xE3 && byte(0) <= 0xE9 && (byte(1) & 0xC0) == 0x80) || (byte(0) == 0xEF && byte(1) == 0xBC))) {
+        return ScriptFaceRule::kCjk;
+    }
+    return ScriptFaceRule::sideOf(std::string_view(text).substr(at, bytes));
+}
+
 // The class of `character`, a whole character or what the text holds of it (not empty): kThreeBytes for a wide
 // one.
 inline int32_t layoutClassOf(std::string_view character)
@@ -828,7 +844,7 @@ uint8_t BookParser::takeRunSide(const std::string& text)
         while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
             --begin;
         }
-        const ScriptFaceRule::Side side = ScriptFaceRule::sideOf(std::string_view(text).substr(begin, end - begin));
+        const ScriptFaceRule::Side side = scriptSideAt(text, begin, end - begin);
         if (side != ScriptFaceRule::kEither) {
             m_runSide = side;
             break;
@@ -846,9 +862,7 @@ void BookParser::breakRun()
 
 bool BookParser::latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide)
 {
-    const auto sideAt = [&text](std::size_t at, std::size_t bytes) {
-        return ScriptFaceRule::sideOf(std::string_view(text).substr(at, bytes));
-    };
+    const auto sideAt = [&text](std::size_t at, std::size_t bytes) { return scriptSideAt(text, at, bytes); };
     const ScriptFaceRule::Side self = sideAt(position, size);
     if (self != ScriptFaceRule::kEither) {
         return self == ScriptFaceRule::kLatin;

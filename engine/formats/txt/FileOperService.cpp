@@ -6,6 +6,9 @@
 #include <cstring>
 #include <unistd.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -45,7 +48,19 @@ bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* po
             }
         }
         const int32_t start = at;
-        // Eight bytes at a time up to the word that holds the line end, then byte by byte.
+        // Sixteen, then eight bytes at a time up to the ones that hold the line end, then byte by byte.
+#if defined(__SSE2__)
+        const __m128i returns = _mm_set1_epi8('\r');
+        const __m128i newlines = _mm_set1_epi8('\n');
+        while (end - at >= 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines)))
+                != 0) {
+                break;
+            }
+            at += 16;
+        }
+#endif
         while (end - at >= 8) {
             uint64_t word = 0;
             std::memcpy(&word, buffer + at, sizeof(word));

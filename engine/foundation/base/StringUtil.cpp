@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -162,6 +165,44 @@ bool fourCommonThreeByteCharacters(const unsigned char* bytes)
              || (k3 == 3 && bytes[10] == 0xBF));
 }
 
+#if defined(__SSE2__)
+// Whether the 48 bytes at `bytes` are sixteen common three-byte characters: the test of
+// fourCommonThreeByteCharacters() on all of them at once, a lane per byte. Reads one byte past the 48 (the second
+// byte after the last lead byte is looked at with the one after it).
+bool sixteenCommonThreeByteCharacters(const unsigned char* bytes)
+{
+    // Which bytes of each sixteen are lead bytes: 0, 3, ... 45 of the 48.
+    alignas(16) static constexpr unsigned char kLeads[48] = {
+        0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, //
+        0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, //
+        0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0};
+    const __m128i highTwo = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xE1));
+    const __m128i leadSpan = _mm_set1_epi8(0xEF - 0xE1);
+    const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+    const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i bf = _mm_set1_epi8(static_cast<char>(0xBF));
+    __m128i right = _mm_set1_epi8(-1);
+    for (int part = 0; part < 3; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part + 1));
+        const __m128i leads = _mm_load_si128(reinterpret_cast<const __m128i*>(kLeads + 16 * part));
+        const __m128i follows = _mm_cmpeq_epi8(_mm_and_si128(v, highTwo), continuation);
+        // A lead byte of E1..EF, but not ED, nor EF before BF.
+        const __m128i offset = _mm_sub_epi8(v, firstLead);
+        const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, leadSpan), offset);
+        const __m128i excluded = _mm_or_si128(_mm_cmpeq_epi8(v, ed),
+                                              _mm_and_si128(_mm_cmpeq_epi8(v, ef), _mm_cmpeq_epi8(next, bf)));
+        const __m128i commonLead = _mm_andnot_si128(excluded, inRange);
+        // Every lead byte a common one, every other byte a continuation byte.
+        right = _mm_and_si128(right,
+                              _mm_or_si128(_mm_and_si128(leads, commonLead), _mm_andnot_si128(leads, follows)));
+    }
+    return _mm_movemask_epi8(right) == 0xFFFF;
+}
+#endif
+
 } // namespace
 #endif
 
@@ -171,6 +212,14 @@ std::size_t skipFourCommonThreeByteCharacters(const char* bytes, std::size_t fro
 {
     std::size_t at = from;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+    // Sixteen at a time while they and a byte after them last; the rest (and the sixteen a character stops) four at a
+    // time.
+    while (at <= end && end - at > 48
+           && sixteenCommonThreeByteCharacters(reinterpret_cast<const unsigned char*>(bytes + at))) {
+        at += 48;
+    }
+#endif
     while (at <= end && end - at >= 12
            && fourCommonThreeByteCharacters(reinterpret_cast<const unsigned char*>(bytes + at))) {
         at += 12;

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Byte-string helpers of the engine. Texts are UTF-8 byte strings; every comparison is byte for byte.
 // Thread-safety: stateless.
@@ -51,6 +54,24 @@ inline std::size_t skipPlainAscii(const char* bytes, std::size_t from, std::size
     const uint64_t spreadB = kOnes * static_cast<unsigned char>(b);
     const uint64_t spreadC = kOnes * static_cast<unsigned char>(c);
     std::size_t at = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they last; the group of eight that stops them is told by their mask.
+    const __m128i below = _mm_set1_epi8(0x20); // compared signed: the bytes of 0x80 and above are below it too
+    const __m128i vectorA = _mm_set1_epi8(a);
+    const __m128i vectorB = _mm_set1_epi8(b);
+    const __m128i vectorC = _mm_set1_epi8(c);
+    while (at <= end && end - at >= 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i stops
+            = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(sixteen, below), _mm_cmpeq_epi8(sixteen, vectorA)),
+                           _mm_or_si128(_mm_cmpeq_epi8(sixteen, vectorB), _mm_cmpeq_epi8(sixteen, vectorC)));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0) {
+            return (mask & 0xFF) != 0 ? at : at + 8;
+        }
+        at += 16;
+    }
+#endif
     while (at <= end && end - at >= sizeof(uint64_t)) {
         uint64_t eight = 0;
         std::memcpy(&eight, bytes + at, sizeof(eight));

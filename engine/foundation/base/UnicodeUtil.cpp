@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -571,6 +574,21 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
             // bit set.
             push(static_cast<char16_t>(b));
             i += 1;
+#if defined(__SSE2__)
+            // Sixteen at a time while they last, widened by interleaving them with zero bytes (the units are
+            // little-endian where SSE2 is).
+            while (size - i >= 16) {
+                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                if (_mm_movemask_epi8(sixteen) != 0) {
+                    break;
+                }
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+                out += 16;
+                i += 16;
+            }
+#endif
             unsigned char group[8];
             while (size - i >= sizeof(group) && byteAt(text, i) < 0x80) {
                 uint64_t eight = 0;
@@ -586,12 +604,31 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
                 i += sizeof(group);
             }
         } else if (b >= 0xE0 && b <= 0xEF && size - i >= 3) {
-            // First among the others: the characters of CJK text, a run of them at a time.
+            // First among the others: the characters of CJK text, a run of them at a time, four at once while
+            // four more lead bytes follow.
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const auto unit = [](const unsigned char* character) {
+                return static_cast<char16_t>(((character[0] & 0x0F) << 12) | ((character[1] & 0x3F) << 6)
+                                             | (character[2] & 0x3F));
+            };
             unsigned char lead = b;
             do {
-                push(static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6)
-                                           | (byteAt(text, i + 2) & 0x3F)));
+                out[0] = unit(bytes + i);
+                out += 1;
                 i += 3;
+                while (size - i >= 12) {
+                    const unsigned char* const four = bytes + i;
+                    if (((four[0] & 0xF0) ^ 0xE0) | ((four[3] & 0xF0) ^ 0xE0) | ((four[6] & 0xF0) ^ 0xE0)
+                        | ((four[9] & 0xF0) ^ 0xE0)) {
+                        break;
+                    }
+                    out[0] = unit(four);
+                    out[1] = unit(four + 3);
+                    out[2] = unit(four + 6);
+                    out[3] = unit(four + 9);
+                    out += 4;
+                    i += 12;
+                }
             } while (size - i >= 3 && (lead = byteAt(text, i)) >= 0xE0 && lead <= 0xEF);
         } else if (b <= 0xBF) {
             // Sign extension of the byte, as the text model has always stored stray continuation bytes.

@@ -15,6 +15,10 @@ constexpr uint32_t kDigitZeros[] = {
     0x11DA0, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8, 0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E950, 0x1FBF0,
 };
 
+// The run the widest gap between two runs follows: U+1C5A..U+A61F hold no digit.
+constexpr std::size_t kRunBeforeGap = 27;
+static_assert(kDigitZeros[kRunBeforeGap] == 0x1C50 && kDigitZeros[kRunBeforeGap + 1] == 0xA620);
+
 // A decimal digit of any script: ASCII, Arabic-Indic, Devanagari, Thai, full-width ... (Unicode's Nd).
 bool isDigit(const LineBreakRule::Item& item)
 {
@@ -24,6 +28,10 @@ bool isDigit(const LineBreakRule::Item& item)
     }
     if (c < kDigitZeros[0]) {
         return c >= '0' && c <= '9';
+    }
+    // The widest gap between two runs (CJK punctuation, kana and the ideographs) without the search.
+    if (c >= kDigitZeros[kRunBeforeGap] + 10 && c < kDigitZeros[kRunBeforeGap + 1]) {
+        return false;
     }
     const uint32_t* const after = std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), c);
     return c - *(after - 1) < 10;

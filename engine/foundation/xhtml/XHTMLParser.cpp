@@ -239,6 +239,23 @@ struct MarginSum
     }
 };
 
+// UnicodeUtil::toLower() of an element's name (empty for none), made in the one string it is returned in.
+std::string lowerTagName(const char* name)
+{
+    std::string tag(name != nullptr ? name : "");
+    for (const char c : tag) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return tag;
+        }
+    }
+    for (char& c : tag) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return tag;
+}
+
 } // namespace
 
 std::vector<HtmlElement>* XHTMLParser::ListState::currentElements()
@@ -669,7 +686,7 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
     ++m_openElements;
     // Nothing may propagate through the XML reader's C callbacks.
     try {
-        const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
+        const std::string tag = lowerTagName(name);
         if (isTag(tag, "body")) {
             inBody = true;
         } else if (isTag(tag, "html") && !inBody) {
@@ -725,7 +742,7 @@ void XHTMLParser::endElementHandler(const char* name)
         --m_openElements;
     }
     try {
-        const std::string tag = UnicodeUtil::toLower(name != nullptr ? name : "");
+        const std::string tag = lowerTagName(name);
         if (inBody && m_plainParagraph.open && isTag(tag, "p")) {
             m_plainParagraph.open = false; // its entry was never pushed
         } else if (inBody) {

@@ -22,6 +22,7 @@
 namespace {
 
 const std::string kCjk = "\xE4\xB8\xAD"; // U+4E2D, three bytes
+const char* const kQuote = "\xE2\x80\x9C"; // U+201C, a quote of either script
 const std::string kGreekAlpha = "\xE1\xBC\x80"; // U+1F00, alpha with psili: three bytes, no wide character
 // "apothanein" in polytonic Greek: nine letters, the first and the eighth of them precomposed (three bytes).
 const std::string kGreekWord = kGreekAlpha + "\xCF\x80\xCE\xBF\xCE\xB8\xCE\xB1\xCE\xBD\xCE\xB5\xE1\xBF\x96\xCE\xBD";
@@ -1545,6 +1546,84 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
             EngineSettings::setDebugTrace(-1, -1, -1, 1);
             ASSERT_EQ(quick, traced) << "round " << round;
         }
+    }
+}
+
+// A quote (of either script) is set in the Latin face when the nearest character of a script before or after it in
+// its run is Latin: the run goes on through other quotes and dashes and across pieces, and ends at a line end. The
+// sides of ASCII characters and of the common wide ones are read without taking the character apart.
+TEST_F(BookParserTest, AQuoteTakesTheFaceOfTheNearestCharacterOfAScriptAroundIt)
+{
+    class FaceLocalService : public FixedWidthLocalService
+    {
+    public:
+        int32_t measureText(int32_t fontSize, const std::string& text, const std::string& fontFamily, bool bold,
+                            bool italic, bool latinFace) override
+        {
+            if (text == kQuote) {
+                faces.push_back(latinFace);
+            }
+            return FixedWidthLocalService::measureText(fontSize, text, fontFamily, bold, italic, latinFace);
+        }
+        int32_t measureTextAfter(int32_t fontSize, const std::string&, const std::string& text,
+                                 const std::string& fontFamily, bool bold, bool italic, bool latinFace) override
+        {
+            return measureText(fontSize, text, fontFamily, bold, italic, latinFace);
+        }
+        std::vector<bool> faces;
+    };
+    const std::string quote = kQuote;
+    const std::string dash = "\xE2\x80\x94";
+    const std::string fullWidthComma = "\xEF\xBC\x8C";
+    struct Case
+    {
+        std::vector<std::string> pieces;
+        bool latin;
+    };
+    const Case cases[] = {
+        {{"a" + quote + kCjk}, true},
+        {{kCjk + quote + "a"}, true},
+        {{kCjk + quote + kCjk}, false},
+        {{quote}, false},
+        {{"1" + quote}, true},
+        {{" " + quote + kCjk}, true}, // a blank is of the Latin side
+        {{"a" + dash + quote + quote + kCjk}, true}, // through a dash and another quote
+        {{kCjk + dash + quote + dash + "a"}, true},
+        {{"a\n" + quote + kCjk}, false}, // a line end ends the run
+        {{"a\r\n" + quote + kCjk}, false},
+        {{kCjk + quote + "\n" + "a"}, false},
+        {{"\xE3\x80\x80" + quote}, false}, // ideographic space
+        {{"\xE9\xBE\xA5" + quote + "a"}, true},
+        {{fullWidthComma + quote}, false},
+        {{"\xEF\xBC\xBF" + quote}, false}, // the last full-width form of the quick range
+        {{"\xEF\xBD\x80" + quote}, false}, // past it: still of the CJK side
+        {{"\xE2\xB2\x80" + quote}, false}, // U+2C80: CJK side, not a wide character of the quick range
+        {{"\xE2\x84\xA2" + quote}, true}, // U+2122, of alphabetic text
+        {{"\xC3\xA9" + quote}, true},
+        {{kGreekAlpha + quote + kCjk}, true},
+        {{"a", quote + kCjk}, true}, // the side the piece before ends with
+        {{kCjk, quote + "a"}, true},
+        {{kCjk, quote}, false},
+        {{"a" + dash, dash + quote}, true},
+        {{"a\n", quote + kCjk}, false},
+        {{fullWidthComma, quote}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.pieces));
+        FaceLocalService faces;
+        BookParser parser(&m_config, &faces, PlatformType::Mac, 0);
+        parser.init();
+        parser.startBlock(1);
+        parser.endParagraph();
+        parser.beginParagraph(0, 51);
+        parser.startTextType(51);
+        parser.addParagraphStyle(nullptr);
+        for (const std::string& piece : c.pieces) {
+            parser.addData(piece);
+        }
+        parser.endBlock();
+        ASSERT_FALSE(faces.faces.empty());
+        EXPECT_EQ(faces.faces.front(), c.latin);
     }
 }
 

@@ -74,13 +74,13 @@ TEST_F(FileOperServiceTest, LinesEndAtLfCrCrLfAndCrCr)
     }
 }
 
-// Long lines are read several bytes at a time: a line end at any place of such a run, and a range that ends inside
-// one, cut the line exactly there.
+// Long lines are read sixteen or eight bytes at a time: a line end at any place of such a run, and a range that ends
+// inside one, cut the line exactly there.
 TEST_F(FileOperServiceTest, LongLinesEndExactlyAtTheirLineEnd)
 {
     const std::string wide = "\xE4\xB8\xAD"; // bytes above 0x7F must not pass for line ends
     for (const std::string& lineEnd : {std::string("\n"), std::string("\r"), std::string("\r\n")}) {
-        for (int length = 0; length < 27; ++length) {
+        for (int length = 0; length < 43; ++length) {
             std::string first;
             while (static_cast<int>(first.size()) < length) {
                 first += first.size() % 5 == 4 ? std::string("\x0B") : wide;

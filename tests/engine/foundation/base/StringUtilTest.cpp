@@ -189,15 +189,21 @@ TEST(StringUtilTest, SkipPlainAsciiStopsNoLaterThanAByteByByteScan)
     }
 }
 
+// Groups of eight are skipped sixteen bytes at a time where the processor can: from any start, a stopping byte in
+// either half of sixteen, or after them, stops the skip at the start of its group of eight.
 TEST(StringUtilTest, SkipPlainAsciiStopsAtEachStoppingByteInEachPlaceOfAGroup)
 {
     const std::string stopping = std::string("&<]\x1F\x80\xFF", 6) + std::string(1, '\0') + "\t\n";
     for (const char byte : stopping) {
-        for (std::size_t place = 0; place < 24; ++place) {
-            std::string text(24, 'w');
-            text[place] = byte;
-            SCOPED_TRACE(testing::PrintToString(text));
-            EXPECT_EQ(skipPlainAscii(text.data(), 0, text.size(), '&', '<', ']'), place / 8 * 8);
+        for (std::size_t from = 0; from < 4; ++from) {
+            for (std::size_t place = from; place < 44; ++place) {
+                std::string text(44, 'w');
+                text[place] = byte;
+                SCOPED_TRACE(testing::PrintToString(text) + " from " + std::to_string(from));
+                EXPECT_EQ(skipPlainAscii(text.data(), from, text.size(), '&', '<', ']'), from + (place - from) / 8 * 8);
+                // A stopping byte past the end stops nothing before it.
+                EXPECT_EQ(skipPlainAscii(text.data(), from, place, '&', '<', ']'), from + (place - from) / 8 * 8);
+            }
         }
     }
     const std::string plain = "The whale, 1851; (a) [b] 'c' \"d\" ~{}|^`@#$%*+=/\\:?!\x7F";

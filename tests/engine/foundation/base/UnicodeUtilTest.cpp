@@ -67,9 +67,10 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesByLeadByte)
     EXPECT_TRUE(m_log->lines().empty());
 }
 
-// Runs of ASCII of every length and alignment (read eight bytes at a time) between other characters, stray
-// continuation bytes and a character cut off by the end decode as each of them alone does.
-TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesAsciiRunsBetweenOtherBytesAsEachAlone)
+// Runs of ASCII of every length and alignment (read sixteen or eight bytes at a time) and runs of three-byte characters
+// (read four at a time) between other characters, stray continuation bytes and a character cut off by the end decode
+// as each of them alone does.
+TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesRunsOfAsciiAndOfThreeByteCharactersAsEachAlone)
 {
     struct Unit
     {
@@ -78,11 +79,21 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesAsciiRunsBetweenOtherBytesAsEachAlone)
     };
     const Unit others[] = {
         {"\xC3\xA9", std::u16string(1, char16_t(0x00E9))},
-        {"\xE4\xB8\xAD", std::u16string(1, char16_t(0x4E2D))},
         {"\xF0\x9F\x98\x80", std::u16string {char16_t(0xD83D), char16_t(0xDE00)}},
         {"\x80", std::u16string(1, char16_t(0xFF80))},
         {"\xBF", std::u16string(1, char16_t(0xFFBF))},
+        // Three-byte ones (the first of the table): their continuation bytes are not validated.
+        {"\xE4\xB8\xAD", std::u16string(1, char16_t(0x4E2D))},
+        {"\xEF\xBC\x8C", std::u16string(1, char16_t(0xFF0C))},
+        {"\xE0\xA4\x85", std::u16string(1, char16_t(0x0905))},
+        {"\xEF\xBF\xBF", std::u16string(1, char16_t(0xFFFF))},
+        {"\xED\xA0\x80", std::u16string(1, char16_t(0xD800))},
+        {"\xE4"
+         "AB",
+         std::u16string(1, char16_t(0x4042))},
     };
+    const std::size_t firstThreeBytes = 4;
+    const std::size_t count = sizeof(others) / sizeof(others[0]);
     std::mt19937 random(20261214);
     for (int round = 0; round < 600; ++round) {
         std::string utf8;
@@ -93,8 +104,10 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesAsciiRunsBetweenOtherBytesAsEachAlone)
                 utf8 += byte;
                 expected += static_cast<char16_t>(byte);
             }
-            if (random() % 3 != 0) {
-                const Unit& other = others[random() % (sizeof(others) / sizeof(others[0]))];
+            // Another character, or a run of three-byte ones (now and then broken by another).
+            for (std::size_t n = random() % 3 == 0 ? 0 : random() % 2 == 0 ? 1 : random() % 24; n > 0; --n) {
+                const Unit& other = others[random() % 8 == 0 ? random() % count
+                                                             : firstThreeBytes + random() % (count - firstThreeBytes)];
                 utf8 += other.utf8;
                 expected += other.units;
             }

@@ -163,6 +163,9 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"Thai digits move whole", "ab ๑๒", "๓", "ab ", false},
         {"Bengali digits move whole after a letter", "ক১২", "৩", "ক", false},
         {"a Devanagari number with a separator", "ab १,२३", "४", "ab ", false},
+        // The runs of digits on either side of the widest gap between two runs.
+        {"an Ol Chiki number with a separator", "ab ᱐,᱙", "᱘", "ab ", false},
+        {"Vai digits move whole", "ab ꘠꘩", "꘨", "ab ", false},
         // Letters of the alphabets and abugidas of U+0800..U+1CFF are words as Latin ones: broken at blanks.
         {"a Devanagari word moves whole after the blank", "नमस्ते दुनि", "या", "नमस्ते ", false},
         {"a Devanagari word after a danda and a blank", "है। यह", "ी", "है। ", false},
