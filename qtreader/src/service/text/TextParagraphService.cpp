@@ -78,11 +78,14 @@ QPointer<TextElement> TextParagraphService::getParagraphElement(int32_t i) const
     if (i < 0) {
         return QPointer<TextElement>();
     }
-    makeElement(i);
-    if (static_cast<std::size_t>(i) >= elements.size()) {
-        return QPointer<TextElement>();
+    const auto index = static_cast<std::size_t>(i);
+    if (index >= elements.size()) {
+        makeElement(i);
+        if (index >= elements.size()) {
+            return QPointer<TextElement>();
+        }
     }
-    return elements[static_cast<std::size_t>(i)];
+    return elements[index];
 }
 
 int32_t TextParagraphService::getParagraphElementCount() const
