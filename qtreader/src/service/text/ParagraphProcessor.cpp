@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/ParagraphProcessor.h"
 
+#include <limits>
 #include <string>
 
 #include <QDebug>
@@ -42,14 +43,6 @@ void logLine(const QString& text)
 
 } // namespace
 
-// One open region while decoding: the paragraph itself at the bottom, nested regions above it.
-struct ParagraphProcessor::Region
-{
-    int32_t kind = 0; // the text kind of the characters inside
-    TextHyperlink* link = nullptr; // the link in force; shared by the elements that hold it
-    QTTextStyle* style = nullptr; // the current style; owned by its style element in the list
-};
-
 ParagraphProcessor::ParagraphProcessor(ParseFinishData* parseResults, const ParagraphData* data,
                                        std::vector<QPointer<TextElement>>* elements)
     : m_tag(QStringLiteral("ParagraphProcessor"))
@@ -58,13 +51,27 @@ ParagraphProcessor::ParagraphProcessor(ParseFinishData* parseResults, const Para
     , m_parseResults(parseResults)
     , m_startOffset(data->start)
     , m_endOffset(data->end)
+    , m_blockIndex(data->blockIndex)
+    , m_paragraphIndex(data->paragraphIndex)
 { }
 
 ParagraphProcessor::~ParagraphProcessor() = default;
 
 void ParagraphProcessor::readParagraphDataBuildTextElement()
 {
-    if (m_data->data == nullptr) {
+    decodeUntil(std::numeric_limits<std::size_t>::max());
+}
+
+void ParagraphProcessor::start()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_made.done = true;
+    const ParagraphData* const data = m_data;
+    m_data = nullptr; // borrowed no longer
+    if (data->data == nullptr) {
         logLine(m_tag + QStringLiteral(" blockData == nullptr"));
         return;
     }
@@ -73,8 +80,8 @@ void ParagraphProcessor::readParagraphDataBuildTextElement()
         logCorrupt(QStringLiteral("start below 0"), m_startOffset);
         return;
     }
-    if (m_endOffset > m_data->blockSize) {
-        logCorrupt(QStringLiteral("end past the block size ") + QString::number(m_data->blockSize), m_endOffset);
+    if (m_endOffset > data->blockSize) {
+        logCorrupt(QStringLiteral("end past the block size ") + QString::number(data->blockSize), m_endOffset);
         return;
     }
     if (m_endOffset < m_startOffset) {
@@ -84,63 +91,87 @@ void ParagraphProcessor::readParagraphDataBuildTextElement()
     if (m_endOffset - m_startOffset < 4) {
         return;
     }
+    // A copy: the block's bytes may be loaded again before the last element is made.
+    m_bytes.assign(data->data + m_startOffset, static_cast<std::size_t>(m_endOffset - m_startOffset));
 
-    const char* const bytes = m_data->data;
-    const int32_t paragraphCode = static_cast<uint8_t>(bytes[m_startOffset + 2]);
+    const int32_t paragraphCode = static_cast<uint8_t>(byteAt(m_startOffset + 2));
     m_paragraphCode = paragraphCode;
-    m_firstElement = m_elements->size();
-    m_elements->push_back(TextControlElement::getInstance(paragraphCode));
 
     const int32_t cursor = m_startOffset + 4;
     logLine(QStringLiteral("+++++++++++++++++++++++++++++++++++readParagraphDataBuildTextElement blockIndex : ")
-            + QString::number(m_data->blockIndex) + QStringLiteral(" paragraphIndex : ")
-            + QString::number(m_data->paragraphIndex));
-    if (cursor >= m_endOffset || static_cast<signed char>(bytes[cursor]) != kStyleRecord) {
+            + QString::number(m_blockIndex) + QStringLiteral(" paragraphIndex : ") + QString::number(m_paragraphIndex));
+    if (cursor >= m_endOffset || static_cast<signed char>(byteAt(cursor)) != kStyleRecord) {
         logLine(QStringLiteral("illegal paragraph readParagraphDataBuildTextElement : Entry::STYLE_CSS != dataType")
-                + QStringLiteral("blockIndex ") + QString::number(m_data->blockIndex)
-                + QStringLiteral(" paragraphIndex : ") + QString::number(m_data->paragraphIndex)
+                + QStringLiteral("blockIndex ") + QString::number(m_blockIndex)
+                + QStringLiteral(" paragraphIndex : ") + QString::number(m_paragraphIndex)
                 + QStringLiteral(" startFileIndex : ") + QString::number(m_startOffset)
                 + QStringLiteral(" endFileIndex : ") + QString::number(m_endOffset));
     }
-    if (m_data->paragraphIndex == 0 || m_data->paragraphIndex == 1) {
+    if (m_paragraphIndex == 0 || m_paragraphIndex == 1) {
         logLine(QStringLiteral("readParagraphDataBuildTextElement fileName : ")
-                + QString::fromStdString(m_data->fileName));
+                + QString::fromStdString(data->fileName));
         logLine(QStringLiteral("readParagraphDataBuildTextElement startOffset : ") + QString::number(m_startOffset));
         logLine(QStringLiteral("readParagraphDataBuildTextElement endOffset : ") + QString::number(m_endOffset));
-        logLine(QStringLiteral("readParagraphDataBuildTextElement blockSize : ") + QString::number(m_data->blockSize));
+        logLine(QStringLiteral("readParagraphDataBuildTextElement blockSize : ") + QString::number(data->blockSize));
         logLine(QString(70, QLatin1Char('+')));
     }
-    decodeRecords(paragraphCode);
+
+    // The paragraph's control element, then its records from the first after the paragraph's begin record.
+    Cursor first;
+    first.regions.resize(1);
+    first.regions.back().kind = paragraphCode;
+    first.offset = static_cast<int64_t>(m_startOffset) + 4;
+    first.count = 1;
+    // Counted first, making nothing (the count alone logs what is damaged); then made on demand.
+    Cursor count = first;
+    decode(&count, std::numeric_limits<std::size_t>::max());
+    m_elementCount = count.count;
+    m_made = first;
+    m_making = true;
+    m_elements->push_back(TextControlElement::getInstance(paragraphCode));
 }
 
-void ParagraphProcessor::decodeRecords(int32_t paragraphCode)
+void ParagraphProcessor::decodeUntil(std::size_t count)
 {
-    const char* const bytes = m_data->data;
+    start();
+    decode(&m_made, count);
+}
+
+void ParagraphProcessor::decode(Cursor* cursor, std::size_t count)
+{
+    const int32_t paragraphCode = m_paragraphCode;
     // Regions are kept on an explicit stack rather than by recursion: a block file may nest them arbitrarily
-    // deep.
-    std::vector<Region> regions(1);
-    regions.back().kind = paragraphCode;
-    // 64-bit offsets: a record length added to an offset near the end of a large block must not overflow.
-    int64_t offset = static_cast<int64_t>(m_startOffset) + 4;
-    while (offset < m_endOffset) {
-        const int32_t type = static_cast<signed char>(bytes[offset]);
+    // deep. 64-bit offsets: a record length added to an offset near the end of a large block must not overflow.
+    std::vector<Region>& regions = cursor->regions;
+    while (!cursor->done && cursor->count < count) {
+        if (cursor->unit + 1 < cursor->textEnd) {
+            readUnits(cursor, count);
+            continue;
+        }
+        int64_t offset = cursor->offset;
+        if (offset >= m_endOffset) {
+            cursor->done = true;
+            return;
+        }
+        const int32_t type = static_cast<signed char>(byteAt(offset));
         switch (type) {
         case kTextRecord:
-            offset = readText(offset, regions.back());
+            offset = readText(offset, cursor);
             break;
         case kImageRecord:
-            offset = readImage(offset, regions.back());
+            offset = readImage(offset, cursor);
             break;
         case kStyleRecord:
-            offset = readStyle(offset, &regions.back(), regions.size() == 1);
+            offset = readStyle(offset, cursor, regions.size() == 1);
             break;
         case kBeginRecord: {
             if (offset + 4 > m_endOffset) {
                 logCorrupt(QStringLiteral("begin record crosses the paragraph end"), offset);
+                cursor->done = true;
                 return;
             }
-            const int32_t code = static_cast<uint8_t>(bytes[offset + 2]);
-            m_elements->push_back(TextControlElement::getInstance(code));
+            const int32_t code = static_cast<uint8_t>(byteAt(offset + 2));
+            add(cursor, TextControlElement::getInstance(code));
             // A region starts without a style. Inside a link every nested region still belongs to the link, so
             // its characters keep it (a note number in a sup or span element inside an a element).
             Region inner;
@@ -157,15 +188,16 @@ void ParagraphProcessor::decodeRecords(int32_t paragraphCode)
         }
         case kEndRecord:
             if (offset + 4 > m_endOffset) {
-                if (regions.size() == 1) {
-                    return;
+                if (regions.size() != 1) {
+                    logCorrupt(QStringLiteral("end record crosses the paragraph end"), offset);
                 }
-                logCorrupt(QStringLiteral("end record crosses the paragraph end"), offset);
+                cursor->done = true;
                 return;
             }
             if (regions.size() == 1) {
-                if (static_cast<uint8_t>(bytes[offset + 2]) == paragraphCode) {
-                    return; // the paragraph's own end record
+                if (static_cast<uint8_t>(byteAt(offset + 2)) == paragraphCode) {
+                    cursor->done = true; // the paragraph's own end record
+                    return;
                 }
                 // The end of an inline element that began in an earlier paragraph (it held a block, which
                 // started this one): what follows is still this paragraph's text.
@@ -180,12 +212,14 @@ void ParagraphProcessor::decodeRecords(int32_t paragraphCode)
             break;
         }
         if (offset < 0) {
+            cursor->done = true;
             return;
         }
+        cursor->offset = offset;
     }
 }
 
-int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
+int64_t ParagraphProcessor::readText(int64_t offset, Cursor* cursor)
 {
     if (offset + 4 > m_endOffset) {
         logCorrupt(QStringLiteral("text header crosses the paragraph end"), offset);
@@ -196,46 +230,62 @@ int64_t ParagraphProcessor::readText(int64_t offset, const Region& region)
         logCorrupt(QStringLiteral("text crosses the paragraph end"), offset);
         return -1;
     }
+    // The units are read by readUnits, as many at a time as asked for.
+    cursor->unit = offset + 4;
+    cursor->textEnd = offset + 4 + length;
+    return offset + 4 + length;
+}
+
+void ParagraphProcessor::readUnits(Cursor* cursor, std::size_t count)
+{
+    const Region& region = cursor->regions.back();
+    const int64_t end = cursor->textEnd;
     // One element per 16-bit unit, or per surrogate pair (as the engine counts characters); an odd last byte
     // belongs to no unit.
-    const int64_t end = offset + 4 + length;
-    for (int64_t unit = offset + 4; unit + 1 < end; unit += 2) {
+    while (cursor->unit + 1 < end && cursor->count < count) {
+        const int64_t unit = cursor->unit;
+        cursor->unit += 2;
         const uint16_t code = readU16(unit);
-        const bool preStart
-            = m_elements->size() == m_firstElement + kFirstTextElement && m_paragraphCode == kPreformattedCode;
-        if (code == '\n' && (preStart || m_preLineFeedDue)) {
+        const bool preStart = cursor->count == kFirstTextElement && m_paragraphCode == kPreformattedCode;
+        if (code == '\n' && (preStart || cursor->preLineFeedDue)) {
             // A line feed (or CR LF) right after the start of preformatted text (the paragraph's control and
             // style) only separates the start tag from the text: it keeps its element, so that stored positions
             // of what follows stay right, but as a control that takes no room and opens no line, as pagination
             // counts it.
-            m_preLineFeedDue = false;
-            m_elements->push_back(TextControlElement::getInstance(kPreformattedCode));
+            cursor->preLineFeedDue = false;
+            add(cursor, TextControlElement::getInstance(kPreformattedCode));
             continue;
         }
-        m_preLineFeedDue = false;
+        cursor->preLineFeedDue = false;
         if (code == '\r' && (preStart || lineFeedFollows(unit + 2, end))) {
             // A CR right before a LF makes one line end with it, as HTML reads them: the CR keeps its element but
             // as a control that takes no room and ends no line, as pagination counts it. A lone CR ends a line,
             // but right after the start of preformatted text, where it is the line end HTML drops (as a LF).
-            m_preLineFeedDue = preStart && lineFeedFollows(unit + 2, end);
-            m_elements->push_back(TextControlElement::getInstance(kPreformattedCode));
+            cursor->preLineFeedDue = preStart && lineFeedFollows(unit + 2, end);
+            add(cursor, TextControlElement::getInstance(kPreformattedCode));
+            continue;
+        }
+        const uint32_t high = code;
+        const uint32_t low = unit + 3 < end ? static_cast<uint32_t>(readU16(unit + 2)) : 0;
+        const bool pair = high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF;
+        if (pair) {
+            cursor->unit += 2;
+        }
+        hasText = true;
+        if (!m_making) {
+            ++cursor->count;
             continue;
         }
         auto* word = new TextWordElement;
         word->textKind = region.kind;
-        const uint32_t high = static_cast<uint32_t>(readU16(unit));
-        const uint32_t low = unit + 3 < end ? static_cast<uint32_t>(readU16(unit + 2)) : 0;
-        if (high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+        if (pair) {
             word->setCharacter(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00), region.link, region.style);
-            unit += 2;
         } else {
-            word->setText(m_data->data, static_cast<int32_t>(unit), region.link, region.style);
+            word->setCharacter(high, region.link, region.style);
         }
         claimLink(region.link);
-        m_elements->push_back(word);
-        hasText = true;
+        add(cursor, word);
     }
-    return offset + 4 + length;
 }
 
 bool ParagraphProcessor::lineFeedFollows(int64_t unit, int64_t end) const
@@ -244,11 +294,11 @@ bool ParagraphProcessor::lineFeedFollows(int64_t unit, int64_t end) const
         return readU16(unit) == '\n';
     }
     // The text goes on in the next record when one follows right away (a long text is written in several).
-    return end + 6 <= m_endOffset && static_cast<signed char>(m_data->data[end]) == kTextRecord && readU16(end + 2) >= 2
+    return end + 6 <= m_endOffset && static_cast<signed char>(byteAt(end)) == kTextRecord && readU16(end + 2) >= 2
         && readU16(end + 4) == '\n';
 }
 
-int64_t ParagraphProcessor::readImage(int64_t offset, const Region& region)
+int64_t ParagraphProcessor::readImage(int64_t offset, Cursor* cursor)
 {
     if (offset + 6 > m_endOffset) {
         logCorrupt(QStringLiteral("image header crosses the paragraph end"), offset);
@@ -261,20 +311,30 @@ int64_t ParagraphProcessor::readImage(int64_t offset, const Region& region)
         return -1;
     }
     // The record's own id is not used: the parse results know the image by block and number.
-    const std::string path = m_parseResults->getImagePath(m_data->blockIndex, imageIndex);
-    const std::vector<std::string> parts = splitString(path, FSManager::getInstance()->archiveDelimiters(), false);
-    if (parts.size() == 2) {
-        auto* image = new TextImageElement(parts[0], parts[1], region.link, region.style);
-        image->blockIndex = m_data->blockIndex;
+    if (!m_making) {
+        const std::string path = m_parseResults->getImagePath(m_blockIndex, imageIndex);
+        const std::vector<std::string> parts
+            = splitString(path, FSManager::getInstance()->archiveDelimiters(), false);
+        if (parts.size() == 2) {
+            m_images.emplace(offset, std::make_pair(parts[0], parts[1]));
+            hasImage = true;
+            ++cursor->count;
+        }
+        return offset + 6 + idLength;
+    }
+    const auto found = m_images.find(offset);
+    if (found != m_images.end()) {
+        const Region& region = cursor->regions.back();
+        auto* image = new TextImageElement(found->second.first, found->second.second, region.link, region.style);
+        image->blockIndex = m_blockIndex;
         image->imageIndex = imageIndex;
         claimLink(region.link);
-        m_elements->push_back(image);
-        hasImage = true;
+        add(cursor, image);
     }
     return offset + 6 + idLength;
 }
 
-int64_t ParagraphProcessor::readStyle(int64_t offset, Region* region, bool paragraphLevel)
+int64_t ParagraphProcessor::readStyle(int64_t offset, Cursor* cursor, bool paragraphLevel)
 {
     if (offset + 4 > m_endOffset) {
         logCorrupt(QStringLiteral("style header crosses the paragraph end"), offset);
@@ -285,13 +345,17 @@ int64_t ParagraphProcessor::readStyle(int64_t offset, Region* region, bool parag
         logCorrupt(QStringLiteral("style crosses the paragraph end"), offset);
         return -1;
     }
-    if (paragraphLevel) {
-        logLine(QStringLiteral("STYLE_CSS length ; ") + QString::number(length));
+    if (!m_making) {
+        if (paragraphLevel) {
+            logLine(QStringLiteral("STYLE_CSS length ; ") + QString::number(length));
+        }
+        ++cursor->count;
+        return offset + 4 + length;
     }
     auto* element = new TextStyleElement;
-    element->style->parseData(m_data->data, static_cast<int32_t>(offset + 4), length);
-    m_elements->push_back(element);
-    region->style = element->style.data();
+    element->style->parseData(m_bytes.data(), static_cast<int32_t>(offset + 4 - m_startOffset), length);
+    cursor->regions.back().style = element->style.data();
+    add(cursor, element);
     return offset + 4 + length;
 }
 
@@ -303,7 +367,7 @@ int64_t ParagraphProcessor::readLinkAttributes(int64_t offset, Region* region)
             logCorrupt(QStringLiteral("link attributes cross the paragraph end"), offset);
             return -1;
         }
-        if (m_data->data[offset] != 1) {
+        if (byteAt(offset) != 1) {
             offset += 2;
             break;
         }
@@ -311,9 +375,12 @@ int64_t ParagraphProcessor::readLinkAttributes(int64_t offset, Region* region)
             logCorrupt(QStringLiteral("link attribute crosses the paragraph end"), offset);
             return -1;
         }
-        const int32_t key = static_cast<uint8_t>(m_data->data[offset + 2]);
+        const int32_t key = static_cast<uint8_t>(byteAt(offset + 2));
         attributes[key] = static_cast<int16_t>(readU16(offset + 4));
         offset += 6;
+    }
+    if (!m_making) {
+        return offset;
     }
     const auto attribute = [&attributes](int32_t key) {
         const auto found = attributes.find(key);
@@ -324,6 +391,14 @@ int64_t ParagraphProcessor::readLinkAttributes(int64_t offset, Region* region)
     region->link = link.get();
     m_unclaimedLinks.emplace(link.get(), std::move(link));
     return offset;
+}
+
+void ParagraphProcessor::add(Cursor* cursor, TextElement* element)
+{
+    ++cursor->count;
+    if (m_making) {
+        m_elements->push_back(element);
+    }
 }
 
 void ParagraphProcessor::claimLink(TextHyperlink* link)
@@ -341,14 +416,17 @@ void ParagraphProcessor::claimLink(TextHyperlink* link)
 
 uint16_t ParagraphProcessor::readU16(int64_t offset) const
 {
-    return static_cast<uint16_t>(static_cast<uint8_t>(m_data->data[offset])
-                                 | (static_cast<uint16_t>(static_cast<uint8_t>(m_data->data[offset + 1])) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(byteAt(offset))
+                                 | (static_cast<uint16_t>(static_cast<uint8_t>(byteAt(offset + 1))) << 8));
 }
 
 void ParagraphProcessor::logCorrupt(const QString& what, int64_t offset) const
 {
+    if (m_making) {
+        return; // the count logged it
+    }
     logLine(m_tag + QStringLiteral(" corrupt paragraph data, decoding stops: ") + what
-            + QStringLiteral(" blockIndex : ") + QString::number(m_data->blockIndex)
-            + QStringLiteral(" paragraphIndex : ") + QString::number(m_data->paragraphIndex)
+            + QStringLiteral(" blockIndex : ") + QString::number(m_blockIndex)
+            + QStringLiteral(" paragraphIndex : ") + QString::number(m_paragraphIndex)
             + QStringLiteral(" offset : ") + QString::number(offset));
 }

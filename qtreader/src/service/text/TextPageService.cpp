@@ -3080,7 +3080,9 @@ uint8_t TextPageService::paragraphLevel(const TextParagraphService& paragraph, c
     if (style != nullptr && style->direction != QTTextStyle::kDirectionNone) {
         return style->direction == QTTextStyle::kDirectionRightToLeft ? 1 : 0;
     }
-    for (const QPointer<TextElement>& element : paragraph.elements) {
+    const int32_t count = paragraph.getParagraphElementCount();
+    for (int32_t e = 0; e < count; ++e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
         if (element.isNull() || element->getKind() != TextElement::kWord) {
             continue;
         }

@@ -48,9 +48,12 @@ TextParagraphServiceHandler::buildTextParagraphService(const Position& position)
         return nullptr; // not published yet: neither decoded nor cached
     }
     auto paragraph = std::make_unique<TextParagraphService>();
-    ParagraphProcessor processor(m_parseResults, &data, &paragraph->elements);
-    processor.readParagraphDataBuildTextElement();
-    paragraph->init(position.getBlockIndex(), position.getParagraphIndex(), processor.hasText, processor.hasImage,
+    // Its elements are made as they are asked for: the first page of a paragraph of a million characters needs
+    // only its first few thousand.
+    auto processor = std::make_unique<ParagraphProcessor>(m_parseResults, &data, &paragraph->elements);
+    ParagraphProcessor* const decoder = processor.get();
+    paragraph->decodeOnDemand(std::move(processor));
+    paragraph->init(position.getBlockIndex(), position.getParagraphIndex(), decoder->hasText, decoder->hasImage,
                     m_builder, m_parseResults);
     paragraph->checkParagraph();
     return paragraph;

@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/ParagraphProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -147,7 +148,8 @@ protected:
     }
 
     // Decodes bytes [start, end) of `blockBytes`, held in a heap buffer of exactly the block's size so that
-    // AddressSanitizer reports any read outside the block.
+    // AddressSanitizer reports any read outside the block. Every paragraph is also made in steps of one and of
+    // three elements, the block's bytes overwritten once the decoding started: the elements are the same.
     std::unique_ptr<TextParagraphService> decode(const std::string& blockBytes, int32_t start, int32_t end,
                                                  int32_t paragraphIndex = 0)
     {
@@ -165,6 +167,27 @@ protected:
         ParagraphProcessor processor(m_results.get(), &data, &paragraph->elements);
         processor.readParagraphDataBuildTextElement();
         paragraph->init(0, paragraphIndex, processor.hasText, processor.hasImage, nullptr, m_results.get());
+        const std::size_t count = paragraph->elements.size();
+        for (const std::size_t step : {std::size_t {1}, std::size_t {3}}) {
+            SCOPED_TRACE("made in steps of " + std::to_string(step));
+            std::memcpy(m_buffer.get(), blockBytes.data(), blockBytes.size());
+            TextParagraphService stepped;
+            ParagraphProcessor inSteps(m_results.get(), &data, &stepped.elements);
+            inSteps.start();
+            std::memset(m_buffer.get(), 0x3C, blockBytes.size());
+            EXPECT_EQ(inSteps.elementCount(), count);
+            EXPECT_EQ(inSteps.hasText, processor.hasText);
+            EXPECT_EQ(inSteps.hasImage, processor.hasImage);
+            for (std::size_t made = std::min<std::size_t>(count, 1); made < count;) {
+                made = std::min(made + step, count);
+                inSteps.decodeUntil(made);
+                EXPECT_EQ(stepped.elements.size(), made);
+                EXPECT_EQ(inSteps.madeCount(), made);
+            }
+            inSteps.decodeUntil(count + 1);
+            EXPECT_EQ(describe(stepped), describe(*paragraph));
+        }
+        std::memcpy(m_buffer.get(), blockBytes.data(), blockBytes.size());
         return paragraph;
     }
 

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -23,6 +24,7 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/PageAddress.h"
+#include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/GlyphRunCache.h"
@@ -461,6 +463,72 @@ TEST(ReaderServiceParagraphCacheTest, DecodedParagraphsOutliveAPageTurnButNotANe
     ASSERT_TRUE(area.waitForPages(reported + 1));
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(shownParagraph().isNull());
+}
+
+// A paragraph that spans hundreds of pages is made as far as the shown pages read it: the first spread does not
+// wait for every character of it to become an element, and a page in its middle shows the characters the engine
+// put there.
+TEST(ReaderServiceParagraphCacheTest, ALongParagraphIsMadeOnlyAsFarAsItsShownPages)
+{
+    TempFolder folder;
+    std::string text = readWholeFile(testDataPath("txt/moby-dick.txt")).substr(0, 200000);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    HeadlessReadingArea area(folder.writeFile("one-paragraph.txt", text),
+                             QString::fromStdString(folder.filePath("data")), 2, QSize(1280, 800));
+    area.openBook();
+    ASSERT_TRUE(area.waitForPages(1)) << area.openError();
+    const auto madeAndCount = [&area]() {
+        QMutexLocker lock(&area.facade()->mutex);
+        const TextParagraphService* paragraph = area.readService()->getTextPagePair()->leftPage.startPosition.paragraph;
+        return paragraph == nullptr ? std::make_pair(std::size_t {0}, 0)
+                                    : std::make_pair(paragraph->elements.size(), paragraph->getParagraphElementCount());
+    };
+    const auto [madeFirst, count] = madeAndCount();
+    ASSERT_GT(count, 190000);
+    EXPECT_LT(madeFirst, 20000u) << "of " << count;
+
+    ASSERT_TRUE(area.waitForBookParsed());
+    int32_t total = 0;
+    {
+        QMutexLocker lock(&area.facade()->mutex);
+        total = area.readService()->getParseFinishData()->getTotalPageCount();
+    }
+    ASSERT_GT(total, 100);
+    const int32_t middle = total / 2 + 1;
+    area.entryPageByPageIndex(middle);
+    const auto [madeMiddle, sameCount] = madeAndCount();
+    EXPECT_EQ(sameCount, count);
+    EXPECT_GT(madeMiddle, madeFirst);
+    EXPECT_LT(madeMiddle, static_cast<std::size_t>(count) * 3 / 4);
+    QMutexLocker lock(&area.facade()->mutex);
+    ParseFinishData* results = area.readService()->getParseFinishData();
+    PageAddress address;
+    results->getPageAddressByPageIndex(middle, &address);
+    Position engineStart;
+    results->getPageStartPosition(address, &engineStart);
+    const TextPage& page = area.readService()->getTextPagePair()->leftPage;
+    EXPECT_EQ(static_cast<const Position&>(page.startPosition), engineStart);
+    // The page's characters are the paragraph's from the engine's start on: element e is its text's UTF-16 unit
+    // e - 2 (after the paragraph's control and style elements).
+    QString shown;
+    for (const QPointer<TextLine>& line : page.lines) {
+        for (const QPointer<ElementArea>& word : line->textElementAreaList) {
+            const auto* character = qobject_cast<const TextWordElement*>(word->element.data());
+            if (character != nullptr && character->text != " ") {
+                shown += QString::fromStdString(character->text);
+            }
+        }
+    }
+    ASSERT_GT(shown.size(), 200);
+    const QString expected = page.startPosition.paragraph->getText()
+                                 .mid(engineStart.getElementIndex() - 2)
+                                 .remove(QLatin1Char(' '))
+                                 .left(shown.size());
+    EXPECT_EQ(shown.toStdString(), expected.toStdString());
 }
 
 // Where a book is closed while it opens and paginates.
