@@ -1076,7 +1076,7 @@ void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t
     }
 }
 
-void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterService* painter)
+void PagePaintService::paintTR(TextPage* page, TextLine* line, PainterService* painter)
 {
     for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
         if (cell == nullptr) {
@@ -1095,14 +1095,14 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                 // layout gave it the width it is drawn in: TextPageService::packCellWords).
                 const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(cellLine, i) : i + 1;
                 if (end > i + 1) {
-                    drawRightToLeftWord(cellLine, i, end, nullptr, painter);
+                    drawRightToLeftWord(cellLine, i, end, page, painter);
                     i = end - 1;
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kImage) {
                     drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kWord) {
-                    applyWordStyle(area, nullptr, painter);
+                    applyWordStyle(area, page, painter);
                     const auto* word = static_cast<const TextWordElement*>(area->element.data());
                     // As on a page's lines: a glyph measured after the character before it stands the kerning
                     // between the two further left (beside the character before it on the cell's line).

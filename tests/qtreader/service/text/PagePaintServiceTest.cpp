@@ -873,7 +873,8 @@ TEST_F(PagePaintServiceTest, KernedLettersOfATableCellStandWhereTheyWereMeasured
     EXPECT_EQ(drawnAt, expected);
 }
 
-TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighlightColours)
+// A word of a cell under a highlight takes the colour the highlight gives the words of a line.
+TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsInTheirHighlightsColour)
 {
     HandBuiltPage::setRange(&left(), Position(0, 1, 0), Position(0, 2, 0));
     QTTextStyle* cellStyle = text.newStyle();
@@ -924,7 +925,8 @@ TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighli
     const std::vector<Call> words = recorder->textsDrawn(QStringLiteral("w"));
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words.front().point, QPointF(75, 121));
-    EXPECT_EQ(words.front().pen.color(), QColor(theme().textColor));
+    EXPECT_EQ(words.front().pen.color(), QColor(theme().alternateHighlightColors.first()));
+    EXPECT_NE(words.front().pen.color(), QColor(theme().textColor));
     left().clear();
 }
 
