@@ -456,7 +456,22 @@ void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* paint
     if (page == nullptr || painter == nullptr) {
         return;
     }
+    const int32_t bottom = clipBottom(*page);
+    if (bottom != INT32_MAX) {
+        painter->clipBelow(bottom);
+    }
     for (const QPointer<TextLine>& line : page->lines) {
+        if (!line.isNull() && line->table != nullptr) {
+            // A cell's background lies under the marks on its words, as a paragraph's does (the marks are painted
+            // after the backgrounds, the words after the marks).
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                if (cell != nullptr && !cell->style.isNull() && cell->style->backgroundColor.has_value()) {
+                    painter->setPenColor(QColor(Qt::transparent));
+                    painter->setBrushColor(*cell->style->backgroundColor);
+                    painter->drawRect(cell->x, cell->y, cell->width, cell->height);
+                }
+            }
+        }
         if (line.isNull() || line->style.isNull() || !line->style->backgroundColor.has_value()
             || line->blockRect == nullptr) {
             continue;
@@ -466,6 +481,24 @@ void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* paint
         const QRect& box = *line->blockRect;
         painter->drawRect(box.x(), box.y(), box.width(), box.height());
     }
+    if (bottom != INT32_MAX) {
+        painter->unclip();
+    }
+}
+
+int32_t PagePaintService::clipBottom(const TextPage& page) const
+{
+    // A line taller than the page's text area stands alone at its top: what it draws below the area is cut off
+    // there, as the page ends (the page number stands below).
+    if (config == nullptr) {
+        return INT32_MAX;
+    }
+    const ReadAreaConfig area = config->getReadAreaConfig();
+    const int32_t bottom = area.upDownSpace + area.readHeight;
+    const bool tall = std::any_of(page.lines.begin(), page.lines.end(), [bottom](const QPointer<TextLine>& line) {
+        return !line.isNull() && line->height - line->marginBottom > bottom;
+    });
+    return tall ? bottom : INT32_MAX;
 }
 
 void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, PainterService* painter)
@@ -483,14 +516,8 @@ void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, Painter
             stopWarmingTextAhead();
         }
     }
-    // A line taller than the page's text area stands alone at its top: what it draws below the area is cut off
-    // there, as the page ends (the page number stands below).
-    const ReadAreaConfig area = config != nullptr ? config->getReadAreaConfig() : ReadAreaConfig();
-    const int32_t bottom = area.upDownSpace + area.readHeight;
-    const bool clipped = painter != nullptr && config != nullptr
-        && std::any_of(page->lines.begin(), page->lines.end(), [bottom](const QPointer<TextLine>& line) {
-                             return !line.isNull() && line->height - line->marginBottom > bottom;
-                         });
+    const int32_t bottom = clipBottom(*page);
+    const bool clipped = painter != nullptr && bottom != INT32_MAX;
     if (clipped) {
         painter->clipBelow(bottom);
     }
@@ -1135,11 +1162,6 @@ void PagePaintService::paintTableCell(TextTableCell* cell, PainterService* paint
     const int y = cell->y;
     const int width = cell->width;
     const int height = cell->height;
-    if (style.backgroundColor.has_value()) {
-        painter->setPenColor(QColor(Qt::transparent));
-        painter->setBrushColor(*style.backgroundColor);
-        painter->drawRect(x, y, width, height);
-    }
     const struct
     {
         int32_t code;

@@ -1187,28 +1187,29 @@ protected:
         // Tables whose first cell wraps, each named by its last cell: read right to left by the html element's dir,
         // left to right by their own, right to left by a rule over the dir of the block around them (its first cell
         // left to right by its own); a table in a cell of one read right to left; one carrying a list item's marker.
+        // The first cells of the third and the last table, and the paragraphs holding their words, are shaded.
         std::string wrapping; // "hello world" five times: more than a line of half the page
         for (int i = 0; i < 5; ++i) {
             wrapping += "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ";
         }
         const std::string tables = "<table><tr><td>" + wrapping + "</td><td>t1</td></tr></table>"
             + "<table dir=\"ltr\"><tr><td>" + wrapping + "</td><td>t2</td></tr></table>"
-            + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\">Lumivel one two three four five six seven"
-              " eight nine</td><td>t3</td></tr></table></div>"
+            + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\" class=\"shaded\">Lumivel one two three"
+              " four five six seven eight nine</td><td>t3</td></tr></table></div>"
               "<table><tr><td>t4</td><td><table><tr><td>t4a</td><td>t4b</td></tr></table></td></tr></table>"
               "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>"
               // Arabic words in a cell.
-              "<table><tr><td>"
+              "<table><tr><td class=\"shaded\">"
             + std::string(kArabicWords) + "</td><td>t6</td></tr></table>";
         setMember(members, "OEBPS/copyright.xhtml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
                   "<style>p { text-indent: 0 } .ltr { direction: ltr } p.rtl { direction: RTL }"
-                  " table.rtl { direction: rtl }</style></head><body>"
+                  " table.rtl { direction: rtl } .shaded { background-color: #30405A }</style></head><body>"
                   "<p>Helicon \u05D4\u05D5\u05E6\u05D0\u05EA \u05E1\u05E4\u05E8\u05D9\u05DD</p>"
                   "<p>www.example.org/sailing</p>"
                   "<p>2012 Lumivel \u05D0\u05D7\u05D3</p>"
-                  "<p dir=\"ltr\">\u05E9\u05DC\u05D5\u05DD Lumivel one</p>"
+                  "<p dir=\"ltr\" class=\"shaded\">\u05E9\u05DC\u05D5\u05DD Lumivel one</p>"
                   "<div class=\"ltr\"><p>\u05E2\u05D5\u05DC\u05DD Lumivel two</p></div>"
                   "<p dir=\"auto\">Lumivel \u05E9\u05E0\u05D9\u05D9\u05DD three</p>"
                   "<div dir=\"ltr\"><p class=\"rtl\">Lumivel \u05E9\u05DC\u05D5\u05E9</p></div>"
@@ -1216,7 +1217,7 @@ protected:
                   "<table><tr><td>Lumivel \u05D7\u05DE\u05E9</td></tr></table>"
                       + tables
                       // The words of the Arabic cell as a paragraph.
-                      + "<p>" + kArabicWords + "</p></body></html>");
+                      + "<p class=\"shaded\">" + kArabicWords + "</p></body></html>");
         return writeEpub(m_folder, "israelsailing-directions.epub", members);
     }
 
@@ -1644,9 +1645,10 @@ TEST_F(PagePaintServiceBookDirectionTest, AHighlightOnACellLineCoversItsWordsWhe
 }
 
 // A mark on letters of a word in a table cell is drawn as the same mark on the same letters of a line of text: its
-// fill, line, wave, label and note icon stand where they stand around the word on a line, and the marked letters take
-// the text colour the mark gives them (the others keep theirs), for a word read left to right and for an Arabic word
-// drawn joined, marked in part (the word drawn once for each colour, cut to each part's room) or whole.
+// fill, line, wave, label and note icon stand where they stand around the word on a line, over the cell's background
+// as over a paragraph's (nothing fills over them), and the marked letters take the text colour the mark gives them
+// (the others keep theirs), for a word read left to right and for an Arabic word drawn joined, marked in part (the
+// word drawn once for each colour, cut to each part's room) or whole.
 TEST_F(PagePaintServiceBookDirectionTest, AMarkOnAWordInACellIsDrawnAsOnALineOfText)
 {
     m_service->handler().useStyle(QStringLiteral("4")); // the dark theme: marked letters far from the others
@@ -1740,6 +1742,12 @@ TEST_F(PagePaintServiceBookDirectionTest, AMarkOnAWordInACellIsDrawnAsOnALineOfT
         for (std::size_t i = overlayEnd; i < calls.size(); ++i) {
             const Call& call = calls[i];
             const bool between = call.name == QLatin1String("drawTextBetween");
+            if (call.name == QLatin1String("drawRect") && call.brush.color().alpha() != 0
+                && QRect(call.numbers[0], call.numbers[1], call.numbers[2], call.numbers[3])
+                       .intersects(QRect(left, baseline - 4, right - left, 4))) {
+                // Filled over the marked letters after the mark: it hides the mark's fill.
+                drawn.overlay.push_back("covered by drawRect brush " + call.brush.color().name().toStdString());
+            }
             if (!between && call.name != QLatin1String("drawText")) {
                 continue;
             }
