@@ -456,7 +456,22 @@ void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* paint
     if (page == nullptr || painter == nullptr) {
         return;
     }
+    const int32_t bottom = clipBottom(*page);
+    if (bottom != INT32_MAX) {
+        painter->clipBelow(bottom);
+    }
     for (const QPointer<TextLine>& line : page->lines) {
+        if (!line.isNull() && line->table != nullptr) {
+            // A cell's background lies under the marks on its words, as a paragraph's does (the marks are painted
+            // after the backgrounds, the words after the marks).
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                if (cell != nullptr && !cell->style.isNull() && cell->style->backgroundColor.has_value()) {
+                    painter->setPenColor(QColor(Qt::transparent));
+                    painter->setBrushColor(*cell->style->backgroundColor);
+                    painter->drawRect(cell->x, cell->y, cell->width, cell->height);
+                }
+            }
+        }
         if (line.isNull() || line->style.isNull() || !line->style->backgroundColor.has_value()
             || line->blockRect == nullptr) {
             continue;
@@ -466,6 +481,24 @@ void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* paint
         const QRect& box = *line->blockRect;
         painter->drawRect(box.x(), box.y(), box.width(), box.height());
     }
+    if (bottom != INT32_MAX) {
+        painter->unclip();
+    }
+}
+
+int32_t PagePaintService::clipBottom(const TextPage& page) const
+{
+    // A line taller than the page's text area stands alone at its top: what it draws below the area is cut off
+    // there, as the page ends (the page number stands below).
+    if (config == nullptr) {
+        return INT32_MAX;
+    }
+    const ReadAreaConfig area = config->getReadAreaConfig();
+    const int32_t bottom = area.upDownSpace + area.readHeight;
+    const bool tall = std::any_of(page.lines.begin(), page.lines.end(), [bottom](const QPointer<TextLine>& line) {
+        return !line.isNull() && line->height - line->marginBottom > bottom;
+    });
+    return tall ? bottom : INT32_MAX;
 }
 
 void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, PainterService* painter)
@@ -483,14 +516,8 @@ void PagePaintService::drawTextLines(TextPage* page, int32_t /*unused*/, Painter
             stopWarmingTextAhead();
         }
     }
-    // A line taller than the page's text area stands alone at its top: what it draws below the area is cut off
-    // there, as the page ends (the page number stands below).
-    const ReadAreaConfig area = config != nullptr ? config->getReadAreaConfig() : ReadAreaConfig();
-    const int32_t bottom = area.upDownSpace + area.readHeight;
-    const bool clipped = painter != nullptr && config != nullptr
-        && std::any_of(page->lines.begin(), page->lines.end(), [bottom](const QPointer<TextLine>& line) {
-                             return !line.isNull() && line->height - line->marginBottom > bottom;
-                         });
+    const int32_t bottom = clipBottom(*page);
+    const bool clipped = painter != nullptr && bottom != INT32_MAX;
     if (clipped) {
         painter->clipBelow(bottom);
     }
@@ -1076,7 +1103,7 @@ void PagePaintService::drawOuterMarkers(const TextLine& line, int32_t x, int32_t
     }
 }
 
-void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterService* painter)
+void PagePaintService::paintTR(TextPage* page, TextLine* line, PainterService* painter)
 {
     for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
         if (cell == nullptr) {
@@ -1095,14 +1122,14 @@ void PagePaintService::paintTR(TextPage* /*page*/, TextLine* line, PainterServic
                 // layout gave it the width it is drawn in: TextPageService::packCellWords).
                 const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(cellLine, i) : i + 1;
                 if (end > i + 1) {
-                    drawRightToLeftWord(cellLine, i, end, nullptr, painter);
+                    drawRightToLeftWord(cellLine, i, end, page, painter);
                     i = end - 1;
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kImage) {
                     drawImage(*area, *static_cast<const TextImageElement*>(area->element.data()), painter);
                     before = nullptr;
                 } else if (area->element->getKind() == TextElement::kWord) {
-                    applyWordStyle(area, nullptr, painter);
+                    applyWordStyle(area, page, painter);
                     const auto* word = static_cast<const TextWordElement*>(area->element.data());
                     // As on a page's lines: a glyph measured after the character before it stands the kerning
                     // between the two further left (beside the character before it on the cell's line).
@@ -1135,11 +1162,6 @@ void PagePaintService::paintTableCell(TextTableCell* cell, PainterService* paint
     const int y = cell->y;
     const int width = cell->width;
     const int height = cell->height;
-    if (style.backgroundColor.has_value()) {
-        painter->setPenColor(QColor(Qt::transparent));
-        painter->setBrushColor(*style.backgroundColor);
-        painter->drawRect(x, y, width, height);
-    }
     const struct
     {
         int32_t code;

@@ -61,7 +61,8 @@ public:
     // Clears the spread before deleting it.
     ~PagePaintService() override;
 
-    // Paints the background of every line whose paragraph has a background colour and a box.
+    // Paints the background of every line whose paragraph has a background colour and a box, and of every table
+    // cell with a background colour.
     void drawLineBackgrounds(TextPage* page, PainterService* painter) override;
     // Paints one line: a table row, or the list marker, the words and pictures and the borders of a text line.
     // `lineCount` is not used.
@@ -160,6 +161,10 @@ private:
     void drawOuterMarkers(const TextLine& line, int32_t x, int32_t y, int32_t baseline, int32_t pixelSize,
                           const QColor& colour, const QPointer<QTTextStyle>& style, PainterService* painter,
                           bool rightOfItem = false);
+    // The row below which nothing of `page` is drawn: the bottom of the text area when a line of the page is
+    // taller than it; INT32_MAX otherwise.
+    int32_t clipBottom(const TextPage& page) const;
+    // Draws the borders of a cell (its background lies under the page's marks: drawLineBackgrounds()).
     void paintTableCell(TextTableCell* cell, PainterService* painter);
     // A list marker whose box is at `x`; its text ends before the item kMarkerOffset right of `x`, or, when
     // `rightOfItem`, starts after the item's right end kMarkerOffset left of the box's right side. Its text is

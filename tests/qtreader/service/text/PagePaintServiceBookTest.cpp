@@ -1177,40 +1177,47 @@ TEST_F(PagePaintServiceRightToLeftBlockTest, TableCellsReadRightToLeft)
 class PagePaintServiceBookDirectionTest : public PagePaintServiceRightToLeftBlockTest
 {
 protected:
+    // "the second chapter of the book"
+    static constexpr const char* kArabicWords = "\u0627\u0644\u0641\u0635\u0644 \u0627\u0644\u062B\u0627\u0646\u064A "
+                                                "\u0645\u0646 \u0627\u0644\u0643\u062A\u0627\u0628";
+
     std::string bookPath() override
     {
         EpubMembers members = readTestBookMembers(bookFile());
         // Tables whose first cell wraps, each named by its last cell: read right to left by the html element's dir,
         // left to right by their own, right to left by a rule over the dir of the block around them (its first cell
         // left to right by its own); a table in a cell of one read right to left; one carrying a list item's marker.
+        // The first cells of the third and the last table, and the paragraphs holding their words, are shaded.
         std::string wrapping; // "hello world" five times: more than a line of half the page
         for (int i = 0; i < 5; ++i) {
             wrapping += "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ";
         }
         const std::string tables = "<table><tr><td>" + wrapping + "</td><td>t1</td></tr></table>"
             + "<table dir=\"ltr\"><tr><td>" + wrapping + "</td><td>t2</td></tr></table>"
-            + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\">Lumivel one two three four five six seven"
-              " eight nine</td><td>t3</td></tr></table></div>"
+            + "<div dir=\"ltr\"><table class=\"rtl\"><tr><td dir=\"ltr\" class=\"shaded\">Lumivel one two three"
+              " four five six seven eight nine</td><td>t3</td></tr></table></div>"
               "<table><tr><td>t4</td><td><table><tr><td>t4a</td><td>t4b</td></tr></table></td></tr></table>"
               "<ol><li><table><tr><td>\u05D0\u05D7\u05D3</td><td>t5</td></tr></table></li></ol>"
-              // Arabic words in a cell ("the second chapter of the book").
-              "<table><tr><td>\u0627\u0644\u0641\u0635\u0644 \u0627\u0644\u062B\u0627\u0646\u064A \u0645\u0646 "
-              "\u0627\u0644\u0643\u062A\u0627\u0628</td><td>t6</td></tr></table>";
+              // Arabic words in a cell.
+              "<table><tr><td class=\"shaded\">"
+            + std::string(kArabicWords) + "</td><td>t6</td></tr></table>";
         setMember(members, "OEBPS/copyright.xhtml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title>"
                   "<style>p { text-indent: 0 } .ltr { direction: ltr } p.rtl { direction: RTL }"
-                  " table.rtl { direction: rtl }</style></head><body>"
+                  " table.rtl { direction: rtl } .shaded { background-color: #30405A }</style></head><body>"
                   "<p>Helicon \u05D4\u05D5\u05E6\u05D0\u05EA \u05E1\u05E4\u05E8\u05D9\u05DD</p>"
                   "<p>www.example.org/sailing</p>"
                   "<p>2012 Lumivel \u05D0\u05D7\u05D3</p>"
-                  "<p dir=\"ltr\">\u05E9\u05DC\u05D5\u05DD Lumivel one</p>"
+                  "<p dir=\"ltr\" class=\"shaded\">\u05E9\u05DC\u05D5\u05DD Lumivel one</p>"
                   "<div class=\"ltr\"><p>\u05E2\u05D5\u05DC\u05DD Lumivel two</p></div>"
                   "<p dir=\"auto\">Lumivel \u05E9\u05E0\u05D9\u05D9\u05DD three</p>"
                   "<div dir=\"ltr\"><p class=\"rtl\">Lumivel \u05E9\u05DC\u05D5\u05E9</p></div>"
                   "<p dir=\"rtl\" style=\"direction: ltr\">\u05D0\u05E8\u05D1\u05E2 Lumivel four</p>"
                   "<table><tr><td>Lumivel \u05D7\u05DE\u05E9</td></tr></table>"
-                      + tables + "</body></html>");
+                      + tables
+                      // The words of the Arabic cell as a paragraph.
+                      + "<p class=\"shaded\">" + kArabicWords + "</p></body></html>");
         return writeEpub(m_folder, "israelsailing-directions.epub", members);
     }
 
@@ -1633,6 +1640,233 @@ TEST_F(PagePaintServiceBookDirectionTest, AHighlightOnACellLineCoversItsWordsWhe
             const QRect& rectangle = (*rectangles)[static_cast<int>(index - each.firstLine)];
             EXPECT_EQ(rectangle.left(), left) << "line " << index << ": " << textOf(cellLines[index]);
             EXPECT_EQ(rectangle.width(), right - left) << "line " << index << ": " << textOf(cellLines[index]);
+        }
+    }
+}
+
+// A mark on letters of a word in a table cell is drawn as the same mark on the same letters of a line of text: its
+// fill, line, wave, label and note icon stand where they stand around the word on a line, over the cell's background
+// as over a paragraph's (nothing fills over them), and the marked letters take the text colour the mark gives them
+// (the others keep theirs), for a word read left to right and for an Arabic word drawn joined, marked in part (the
+// word drawn once for each colour, cut to each part's room) or whole.
+TEST_F(PagePaintServiceBookDirectionTest, AMarkOnAWordInACellIsDrawnAsOnALineOfText)
+{
+    m_service->handler().useStyle(QStringLiteral("4")); // the dark theme: marked letters far from the others
+    const std::string arabicWord = "\u0627\u0644\u062B\u0627\u0646\u064A"; // "the second"
+    const struct
+    {
+        const char* name;
+        std::string word;
+        const char* paragraph; // the line of text holding the word
+        const char* row; // the last cell of the row whose first cell holds it
+        std::size_t from; // the letters marked
+        std::size_t to;
+    } words[] = {
+        {"latin", "Lumivel", "\u05E9\u05DC\u05D5\u05DD Lumivel one", "t3", 1, 3},
+        {"arabic-part", arabicWord, kArabicWords, "t6", 2, 3},
+        {"arabic-whole", arabicWord, kArabicWords, "t6", 0, 5},
+    };
+    // Selection, background highlight, note, search hit, underline, wave, underline with a note.
+    const int32_t kinds[] = {-1, 3, 5, 12, 2, 10, 51};
+
+    // What the page draws for the mark: each drawing of the overlay relative to the marked letters (x from their
+    // left, or their right for a right end; y from their baseline) with its colours, and the colour each letter of
+    // the word is drawn in, marked or not.
+    struct Drawn
+    {
+        std::vector<std::string> overlay;
+        std::vector<std::string> letters;
+    };
+    const auto drawnMark = [this](const std::vector<ElementArea*>& word, std::size_t from, std::size_t to,
+                                  TextPage* page, const QString& shot) {
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        for (std::size_t i = from; i <= to; ++i) {
+            left = std::min(left, word[i]->left);
+            right = std::max(right, word[i]->right);
+        }
+        const int32_t baseline = word.front()->baseline;
+        QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+        image.fill(QColor(m_service->handler().pageStyle()->backgroundColor));
+        QPainter painter(&image);
+        RecordingPainterService recorder(&painter);
+        PagePaintService& pages = m_service->pagePaint();
+        pages.drawLineBackgrounds(page, &recorder);
+        const std::size_t overlayStart = recorder.calls().size();
+        pages.addSelectionToPage(page, &page->stresses);
+        m_service->paintStresses(&recorder, page, 0, page->stresses);
+        const std::size_t overlayEnd = recorder.calls().size();
+        pages.drawTextLines(page, 0, &recorder);
+        const std::vector<Call> calls = recorder.calls();
+        Drawn drawn;
+        for (std::size_t i = overlayStart; i < overlayEnd; ++i) {
+            const Call& call = calls[i];
+            std::vector<int> at;
+            if (call.name == QLatin1String("drawRect")) {
+                at = {call.numbers[0] - left, call.numbers[1] - baseline, call.numbers[0] + call.numbers[2] - right,
+                      call.numbers[1] + call.numbers[3] - baseline};
+            } else if (call.name == QLatin1String("drawLine")) {
+                at = {call.numbers[0] - left, call.numbers[1] - baseline, call.numbers[2] - right,
+                      call.numbers[3] - baseline};
+            } else if (call.name == QLatin1String("drawPixmap")) {
+                at = {call.numbers[0] - left, call.numbers[1] - baseline, call.numbers[2], call.numbers[3]};
+            } else if (call.name == QLatin1String("drawPath")) {
+                // The arcs of a wave: their number follows the width of the letters.
+                const QRect box = call.path.boundingRect().toAlignedRect();
+                at = {box.top() - baseline, box.bottom() - baseline};
+            } else if (call.name == QLatin1String("drawText")) {
+                at = {qRound(call.point.x()) - left, qRound(call.point.y()) - baseline};
+            } else {
+                continue;
+            }
+            std::string entry = call.name.toStdString();
+            for (const int number : at) {
+                entry += " " + std::to_string(number);
+            }
+            entry += " pen " + call.pen.color().name(QColor::HexArgb).toStdString() + " brush "
+                + call.brush.color().name(QColor::HexArgb).toStdString();
+            if (call.name != QLatin1String("drawPath") || drawn.overlay.empty() || drawn.overlay.back() != entry) {
+                drawn.overlay.push_back(entry);
+            }
+        }
+        // The stretches of text drawn, each with its pen; a text drawn between two edges (its recorded drawing
+        // follows) covers what lies between them.
+        struct Ink
+        {
+            double left;
+            double right;
+            int baseline;
+            QColor colour;
+        };
+        std::vector<Ink> inks;
+        for (std::size_t i = overlayEnd; i < calls.size(); ++i) {
+            const Call& call = calls[i];
+            const bool between = call.name == QLatin1String("drawTextBetween");
+            if (call.name == QLatin1String("drawRect") && call.brush.color().alpha() != 0
+                && QRect(call.numbers[0], call.numbers[1], call.numbers[2], call.numbers[3])
+                       .intersects(QRect(left, baseline - 4, right - left, 4))) {
+                // Filled over the marked letters after the mark: it hides the mark's fill.
+                drawn.overlay.push_back("covered by drawRect brush " + call.brush.color().name().toStdString());
+            }
+            if (!between && call.name != QLatin1String("drawText")) {
+                continue;
+            }
+            const double advance = QFontMetrics(call.font).horizontalAdvance(call.text);
+            Ink ink {call.point.x(), call.point.x() + advance, qRound(call.point.y()), call.pen.color()};
+            if (between) {
+                ink.left = std::max<double>(ink.left, call.numbers[0]);
+                ink.right = std::min<double>(ink.right, call.numbers[1]);
+                ++i; // the drawing it makes
+            }
+            inks.push_back(ink);
+        }
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const double middle = (word[i]->left + word[i]->right) / 2.0;
+            QColor colour;
+            for (const Ink& ink : inks) {
+                if (ink.baseline == word[i]->baseline && ink.left <= middle && middle < ink.right) {
+                    colour = ink.colour; // the last drawn over the letter
+                }
+            }
+            drawn.letters.push_back((i >= from && i <= to ? "marked " : "") + colour.name().toStdString());
+        }
+        const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            // Set LUMIVEL_SHOT_DIR to keep a picture of each marked word ("cell-mark-<word>-<kind>-<line|cell>.png").
+            painter.end();
+            image.copy(left - 120, baseline - 60, right - left + 240, 90).save(QDir(shots).filePath(shot));
+        }
+        return drawn;
+    };
+
+    // The letters of `word` on a row of areas in reading order.
+    const auto lettersOf = [](const std::vector<ElementArea*>& row, const std::string& word) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            std::string text;
+            for (std::size_t k = i; k < row.size() && text.size() < word.size(); ++k) {
+                text += textOf({row[k]});
+                if (text == word) {
+                    return std::vector<ElementArea*>(row.begin() + static_cast<std::ptrdiff_t>(i),
+                                                     row.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                }
+            }
+        }
+        return std::vector<ElementArea*>();
+    };
+    // The word in its paragraph or in its cell; its spread is prepared (with the marks of the store) and `page` is
+    // the page it is on.
+    const auto find = [&](const auto& each, bool inCell, TextPage** page) {
+        TextLine* line = nullptr;
+        int32_t pageLeft = 0;
+        std::vector<ElementArea*> found;
+        if (inCell) {
+            const TextTable* table = findRow(each.row, &line, &pageLeft);
+            if (table != nullptr && !table->cells.empty()) {
+                for (const std::vector<QPointer<ElementArea>>& cellLine : table->cells.front()->lines) {
+                    std::vector<ElementArea*> row;
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (!area.isNull() && !area->element.isNull()
+                            && area->element->getKind() == TextElement::kWord) {
+                            row.push_back(area.data());
+                        }
+                    }
+                    found = lettersOf(row, each.word);
+                    if (!found.empty()) {
+                        break;
+                    }
+                }
+            }
+        } else {
+            found = lettersOf(findLine(each.paragraph, &line, &pageLeft), each.word);
+        }
+        TextPagePair& pair = *m_service->getTextPagePair();
+        *page = pageLeft == 0 ? &pair.leftPage : &pair.rightPage;
+        return found;
+    };
+
+    PagePaintService& pages = m_service->pagePaint();
+    for (const auto& each : words) {
+        for (const int32_t kind : kinds) {
+            Drawn results[2];
+            for (const bool inCell : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << each.name << " kind " << kind << (inCell ? " in a cell" : ""));
+                m_store->clearTextStress();
+                m_store->clearSearchResultStress();
+                pages.removeSelectionFromPages();
+                pages.getTextSelection()->clear();
+                TextPage* page = nullptr;
+                std::vector<ElementArea*> word = find(each, inCell, &page);
+                ASSERT_GT(word.size(), each.to);
+                const int64_t from = word[each.from]->getCurrentNumber();
+                const int64_t to = word[each.to]->getCurrentNumber();
+                if (kind == -1) {
+                    pages.startSelection(word[each.from]);
+                    pages.getTextSelection()->setEndPosition(word[each.to]);
+                    pages.getTextSelection()->setBackground(QStringLiteral("1"));
+                } else {
+                    if (kind == 12) {
+                        auto* hit = new Stress;
+                        hit->stressType = 12;
+                        hit->content = "found";
+                        hit->setStartNumber(from);
+                        hit->setEndNumber(to);
+                        m_store->addSearchResultStress(hit);
+                    } else {
+                        mark(kind, from, to, "2");
+                    }
+                    word = find(each, inCell, &page); // laid out again, with the mark
+                    ASSERT_GT(word.size(), each.to);
+                }
+                const QString shot = QStringLiteral("cell-mark-%1-%2-%3.png")
+                                         .arg(QLatin1String(each.name))
+                                         .arg(kind)
+                                         .arg(QLatin1String(inCell ? "cell" : "line"));
+                results[inCell ? 1 : 0] = drawnMark(word, each.from, each.to, page, shot);
+                EXPECT_FALSE(results[inCell ? 1 : 0].overlay.empty());
+            }
+            SCOPED_TRACE(::testing::Message() << each.name << " kind " << kind);
+            EXPECT_EQ(results[1].overlay, results[0].overlay) << "the mark's drawings: in the cell, on a line";
+            EXPECT_EQ(results[1].letters, results[0].letters) << "the letters' colours: in the cell, on a line";
         }
     }
 }

@@ -873,7 +873,9 @@ TEST_F(PagePaintServiceTest, KernedLettersOfATableCellStandWhereTheyWereMeasured
     EXPECT_EQ(drawnAt, expected);
 }
 
-TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighlightColours)
+// A cell's background is painted with the page's backgrounds, under the marks; its borders and words after them,
+// a word under a highlight in the colour the highlight gives the words of a line.
+TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxUnderTheMarksAndTheirBordersAndWordsOverThem)
 {
     HandBuiltPage::setRange(&left(), Position(0, 1, 0), Position(0, 2, 0));
     QTTextStyle* cellStyle = text.newStyle();
@@ -909,11 +911,15 @@ TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighli
     TextStress highlight(record);
     left().stresses = {&highlight};
 
-    drawLine(line);
+    recorder->clear();
+    paint().drawLineBackgrounds(&left(), recorder.get());
     const std::vector<Call> rects = recorder->callsNamed(QStringLiteral("drawRect"));
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects.front().numbers, (std::vector<int> {70, 100, 120, 30}));
     EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#EEEEEE")));
+
+    drawLine(line);
+    EXPECT_TRUE(recorder->callsNamed(QStringLiteral("drawRect")).empty()) << "nothing filled over the marks";
     const std::vector<Call> lines = recorder->callsNamed(QStringLiteral("drawLine"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].numbers, (std::vector<int> {70, 100, 70, 130}));
@@ -924,7 +930,34 @@ TEST_F(PagePaintServiceTest, TableCellsPaintTheirBoxBordersAndWordsWithoutHighli
     const std::vector<Call> words = recorder->textsDrawn(QStringLiteral("w"));
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words.front().point, QPointF(75, 121));
-    EXPECT_EQ(words.front().pen.color(), QColor(theme().textColor));
+    EXPECT_EQ(words.front().pen.color(), QColor(theme().alternateHighlightColors.first()));
+    EXPECT_NE(words.front().pen.color(), QColor(theme().textColor));
+    left().clear();
+}
+
+// A row taller than the page's text area is cut off at its bottom, its cells' backgrounds (painted before the
+// marks) as its words.
+TEST_F(PagePaintServiceTest, TheCellBackgroundsOfARowTallerThanThePageStopAtTheTextAreasBottom)
+{
+    const ReadAreaConfig area = service.config().getReadAreaConfig();
+    const int32_t bottom = area.upDownSpace + area.readHeight;
+    QTTextStyle* cellStyle = text.newStyle();
+    cellStyle->backgroundColor = QColor(QStringLiteral("#EEEEEE"));
+    auto row = std::make_unique<TextLine>();
+    row->top = area.upDownSpace;
+    row->height = bottom + 40;
+    row->table = std::make_unique<TextTable>(0);
+    TextTableCell* cell = row->table->addCell();
+    cell->x = 70;
+    cell->y = area.upDownSpace;
+    cell->width = 120;
+    cell->height = bottom + 40 - area.upDownSpace;
+    cell->style = cellStyle;
+    left().appendLine(std::move(row));
+    paint().drawLineBackgrounds(&left(), recorder.get());
+    const QImage painted = finishedImage();
+    EXPECT_EQ(QColor(painted.pixel(100, bottom - 1)), QColor(QStringLiteral("#EEEEEE")));
+    EXPECT_EQ(QColor(painted.pixel(100, bottom + 1)), QColor(Qt::white));
     left().clear();
 }
 
