@@ -204,15 +204,17 @@ private:
     // Pairs by a hash of their two units, each in 32 bits: what the slot's place leaves unknown of the pair's
     // hashed key, how many slots past its own place the pair sits (a pair whose place is taken goes to one of the
     // next kProbes - 1 slots), and the pair's kerning (its width less that of its second unit alone, which is
-    // read from the pages); 0 when empty. A slot is never emptied, so a pair is looked for from its place up to
-    // the first empty slot. A pair kerned by more than a slot holds is kept under the lock (m_unusualPairs). A
-    // font's table is made at its first pair with room for a few hundred, and made twice as large, the pairs it
-    // knows moved over, whenever a quarter of its slots is taken or a new pair finds its place and the slots after
-    // it taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript) holds a few KiB, the face
-    // of the running text the room for thousands of pairs, and each pair is shaped once. Only in the largest table
+    // read from the pages), biased so that no kept pair reads 0; 0 when empty. A slot is never emptied, so a pair
+    // is looked for from its place up to the first empty slot. A pair kerned by more than a slot holds is kept
+    // under the lock (m_unusualPairs). A font's table is made at its first pair with room for a few hundred, and
+    // made twice as large, the pairs it knows moved over, whenever half of its slots is taken or a new pair finds
+    // its place and the slots after it taken, up to kMaxPairBits: a face used for a few words (a heading, a
+    // subscript) holds a few KiB, the face of the running text the room for thousands of pairs, and each pair is
+    // shaped once. With eight slots to choose from, a table is a third to a half full before a pair finds none
+    // free, so a font holds some 10 to 20 bytes a pair, the tables it gave up included. Only in the largest table
     // does such a pair take over its place; the pair it pushes out is measured again when it comes back. A table
-    // given up for a larger one stays until the font goes, since another thread may still be reading it (its pairs
-    // are right, only fewer).
+    // given up for a larger one stays until the font goes, since another thread may still be reading it (its
+    // pairs are right, only fewer).
     static constexpr int kFirstPairBits = 8;
     static constexpr int kMaxPairBits = 14;
     class PairTable
@@ -231,7 +233,7 @@ private:
         std::size_t bytes() const { return size() * sizeof(std::atomic<uint32_t>); }
 
         // Whether a kerning of `kerning` pixels fits a slot.
-        static bool fits(int kerning) { return kerning >= -kKerningBias && kerning < kKerningBias; }
+        static bool fits(int kerning) { return kerning > -kKerningBias && kerning < kKerningBias; }
 
         // The kerning of the pair `key` when the table holds it.
         bool find(uint32_t key, int* kerning) const
@@ -254,7 +256,7 @@ private:
         // Whether it found such a slot.
         bool put(uint32_t key, int kerning, bool pushOut)
         {
-            return putHashed(hash(key), kKnown | uint32_t(kerning + kKerningBias), pushOut);
+            return putHashed(hash(key), uint32_t(kerning + kKerningBias), pushOut);
         }
         // Puts every pair `smaller` holds into this table, which is larger; the number of pairs it holds after.
         std::size_t takeOver(const PairTable& smaller)
@@ -276,20 +278,28 @@ private:
         }
 
     private:
-        // The low byte of an entry: the pair's distance from its own place, the known mark and the biased
-        // kerning; the bits of the hashed key that the slot's place does not give sit above it (32 - bits of
+        // The low byte of an entry: the pair's distance from its own place and the biased kerning (1 to 31,
+        // never 0); the bits of the hashed key that the slot's place does not give sit above it (32 - bits of
         // them, so a table has at least 2^8 slots).
         static constexpr int kTagShift = 8;
-        static constexpr int kDistanceShift = 6;
-        static constexpr uint32_t kDistanceMask = 0x3;
+        static constexpr int kDistanceShift = 5;
+        static constexpr uint32_t kDistanceMask = 0x7;
         static constexpr uint32_t kProbes = kDistanceMask + 1;
-        static constexpr uint32_t kValueBits = 0x3f; // the known mark and the kerning
-        static constexpr uint32_t kKnown = 0x20;
-        static constexpr uint32_t kKerningMask = 0x1f;
+        static constexpr uint32_t kValueBits = 0x1f; // the biased kerning
+        static constexpr uint32_t kKerningMask = kValueBits;
         static constexpr int kKerningBias = 16;
 
-        // A one-to-one mix of the key (an odd multiplier), whose high bits choose the slot.
-        static uint32_t hash(uint32_t key) { return key * 2654435761u; }
+        // A one-to-one mix of the key, whose high bits choose the slot: every bit of both units moves them
+        // (multiplying alone left the pairs of a few ideographs, whose units differ in their low bits, in a few
+        // crowded runs of slots).
+        static uint32_t hash(uint32_t key)
+        {
+            key ^= key >> 16;
+            key *= 0x85ebca6bu;
+            key ^= key >> 13;
+            key *= 0xc2b2ae35u;
+            return key ^ (key >> 16);
+        }
         uint32_t tagMask() const { return (uint32_t(1) << (32 - m_bits)) - 1; }
         std::size_t slotOf(uint32_t hashed, uint32_t distance) const
         {
@@ -323,12 +333,12 @@ private:
     };
     static_assert(kFirstPairBits >= 8, "an entry holds the hashed key's bits its slot's place does not give");
 
-    // Keeps the kerning of the pair `key`, growing the table first when a quarter of its slots is taken, and
-    // also when the pair's slots all hold other pairs: below the largest table no pair is pushed out.
+    // Keeps the kerning of the pair `key`, growing the table first when half of its slots is taken, and also
+    // when the pair's slots all hold other pairs: below the largest table no pair is pushed out.
     void notePair(uint32_t key, int kerning) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
         PairTable* pairs = m_pairTables.empty() ? nullptr : m_pairTables.back().get();
-        if (pairs == nullptr || (m_pairsHeld >= pairs->size() / 4 && pairs->bits() < kMaxPairBits)) {
+        if (pairs == nullptr || (m_pairsHeld >= pairs->size() / 2 && pairs->bits() < kMaxPairBits)) {
             pairs = largerPairTable(pairs);
         }
         while (!pairs->put(key, kerning, pairs->bits() >= kMaxPairBits)) {

@@ -273,6 +273,34 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
     EXPECT_LE(cache.pairTableBytes(), std::size_t(kFonts) * 4096);
 }
 
+// A font holds at most 36 bytes for each pair it keeps, the tables it gave up included, whether it saw a few
+// dozen pairs or a few thousand: with four slots to choose from and the units only multiplied, a table grew when
+// a sixth of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the running text's
+// face held up to 64 bytes a pair. Pairs of the first characters of a real chapter, each pair once, in the
+// application's face and a Latin one.
+TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
+{
+    for (const Chapter& chapter : testChapters()) {
+        const std::vector<std::string> characters = chapterCharacters(chapter);
+        for (const std::size_t count : {std::size_t(8), std::size_t(24), std::size_t(45), std::size_t(64)}) {
+            ASSERT_GE(characters.size(), count);
+            for (const QString& family : {QString(), kSerif}) {
+                SCOPED_TRACE(testing::Message()
+                             << chapter.name << ", " << count << " characters, " << family.toStdString());
+                TextWidthCache cache;
+                TextWidthCache::Font* const font = cache.font(20, family);
+                for (std::size_t first = 0; first < count; ++first) {
+                    for (std::size_t second = 0; second < count; ++second) {
+                        static_cast<void>(TextWidthCache::textWidthAfter(font, characters[first], characters[second]));
+                    }
+                }
+                const std::size_t pairs = count * count;
+                EXPECT_LE(cache.pairTableBytes(), std::max<std::size_t>(36 * pairs, 1024)) << pairs << " pairs";
+            }
+        }
+    }
+}
+
 // The pairs of a font that measures thousands of them are right whichever table they are read from while it
 // grows, with two threads measuring them at once (the engine's UTF-8 form and the layout's), and the font keeps
 // at most twice the room of its largest table, four bytes a slot.
