@@ -37,23 +37,30 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 } // namespace
 
 // One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
-// first use and published through an atomic pointer (those past the first page through a directory made with the
-// first of them), so that a known width is read without the lock; a unit still unknown reads as kUnknown and is
-// measured under the lock.
+// first use and published through an atomic pointer (those past the first page through a group of sixteen pages
+// made with the first of them), so that a known width is read without the lock; a unit still unknown reads as
+// kUnknown and is measured under the lock, as is a unit wider than a page's slot holds (a font of tens of thousands
+// of pixels).
 class TextWidthCache::Font
 {
 public:
     Font(int pixelSize, const QString& family, bool bold, bool italic)
         : m_metrics(makeFont(pixelSize, family, bold, italic))
-    { }
+    {
+        for (std::atomic<Group*>& group : m_groups) {
+            group.store(nullptr, std::memory_order_relaxed);
+        }
+    }
     ~Font()
     {
         delete m_firstPage.load(std::memory_order_relaxed);
-        if (const Directory* directory = m_directory.load(std::memory_order_relaxed)) {
-            for (const std::atomic<Page*>& page : directory->pages) {
-                delete page.load(std::memory_order_relaxed);
+        for (const std::atomic<Group*>& place : m_groups) {
+            if (const Group* group = place.load(std::memory_order_relaxed)) {
+                for (const std::atomic<Page*>& page : group->pages) {
+                    delete page.load(std::memory_order_relaxed);
+                }
+                delete group;
             }
-            delete directory;
         }
     }
     Font(const Font&) = delete;
@@ -68,11 +75,20 @@ public:
             }
         }
         MutexLock lock(&m_mutex);
-        std::atomic<int>& slot = pageFor(unit)->widths[unit & 0xff];
+        std::atomic<int16_t>& slot = pageFor(unit)->widths[unit & 0xff];
         int width = slot.load(std::memory_order_relaxed);
-        if (width == kUnknown) { // another thread may have measured it meanwhile
-            width = widthIn(m_metrics, QString(QChar(unit)));
-            slot.store(width, std::memory_order_relaxed);
+        if (width != kUnknown) { // another thread measured it meanwhile
+            return width;
+        }
+        const auto wide = m_wideUnits.constFind(unit);
+        if (wide != m_wideUnits.constEnd()) {
+            return wide.value();
+        }
+        width = widthIn(m_metrics, QString(QChar(unit)));
+        if (width > kUnknown && width <= INT16_MAX) {
+            slot.store(static_cast<int16_t>(width), std::memory_order_relaxed);
+        } else {
+            m_wideUnits.insert(unit, width);
         }
         return width;
     }
@@ -132,6 +148,22 @@ public:
         return bytes;
     }
 
+    // Bytes held by the pages of single units and their groups.
+    std::size_t pageBytes()
+    {
+        MutexLock lock(&m_mutex);
+        std::size_t bytes = m_firstPage.load(std::memory_order_relaxed) != nullptr ? sizeof(Page) : 0;
+        for (const std::atomic<Group*>& place : m_groups) {
+            if (const Group* group = place.load(std::memory_order_relaxed)) {
+                bytes += sizeof(Group);
+                for (const std::atomic<Page*>& page : group->pages) {
+                    bytes += page.load(std::memory_order_relaxed) != nullptr ? sizeof(Page) : 0;
+                }
+            }
+        }
+        return bytes;
+    }
+
     int textWidth(const QString& text)
     {
         if (text.size() == 1) {
@@ -148,28 +180,28 @@ public:
     }
 
 private:
-    static constexpr int kUnknown = -1;
+    static constexpr int16_t kUnknown = INT16_MIN;
     struct Page
     {
         Page()
         {
-            for (std::atomic<int>& width : widths) {
+            for (std::atomic<int16_t>& width : widths) {
                 width.store(kUnknown, std::memory_order_relaxed);
             }
         }
-        std::array<std::atomic<int>, 256> widths;
+        std::array<std::atomic<int16_t>, 256> widths;
     };
-    // The pages of the units from 256 on, by unit / 256 (entry 0 unused). Most fonts of a book measure Latin
-    // letters only and never make one.
-    struct Directory
+    // Sixteen pages of units from 256 on, by unit / 256 % 16 (entry 0 of the first group unused): a font of a
+    // Latin book makes one for its dashes and quotation marks, one of a CJK book a few.
+    struct Group
     {
-        Directory()
+        Group()
         {
             for (std::atomic<Page*>& page : pages) {
                 page.store(nullptr, std::memory_order_relaxed);
             }
         }
-        std::array<std::atomic<Page*>, 256> pages;
+        std::array<std::atomic<Page*>, 16> pages;
     };
 
     // The page of `unit` when it has been made, read without the lock.
@@ -178,20 +210,21 @@ private:
         if (unit < 256) {
             return m_firstPage.load(std::memory_order_acquire);
         }
-        const Directory* directory = m_directory.load(std::memory_order_acquire);
-        return directory != nullptr ? directory->pages[unit >> 8].load(std::memory_order_acquire) : nullptr;
+        const Group* group = m_groups[unit >> 12].load(std::memory_order_acquire);
+        return group != nullptr ? group->pages[(unit >> 8) & 0xf].load(std::memory_order_acquire) : nullptr;
     }
-    // The page of `unit`, made (and its directory) when missing.
+    // The page of `unit`, made (and its group) when missing.
     Page* pageFor(char16_t unit) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
         std::atomic<Page*>* place = &m_firstPage;
         if (unit >= 256) {
-            Directory* directory = m_directory.load(std::memory_order_relaxed);
-            if (directory == nullptr) {
-                directory = new Directory();
-                m_directory.store(directory, std::memory_order_release);
+            std::atomic<Group*>& groupPlace = m_groups[unit >> 12];
+            Group* group = groupPlace.load(std::memory_order_relaxed);
+            if (group == nullptr) {
+                group = new Group();
+                groupPlace.store(group, std::memory_order_release);
             }
-            place = &directory->pages[unit >> 8];
+            place = &group->pages[(unit >> 8) & 0xf];
         }
         Page* page = place->load(std::memory_order_relaxed);
         if (page == nullptr) {
@@ -365,11 +398,12 @@ private:
     std::size_t m_pairsHeld GUARDED_BY(m_mutex) = 0; // pairs the last table holds
     std::size_t m_shapedPairs GUARDED_BY(m_mutex) = 0;
     std::atomic<Page*> m_firstPage {nullptr}; // units below 256; owned; written under m_mutex
-    std::atomic<Directory*> m_directory {nullptr}; // owned; written under m_mutex
+    std::array<std::atomic<Group*>, 16> m_groups; // units from 256 on, by unit / 4096; owned; written under m_mutex
     Mutex m_mutex;
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
     QHash<QString, int> m_texts GUARDED_BY(m_mutex); // texts of more than one UTF-16 unit
     QHash<uint32_t, int> m_unusualPairs GUARDED_BY(m_mutex); // widths of pairs kerned beyond a slot's room
+    QHash<char16_t, int> m_wideUnits GUARDED_BY(m_mutex); // widths beyond a page slot's room
 };
 
 TextWidthCache::TextWidthCache() = default;
@@ -392,6 +426,16 @@ std::size_t TextWidthCache::pairTableBytes()
     std::size_t bytes = 0;
     for (const auto& font : m_fonts) {
         bytes += font.second->pairBytes();
+    }
+    return bytes;
+}
+
+std::size_t TextWidthCache::unitPageBytes()
+{
+    MutexLock lock(&m_mutex);
+    std::size_t bytes = 0;
+    for (const auto& font : m_fonts) {
+        bytes += font.second->pageBytes();
     }
     return bytes;
 }
