@@ -277,12 +277,14 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
 // dozen pairs or a few thousand: with four slots to choose from and the units only multiplied, a table grew when
 // a sixth of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the running text's
 // face held up to 64 bytes a pair. Pairs of the first characters of a real chapter, each pair once, in the
-// application's face and a Latin one.
+// application's face and a Latin one; 40 and 51 characters end just after a table grew (1,600 pairs in 64,512
+// bytes, 2,601 in 130,048).
 TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
 {
     for (const Chapter& chapter : testChapters()) {
         const std::vector<std::string> characters = chapterCharacters(chapter);
-        for (const std::size_t count : {std::size_t(8), std::size_t(24), std::size_t(45), std::size_t(64)}) {
+        for (const std::size_t count :
+             {std::size_t(8), std::size_t(24), std::size_t(40), std::size_t(45), std::size_t(51), std::size_t(64)}) {
             ASSERT_GE(characters.size(), count);
             for (const QString& family : {QString(), kSerif}) {
                 SCOPED_TRACE(testing::Message()
