@@ -244,7 +244,8 @@ private:
     // its place and the slots after it taken, up to kMaxPairBits: a face used for a few words (a heading, a
     // subscript) holds a few KiB, the face of the running text the room for thousands of pairs, and each pair is
     // shaped once. With eight slots to choose from, a table is a third to a half full before a pair finds none
-    // free, so a font holds some 10 to 20 bytes a pair, the tables it gave up included. Only in the largest table
+    // free, so right after a table grew a font holds some 32 to 48 bytes a pair, the tables it gave up included,
+    // and fewer as the new table fills. Only in the largest table
     // does such a pair take over its place; the pair it pushes out is measured again when it comes back. A table
     // given up for a larger one stays until the font goes, since another thread may still be reading it (its
     // pairs are right, only fewer).

@@ -273,10 +273,11 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
     EXPECT_LE(cache.pairTableBytes(), std::size_t(kFonts) * 4096);
 }
 
-// A font holds at most 36 bytes for each pair it keeps, the tables it gave up included, whether it saw a few
-// dozen pairs or a few thousand: with four slots to choose from and the units only multiplied, a table grew when
-// a sixth of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the running text's
-// face held up to 64 bytes a pair. Pairs of the first characters of a real chapter, each pair once, in the
+// A font holds some 16/f bytes for each pair it keeps right after a table grew at f full (the tables it gave up
+// included; a third to a half full: 32 to 48 bytes) and fewer as the new table fills, whether it saw a few dozen
+// pairs or a few thousand: with four slots to choose from and the units only multiplied, a table grew when a sixth
+// of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the running text's face held
+// 55 to 64 bytes a pair at 45 and 64 characters. Pairs of the first characters of a real chapter, each pair once, in the
 // application's face and a Latin one; 40 and 51 characters end just after a table grew (1,600 pairs in 64,512
 // bytes, 2,601 in 130,048).
 TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
@@ -297,7 +298,7 @@ TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
                     }
                 }
                 const std::size_t pairs = count * count;
-                EXPECT_LE(cache.pairTableBytes(), std::max<std::size_t>(36 * pairs, 1024)) << pairs << " pairs";
+                EXPECT_LE(cache.pairTableBytes(), std::max<std::size_t>(52 * pairs, 1024)) << pairs << " pairs";
             }
         }
     }
