@@ -44,18 +44,64 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
         row[character] = static_cast<int16_t>(width);
         return;
     }
-    m_font->others[keyOf(latin, previous, character)] = width;
+    m_font->others.note(latin, previous, character, width);
+}
+
+void CharWidthMemo::OtherWidths::note(bool latin, char32_t previous, char32_t character, int32_t width)
+{
+    if (character > kLastCharacter || previous > kAlone || width < -kWidthBias || width >= kWidthBias) {
+        return; // not kept: measured again next time
+    }
+    const uint64_t key = keyOf(latin, previous, character);
+    const uint64_t entry = (key << kWidthBits) | uint64_t(width + kWidthBias);
+    if (!m_slots.empty()) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = slotOf(key); m_slots[slot] != kEmpty; slot = (slot + 1) & mask) {
+            if ((m_slots[slot] >> kWidthBits) == key) {
+                m_slots[slot] = entry;
+                return;
+            }
+        }
+    }
+    if ((m_held + 1) * 4 > m_slots.size() * 3) {
+        grow();
+    }
+    put(entry);
+    ++m_held;
+}
+
+void CharWidthMemo::OtherWidths::put(uint64_t entry)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = slotOf(entry >> kWidthBits);
+    while (m_slots[slot] != kEmpty) {
+        slot = (slot + 1) & mask;
+    }
+    m_slots[slot] = entry;
+}
+
+void CharWidthMemo::OtherWidths::grow()
+{
+    std::vector<uint64_t> old(m_slots.empty() ? kFirstSlots : m_slots.size() * 2, kEmpty);
+    old.swap(m_slots);
+    m_shift = 64;
+    for (std::size_t slots = m_slots.size(); slots > 1; slots >>= 1) {
+        --m_shift;
+    }
+    for (const uint64_t entry : old) {
+        if (entry != kEmpty) {
+            put(entry);
+        }
+    }
 }
 
 std::size_t CharWidthMemo::heldBytes() const
 {
-    // A node of the map of other widths: its key, width, next pointer and cached hash, and a bucket's pointer.
-    constexpr std::size_t kOtherEntryBytes = 40;
     std::size_t others = 0;
     for (const auto& font : m_fonts) {
-        others += font.second.others.size();
+        others += font.second.others.bytes();
     }
-    return asciiTableBytes() + others * kOtherEntryBytes;
+    return asciiTableBytes() + others;
 }
 
 std::size_t CharWidthMemo::asciiTableBytes() const

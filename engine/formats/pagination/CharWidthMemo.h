@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 // The widths the local service gave the pagination for characters, so that the same character in the same font
@@ -45,8 +44,7 @@ public:
             const int16_t width = row == nullptr ? kNoWidth : row[character];
             return width == kNoWidth ? kUnknown : width;
         }
-        const auto known = m_font->others.find(keyOf(latin, previous, character));
-        return known == m_font->others.end() ? kUnknown : known->second;
+        return m_font->others.find(latin, previous, character);
     }
     // find(true, previous, character) for an ASCII `character`, quicker.
     int32_t findLatinAscii(char32_t previous, char32_t character) const
@@ -77,10 +75,67 @@ public:
 
     // Bytes the tables of ASCII widths of every font hold.
     std::size_t asciiTableBytes() const;
-    // Bytes every width kept takes, about: the ASCII tables and the other widths' entries.
+    // Bytes every width kept takes: the ASCII tables and the tables of the other widths.
     std::size_t heldBytes() const;
 
 private:
+    // The widths of the characters not in a font's ASCII rows, by face, character before and character, in one
+    // array of 64-bit slots: the key, plus one, in the high 43 bits, the width biased by kWidthBias in the low 21
+    // (a width beyond them is not kept, and measured again); a slot of 0 is empty. A pair is looked for from the
+    // slot its hashed key chooses up to the first empty one. The table is made with kFirstSlots slots at its first
+    // width and made twice as large, the widths moved over, when three quarters of its slots are taken: some 11 to
+    // 22 bytes a width.
+    class OtherWidths
+    {
+    public:
+        int32_t find(bool latin, char32_t previous, char32_t character) const
+        {
+            if (m_slots.empty() || character > kLastCharacter || previous > kAlone) {
+                return kUnknown;
+            }
+            const uint64_t key = keyOf(latin, previous, character);
+            const std::size_t mask = m_slots.size() - 1;
+            for (std::size_t slot = slotOf(key); ; slot = (slot + 1) & mask) {
+                const uint64_t entry = m_slots[slot];
+                if (entry == kEmpty) {
+                    return kUnknown;
+                }
+                if ((entry >> kWidthBits) == key) {
+                    return int32_t(entry & kWidthMask) - kWidthBias;
+                }
+            }
+        }
+        void note(bool latin, char32_t previous, char32_t character, int32_t width);
+        std::size_t size() const { return m_held; }
+        std::size_t bytes() const { return m_slots.size() * sizeof(uint64_t); }
+
+    private:
+        static constexpr int kWidthBits = 21;
+        static constexpr uint64_t kWidthMask = (uint64_t(1) << kWidthBits) - 1;
+        static constexpr int32_t kWidthBias = int32_t(1) << (kWidthBits - 1);
+        static constexpr char32_t kLastCharacter = 0x10FFFF;
+        static constexpr uint64_t kEmpty = 0;
+        static constexpr std::size_t kFirstSlots = 64;
+        // The face, character before and character in 43 bits, plus one so that no key is 0.
+        static uint64_t keyOf(bool latin, char32_t previous, char32_t character)
+        {
+            return ((uint64_t(latin) << 42) | (uint64_t(previous) << 21) | uint64_t(character)) + 1;
+        }
+        // The slot a key is first looked for in: every bit of the key moves the high bits of the product.
+        std::size_t slotOf(uint64_t key) const
+        {
+            key ^= key >> 21;
+            return std::size_t((key * 0x9E3779B97F4A7C15u) >> m_shift);
+        }
+        // Puts an entry whose key the table does not hold in the first empty slot from its place.
+        void put(uint64_t entry);
+        void grow();
+
+        std::vector<uint64_t> m_slots;
+        std::size_t m_held = 0; // widths kept
+        int m_shift = 64; // 64 less the bits of the slots' count
+    };
+
     static constexpr std::size_t kAsciiRows = 129; // the ASCII characters before, and none (the last row)
     static constexpr std::size_t kRowWidths = 128;
     struct Font
@@ -89,13 +144,9 @@ private:
         // each row made at its first width (a font set for a few words holds a few rows, not all 129); no rows
         // until the first width is noted.
         std::vector<std::unique_ptr<int16_t[]>> asciiRows;
-        std::unordered_map<uint64_t, int32_t> others;
+        OtherWidths others;
     };
     static std::size_t rowOf(char32_t previous) { return previous == kAlone ? kAsciiRows - 1 : previous; }
-    static uint64_t keyOf(bool latin, char32_t previous, char32_t character)
-    {
-        return (uint64_t(latin) << 42) | (uint64_t(previous) << 21) | uint64_t(character);
-    }
 
     std::map<std::tuple<int32_t, std::string, bool, bool>, Font> m_fonts;
     Font* m_font = nullptr;

@@ -37,23 +37,30 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 } // namespace
 
 // One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
-// first use and published through an atomic pointer (those past the first page through a directory made with the
-// first of them), so that a known width is read without the lock; a unit still unknown reads as kUnknown and is
-// measured under the lock.
+// first use and published through an atomic pointer (those past the first page through a group of sixteen pages
+// made with the first of them), so that a known width is read without the lock; a unit still unknown reads as
+// kUnknown and is measured under the lock, as is a unit wider than a page's slot holds (a font of tens of thousands
+// of pixels).
 class TextWidthCache::Font
 {
 public:
     Font(int pixelSize, const QString& family, bool bold, bool italic)
         : m_metrics(makeFont(pixelSize, family, bold, italic))
-    { }
+    {
+        for (std::atomic<Group*>& group : m_groups) {
+            group.store(nullptr, std::memory_order_relaxed);
+        }
+    }
     ~Font()
     {
         delete m_firstPage.load(std::memory_order_relaxed);
-        if (const Directory* directory = m_directory.load(std::memory_order_relaxed)) {
-            for (const std::atomic<Page*>& page : directory->pages) {
-                delete page.load(std::memory_order_relaxed);
+        for (const std::atomic<Group*>& place : m_groups) {
+            if (const Group* group = place.load(std::memory_order_relaxed)) {
+                for (const std::atomic<Page*>& page : group->pages) {
+                    delete page.load(std::memory_order_relaxed);
+                }
+                delete group;
             }
-            delete directory;
         }
     }
     Font(const Font&) = delete;
@@ -68,11 +75,20 @@ public:
             }
         }
         MutexLock lock(&m_mutex);
-        std::atomic<int>& slot = pageFor(unit)->widths[unit & 0xff];
+        std::atomic<int16_t>& slot = pageFor(unit)->widths[unit & 0xff];
         int width = slot.load(std::memory_order_relaxed);
-        if (width == kUnknown) { // another thread may have measured it meanwhile
-            width = widthIn(m_metrics, QString(QChar(unit)));
-            slot.store(width, std::memory_order_relaxed);
+        if (width != kUnknown) { // another thread measured it meanwhile
+            return width;
+        }
+        const auto wide = m_wideUnits.constFind(unit);
+        if (wide != m_wideUnits.constEnd()) {
+            return wide.value();
+        }
+        width = widthIn(m_metrics, QString(QChar(unit)));
+        if (width > kUnknown && width <= INT16_MAX) {
+            slot.store(static_cast<int16_t>(width), std::memory_order_relaxed);
+        } else {
+            m_wideUnits.insert(unit, width);
         }
         return width;
     }
@@ -132,6 +148,22 @@ public:
         return bytes;
     }
 
+    // Bytes held by the pages of single units and their groups.
+    std::size_t pageBytes()
+    {
+        MutexLock lock(&m_mutex);
+        std::size_t bytes = m_firstPage.load(std::memory_order_relaxed) != nullptr ? sizeof(Page) : 0;
+        for (const std::atomic<Group*>& place : m_groups) {
+            if (const Group* group = place.load(std::memory_order_relaxed)) {
+                bytes += sizeof(Group);
+                for (const std::atomic<Page*>& page : group->pages) {
+                    bytes += page.load(std::memory_order_relaxed) != nullptr ? sizeof(Page) : 0;
+                }
+            }
+        }
+        return bytes;
+    }
+
     int textWidth(const QString& text)
     {
         if (text.size() == 1) {
@@ -148,28 +180,28 @@ public:
     }
 
 private:
-    static constexpr int kUnknown = -1;
+    static constexpr int16_t kUnknown = INT16_MIN;
     struct Page
     {
         Page()
         {
-            for (std::atomic<int>& width : widths) {
+            for (std::atomic<int16_t>& width : widths) {
                 width.store(kUnknown, std::memory_order_relaxed);
             }
         }
-        std::array<std::atomic<int>, 256> widths;
+        std::array<std::atomic<int16_t>, 256> widths;
     };
-    // The pages of the units from 256 on, by unit / 256 (entry 0 unused). Most fonts of a book measure Latin
-    // letters only and never make one.
-    struct Directory
+    // Sixteen pages of units from 256 on, by unit / 256 % 16 (entry 0 of the first group unused): a font of a
+    // Latin book makes one for its dashes and quotation marks, one of a CJK book a few.
+    struct Group
     {
-        Directory()
+        Group()
         {
             for (std::atomic<Page*>& page : pages) {
                 page.store(nullptr, std::memory_order_relaxed);
             }
         }
-        std::array<std::atomic<Page*>, 256> pages;
+        std::array<std::atomic<Page*>, 16> pages;
     };
 
     // The page of `unit` when it has been made, read without the lock.
@@ -178,20 +210,21 @@ private:
         if (unit < 256) {
             return m_firstPage.load(std::memory_order_acquire);
         }
-        const Directory* directory = m_directory.load(std::memory_order_acquire);
-        return directory != nullptr ? directory->pages[unit >> 8].load(std::memory_order_acquire) : nullptr;
+        const Group* group = m_groups[unit >> 12].load(std::memory_order_acquire);
+        return group != nullptr ? group->pages[(unit >> 8) & 0xf].load(std::memory_order_acquire) : nullptr;
     }
-    // The page of `unit`, made (and its directory) when missing.
+    // The page of `unit`, made (and its group) when missing.
     Page* pageFor(char16_t unit) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
         std::atomic<Page*>* place = &m_firstPage;
         if (unit >= 256) {
-            Directory* directory = m_directory.load(std::memory_order_relaxed);
-            if (directory == nullptr) {
-                directory = new Directory();
-                m_directory.store(directory, std::memory_order_release);
+            std::atomic<Group*>& groupPlace = m_groups[unit >> 12];
+            Group* group = groupPlace.load(std::memory_order_relaxed);
+            if (group == nullptr) {
+                group = new Group();
+                groupPlace.store(group, std::memory_order_release);
             }
-            place = &directory->pages[unit >> 8];
+            place = &group->pages[(unit >> 8) & 0xf];
         }
         Page* page = place->load(std::memory_order_relaxed);
         if (page == nullptr) {
@@ -204,15 +237,18 @@ private:
     // Pairs by a hash of their two units, each in 32 bits: what the slot's place leaves unknown of the pair's
     // hashed key, how many slots past its own place the pair sits (a pair whose place is taken goes to one of the
     // next kProbes - 1 slots), and the pair's kerning (its width less that of its second unit alone, which is
-    // read from the pages); 0 when empty. A slot is never emptied, so a pair is looked for from its place up to
-    // the first empty slot. A pair kerned by more than a slot holds is kept under the lock (m_unusualPairs). A
-    // font's table is made at its first pair with room for a few hundred, and made twice as large, the pairs it
-    // knows moved over, whenever a quarter of its slots is taken or a new pair finds its place and the slots after
-    // it taken, up to kMaxPairBits: a face used for a few words (a heading, a subscript) holds a few KiB, the face
-    // of the running text the room for thousands of pairs, and each pair is shaped once. Only in the largest table
+    // read from the pages), biased so that no kept pair reads 0; 0 when empty. A slot is never emptied, so a pair
+    // is looked for from its place up to the first empty slot. A pair kerned by more than a slot holds is kept
+    // under the lock (m_unusualPairs). A font's table is made at its first pair with room for a few hundred, and
+    // made twice as large, the pairs it knows moved over, whenever half of its slots is taken or a new pair finds
+    // its place and the slots after it taken, up to kMaxPairBits: a face used for a few words (a heading, a
+    // subscript) holds a few KiB, the face of the running text the room for thousands of pairs, and each pair is
+    // shaped once. With eight slots to choose from, a table is a third to a half full before a pair finds none
+    // free, so right after a table grew a font holds some 32 to 48 bytes a pair, the tables it gave up included,
+    // and fewer as the new table fills. Only in the largest table
     // does such a pair take over its place; the pair it pushes out is measured again when it comes back. A table
-    // given up for a larger one stays until the font goes, since another thread may still be reading it (its pairs
-    // are right, only fewer).
+    // given up for a larger one stays until the font goes, since another thread may still be reading it (its
+    // pairs are right, only fewer).
     static constexpr int kFirstPairBits = 8;
     static constexpr int kMaxPairBits = 14;
     class PairTable
@@ -231,7 +267,7 @@ private:
         std::size_t bytes() const { return size() * sizeof(std::atomic<uint32_t>); }
 
         // Whether a kerning of `kerning` pixels fits a slot.
-        static bool fits(int kerning) { return kerning >= -kKerningBias && kerning < kKerningBias; }
+        static bool fits(int kerning) { return kerning > -kKerningBias && kerning < kKerningBias; }
 
         // The kerning of the pair `key` when the table holds it.
         bool find(uint32_t key, int* kerning) const
@@ -254,7 +290,7 @@ private:
         // Whether it found such a slot.
         bool put(uint32_t key, int kerning, bool pushOut)
         {
-            return putHashed(hash(key), kKnown | uint32_t(kerning + kKerningBias), pushOut);
+            return putHashed(hash(key), uint32_t(kerning + kKerningBias), pushOut);
         }
         // Puts every pair `smaller` holds into this table, which is larger; the number of pairs it holds after.
         std::size_t takeOver(const PairTable& smaller)
@@ -276,20 +312,28 @@ private:
         }
 
     private:
-        // The low byte of an entry: the pair's distance from its own place, the known mark and the biased
-        // kerning; the bits of the hashed key that the slot's place does not give sit above it (32 - bits of
+        // The low byte of an entry: the pair's distance from its own place and the biased kerning (1 to 31,
+        // never 0); the bits of the hashed key that the slot's place does not give sit above it (32 - bits of
         // them, so a table has at least 2^8 slots).
         static constexpr int kTagShift = 8;
-        static constexpr int kDistanceShift = 6;
-        static constexpr uint32_t kDistanceMask = 0x3;
+        static constexpr int kDistanceShift = 5;
+        static constexpr uint32_t kDistanceMask = 0x7;
         static constexpr uint32_t kProbes = kDistanceMask + 1;
-        static constexpr uint32_t kValueBits = 0x3f; // the known mark and the kerning
-        static constexpr uint32_t kKnown = 0x20;
-        static constexpr uint32_t kKerningMask = 0x1f;
+        static constexpr uint32_t kValueBits = 0x1f; // the biased kerning
+        static constexpr uint32_t kKerningMask = kValueBits;
         static constexpr int kKerningBias = 16;
 
-        // A one-to-one mix of the key (an odd multiplier), whose high bits choose the slot.
-        static uint32_t hash(uint32_t key) { return key * 2654435761u; }
+        // A one-to-one mix of the key, whose high bits choose the slot: every bit of both units moves them
+        // (multiplying alone left the pairs of a few ideographs, whose units differ in their low bits, in a few
+        // crowded runs of slots).
+        static uint32_t hash(uint32_t key)
+        {
+            key ^= key >> 16;
+            key *= 0x85ebca6bu;
+            key ^= key >> 13;
+            key *= 0xc2b2ae35u;
+            return key ^ (key >> 16);
+        }
         uint32_t tagMask() const { return (uint32_t(1) << (32 - m_bits)) - 1; }
         std::size_t slotOf(uint32_t hashed, uint32_t distance) const
         {
@@ -323,12 +367,12 @@ private:
     };
     static_assert(kFirstPairBits >= 8, "an entry holds the hashed key's bits its slot's place does not give");
 
-    // Keeps the kerning of the pair `key`, growing the table first when a quarter of its slots is taken, and
-    // also when the pair's slots all hold other pairs: below the largest table no pair is pushed out.
+    // Keeps the kerning of the pair `key`, growing the table first when half of its slots is taken, and also
+    // when the pair's slots all hold other pairs: below the largest table no pair is pushed out.
     void notePair(uint32_t key, int kerning) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
         PairTable* pairs = m_pairTables.empty() ? nullptr : m_pairTables.back().get();
-        if (pairs == nullptr || (m_pairsHeld >= pairs->size() / 4 && pairs->bits() < kMaxPairBits)) {
+        if (pairs == nullptr || (m_pairsHeld >= pairs->size() / 2 && pairs->bits() < kMaxPairBits)) {
             pairs = largerPairTable(pairs);
         }
         while (!pairs->put(key, kerning, pairs->bits() >= kMaxPairBits)) {
@@ -355,11 +399,12 @@ private:
     std::size_t m_pairsHeld GUARDED_BY(m_mutex) = 0; // pairs the last table holds
     std::size_t m_shapedPairs GUARDED_BY(m_mutex) = 0;
     std::atomic<Page*> m_firstPage {nullptr}; // units below 256; owned; written under m_mutex
-    std::atomic<Directory*> m_directory {nullptr}; // owned; written under m_mutex
+    std::array<std::atomic<Group*>, 16> m_groups; // units from 256 on, by unit / 4096; owned; written under m_mutex
     Mutex m_mutex;
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
     QHash<QString, int> m_texts GUARDED_BY(m_mutex); // texts of more than one UTF-16 unit
     QHash<uint32_t, int> m_unusualPairs GUARDED_BY(m_mutex); // widths of pairs kerned beyond a slot's room
+    QHash<char16_t, int> m_wideUnits GUARDED_BY(m_mutex); // widths beyond a page slot's room
 };
 
 TextWidthCache::TextWidthCache() = default;
@@ -382,6 +427,16 @@ std::size_t TextWidthCache::pairTableBytes()
     std::size_t bytes = 0;
     for (const auto& font : m_fonts) {
         bytes += font.second->pairBytes();
+    }
+    return bytes;
+}
+
+std::size_t TextWidthCache::unitPageBytes()
+{
+    MutexLock lock(&m_mutex);
+    std::size_t bytes = 0;
+    for (const auto& font : m_fonts) {
+        bytes += font.second->pageBytes();
     }
     return bytes;
 }

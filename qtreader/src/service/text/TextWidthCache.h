@@ -75,6 +75,8 @@ public:
 
     // Bytes the fonts made so far hold for the widths of character pairs.
     std::size_t pairTableBytes();
+    // Bytes the fonts made so far hold for the widths of single UTF-16 units, in pages and their groups.
+    std::size_t unitPageBytes();
     // Character pairs measured through the toolkit so far, in every font made (textWidthAfter): a pair once per
     // font, unless its font keeps more pairs than its table has room for.
     std::size_t shapedPairs();

@@ -95,4 +95,67 @@ TEST(CharWidthMemoTest, AFontHoldsRoomForTheCharactersItMet)
     EXPECT_LE(memo.asciiTableBytes(), std::size_t(kFonts) * 4096);
 }
 
+// The widths of a CJK book's running text, every ideograph after every other one it meets, are found again after
+// the memo has grown its table many times over, and a pair never noted is not found; a width noted again replaces
+// the first. They take some 11 to 22 bytes each, where a node each took more than 40.
+TEST(CharWidthMemoTest, TensOfThousandsOfPairsAreFoundAgainInLittleRoom)
+{
+    CharWidthMemo memo;
+    memo.selectFont(18, "serif", false, false);
+    constexpr char32_t kFirst = 0x4E00;
+    constexpr int kCharacters = 200;
+    const auto widthOf = [](bool latin, char32_t previous, char32_t character) {
+        return int32_t((previous * 7 + character * 3 + (latin ? 1 : 0)) % 4001) - 2000;
+    };
+    std::size_t noted = 0;
+    for (const bool latin : {false, true}) {
+        for (char32_t previous = kFirst; previous < kFirst + kCharacters; ++previous) {
+            for (char32_t character = kFirst; character < kFirst + kCharacters; character += 2) {
+                memo.note(latin, previous, character, widthOf(latin, previous, character));
+                ++noted;
+            }
+        }
+    }
+    for (char32_t character = kFirst; character < kFirst + kCharacters; character += 2) {
+        memo.note(false, kAlone, character, widthOf(false, kAlone, character) + 1); // replaced below
+        memo.note(false, kAlone, character, widthOf(false, kAlone, character));
+        ++noted;
+    }
+    ASSERT_EQ(noted, std::size_t(2 * kCharacters * kCharacters / 2 + kCharacters / 2));
+
+    int wrong = 0;
+    for (const bool latin : {false, true}) {
+        for (const char32_t previous : {kAlone, char32_t(kFirst + 1), char32_t(kFirst + kCharacters - 1)}) {
+            for (char32_t character = kFirst - 2; character < kFirst + kCharacters + 2; ++character) {
+                const bool wasNoted = character >= kFirst && character < kFirst + kCharacters &&
+                                      (character - kFirst) % 2 == 0 && (previous != kAlone || !latin);
+                const int32_t expected = wasNoted ? widthOf(latin, previous, character) : kUnknown;
+                wrong += memo.find(latin, previous, character) != expected ? 1 : 0;
+            }
+        }
+    }
+    for (const bool latin : {false, true}) { // every pair noted
+        for (char32_t previous = kFirst; previous < kFirst + kCharacters; ++previous) {
+            for (char32_t character = kFirst; character < kFirst + kCharacters; character += 2) {
+                wrong += memo.find(latin, previous, character) != widthOf(latin, previous, character) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The extreme widths a slot holds, and one beyond them (not kept: measured again).
+    char32_t character = 0x3001;
+    for (const int32_t width : {-(int32_t(1) << 20), (int32_t(1) << 20) - 1, int32_t(1) << 20}) {
+        memo.note(false, 0x3000, character, width);
+        EXPECT_EQ(memo.find(false, 0x3000, character), width == int32_t(1) << 20 ? kUnknown : width) << width;
+        ++character;
+    }
+    EXPECT_LE(memo.heldBytes(), noted * 22);
+    EXPECT_EQ(memo.asciiTableBytes(), 0u);
+
+    memo.clear();
+    memo.selectFont(18, "serif", false, false);
+    EXPECT_EQ(memo.find(false, kFirst, kFirst), kUnknown);
+    EXPECT_EQ(memo.heldBytes(), 0u);
+}
+
 } // namespace

@@ -273,6 +273,78 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
     EXPECT_LE(cache.pairTableBytes(), std::size_t(kFonts) * 4096);
 }
 
+// A font holds some 16/f bytes for each pair it keeps right after a table grew at f full (the tables it gave up
+// included; a third to a half full: 32 to 48 bytes) and fewer as the new table fills, whether it saw a few dozen
+// pairs or a few thousand: with four slots to choose from and the units only multiplied, a table grew when a sixth
+// of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the running text's face held
+// 55 to 64 bytes a pair at 45 and 64 characters. Pairs of the first characters of a real chapter, each pair once, in the
+// application's face and a Latin one; 40 and 51 characters end just after a table grew (1,600 pairs in 64,512
+// bytes, 2,601 in 130,048).
+TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
+{
+    for (const Chapter& chapter : testChapters()) {
+        const std::vector<std::string> characters = chapterCharacters(chapter);
+        for (const std::size_t count :
+             {std::size_t(8), std::size_t(24), std::size_t(40), std::size_t(45), std::size_t(51), std::size_t(64)}) {
+            ASSERT_GE(characters.size(), count);
+            for (const QString& family : {QString(), kSerif}) {
+                SCOPED_TRACE(testing::Message()
+                             << chapter.name << ", " << count << " characters, " << family.toStdString());
+                TextWidthCache cache;
+                TextWidthCache::Font* const font = cache.font(20, family);
+                for (std::size_t first = 0; first < count; ++first) {
+                    for (std::size_t second = 0; second < count; ++second) {
+                        static_cast<void>(TextWidthCache::textWidthAfter(font, characters[first], characters[second]));
+                    }
+                }
+                const std::size_t pairs = count * count;
+                EXPECT_LE(cache.pairTableBytes(), std::max<std::size_t>(52 * pairs, 1024)) << pairs << " pairs";
+            }
+        }
+    }
+}
+
+// A font keeps the widths of single characters in a few hundred bytes for each block of 256 characters its text
+// uses, and a book's fonts for headings and spans mostly use two: the ASCII letters, and the dashes and quotation
+// marks of the block from U+2000. Each font made a directory of 2 KiB for any character past U+00FF, and a page of
+// 1 KiB per block.
+TEST(TextWidthCacheTest, AFontHoldsLittleForTheWidthsOfSingleCharacters)
+{
+    TextWidthCache cache;
+    const QString heading = QStringLiteral("\u201CThe Whale\u201D \u2014 Chapter 1, \u2018Loomings\u2019");
+    constexpr int kFonts = 40;
+    for (int size = 10; size < 10 + kFonts; ++size) {
+        TextWidthCache::Font* const font = cache.font(size, kSerif);
+        for (int i = 0; i < heading.size(); ++i) {
+            EXPECT_EQ(TextWidthCache::textWidth(font, heading.mid(i, 1)),
+                      TextWidthCache::measureUncached(size, heading.mid(i, 1), kSerif));
+        }
+    }
+    EXPECT_LE(cache.unitPageBytes(), std::size_t(kFonts) * 1280);
+}
+
+// A character wider than a page's slot holds (a font tens of thousands of pixels high) is as wide as the font
+// sets it, measured and known, and so are the characters of its page.
+TEST(TextWidthCacheTest, ACharacterOfTensOfThousandsOfPixelsKeepsItsWidth)
+{
+    TextWidthCache cache;
+    const QString text = QStringLiteral("W\u2014i\u4E2D");
+    bool wide = false;
+    for (const int size : {20000, 40000, 70000}) {
+        TextWidthCache::Font* const font = cache.font(size, QString());
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < text.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "unit " << i << " at " << size << ", round " << round);
+                const int expected = TextWidthCache::measureUncached(size, text.mid(i, 1), QString());
+                wide = wide || expected > 32767;
+                EXPECT_EQ(TextWidthCache::textWidth(font, text.mid(i, 1)), expected);
+                EXPECT_EQ(TextWidthCache::textWidth(font, text.mid(i, 1).toStdString()), expected);
+            }
+        }
+    }
+    EXPECT_TRUE(wide) << "no character was wider than 32,767 pixels: the wide case went untested";
+}
+
 // The pairs of a font that measures thousands of them are right whichever table they are read from while it
 // grows, with two threads measuring them at once (the engine's UTF-8 form and the layout's), and the font keeps
 // at most twice the room of its largest table, four bytes a slot.
