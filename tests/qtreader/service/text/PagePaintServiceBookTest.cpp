@@ -1871,6 +1871,78 @@ TEST_F(PagePaintServiceBookDirectionTest, AMarkOnAWordInACellIsDrawnAsOnALineOfT
     }
 }
 
+// Tables whose cells are shaded inside a shaded box: the table's own background, a row's, a block's around the
+// table, and a block's around the paragraph before the table that runs on over it.
+class PagePaintServiceShadedTableTest : public PagePaintServiceRightToLeftBlockTest
+{
+protected:
+    std::string bookPath() override
+    {
+        EpubMembers members = readTestBookMembers(bookFile());
+        const auto table = [](const std::string& name, const std::string& rowAttributes) {
+            return "<tr" + rowAttributes + "><td class=\"cell\">" + name + " one</td><td>" + name + "x</td></tr>"
+                + "<tr" + rowAttributes + "><td class=\"cell\">" + name + " two</td><td>" + name + "y</td></tr>";
+        };
+        setMember(members, "OEBPS/copyright.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+                  "<style>.box { background-color: #2040A0 } .cell { background-color: #F0C000 }</style>"
+                  "</head><body><p>Lumivel</p>"
+                  "<table class=\"box\">"
+                      + table("tableshade", "") + "</table><p>Lumivel</p><table>" + table("rowshade", " class=\"box\"")
+                      + "</table><p>Lumivel</p><div class=\"box\"><table>" + table("blockshade", "")
+                      + "</table></div><p>Lumivel</p><div class=\"box\"><p>Lumivel</p><table>" + table("runshade", "")
+                      + "</table></div></body></html>");
+        return writeEpub(m_folder, "israelsailing-shaded.epub", members);
+    }
+};
+
+// A shaded cell stays shaded in a shaded table, row or block: its background lies over the box's, as the cell lies
+// in the box, whichever line of the page the box's background is drawn with.
+TEST_F(PagePaintServiceShadedTableTest, ACellsBackgroundLiesOverTheBackgroundOfTheBoxAroundIt)
+{
+    const QColor cellColour(QStringLiteral("#F0C000"));
+    for (const char* name : {"tableshade", "rowshade", "blockshade", "runshade"}) {
+        for (const char* row : {"one", "two"}) {
+            SCOPED_TRACE(::testing::Message() << name << " " << row);
+            TextLine* line = nullptr;
+            int32_t pageLeft = 0;
+            ASSERT_FALSE(findLine(std::string(name) + " " + row, &line, &pageLeft).empty());
+            ASSERT_NE(line, nullptr);
+            ASSERT_NE(line->table, nullptr);
+            const TextTableCell& cell = *line->table->cells.front();
+            TextPagePair& pair = *m_service->getTextPagePair();
+            TextPage* page = pageLeft == 0 ? &pair.leftPage : &pair.rightPage;
+            QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            RecordingPainterService recorder(&painter);
+            PagePaintService& pages = m_service->pagePaint();
+            pages.drawLineBackgrounds(page, &recorder);
+            pages.drawTextLines(page, 0, &recorder);
+            painter.end();
+            const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                // Set LUMIVEL_SHOT_DIR to keep a picture of each row ("shaded-cell-<table>-<row>.png").
+                image.copy(cell.x - 40, cell.y - 40, 2 * cell.width + 80, cell.height + 80)
+                    .save(QDir(shots).filePath(
+                        QStringLiteral("shaded-cell-%1-%2.png").arg(QLatin1String(name), QLatin1String(row))));
+            }
+            // A strip at the cell's right side, clear of its words.
+            int shaded = 0;
+            int all = 0;
+            for (int y = cell.y + 2; y < cell.y + cell.height - 2; ++y) {
+                for (int x = cell.x + cell.width - 10; x < cell.x + cell.width - 2; ++x) {
+                    ++all;
+                    shaded += QColor(image.pixel(x, y)) == cellColour ? 1 : 0;
+                }
+            }
+            ASSERT_GT(all, 0);
+            EXPECT_EQ(shaded, all) << "pixels of the strip in the cell's colour";
+        }
+    }
+}
+
 const RightToLeftCase kRightToLeftCases[] = {
     // The copyright page: "the publisher Helicon Books 2012".
     {"epub/israelsailing.epub",
