@@ -1872,7 +1872,8 @@ TEST_F(PagePaintServiceBookDirectionTest, AMarkOnAWordInACellIsDrawnAsOnALineOfT
 }
 
 // Tables whose cells are shaded inside a shaded box: the table's own background, a row's, a block's around the
-// table, and a block's around the paragraph before the table that runs on over it.
+// table, a block's around the paragraph before the table that runs on over it, and a shaded paragraph right after
+// the table.
 class PagePaintServiceShadedTableTest : public PagePaintServiceRightToLeftBlockTest
 {
 protected:
@@ -1892,7 +1893,8 @@ protected:
                       + table("tableshade", "") + "</table><p>Lumivel</p><table>" + table("rowshade", " class=\"box\"")
                       + "</table><p>Lumivel</p><div class=\"box\"><table>" + table("blockshade", "")
                       + "</table></div><p>Lumivel</p><div class=\"box\"><p>Lumivel</p><table>" + table("runshade", "")
-                      + "</table></div></body></html>");
+                      + "</table></div><table>" + table("aboveshade", "")
+                      + "</table><p class=\"box\">Lumivel</p></body></html>");
         return writeEpub(m_folder, "israelsailing-shaded.epub", members);
     }
 };
@@ -1902,7 +1904,7 @@ protected:
 TEST_F(PagePaintServiceShadedTableTest, ACellsBackgroundLiesOverTheBackgroundOfTheBoxAroundIt)
 {
     const QColor cellColour(QStringLiteral("#F0C000"));
-    for (const char* name : {"tableshade", "rowshade", "blockshade", "runshade"}) {
+    for (const char* name : {"tableshade", "rowshade", "blockshade", "runshade", "aboveshade"}) {
         for (const char* row : {"one", "two"}) {
             SCOPED_TRACE(::testing::Message() << name << " " << row);
             TextLine* line = nullptr;
