@@ -1945,6 +1945,81 @@ TEST_F(PagePaintServiceShadedTableTest, ACellsBackgroundLiesOverTheBackgroundOfT
     }
 }
 
+// A selection from a paragraph into a table, over a whole cell into the next: the selected words of the cells are
+// drawn in the colour of the selected words of the paragraph, the others in the colour of the words outside it.
+TEST_F(PagePaintServiceShadedTableTest, ASelectionFromAParagraphAcrossCellsColoursTheirWordsAsTheParagraphs)
+{
+    m_service->handler().useStyle(QStringLiteral("4")); // the dark theme: selected words far from the others
+    TextLine* row = nullptr;
+    int32_t pageLeft = 0;
+    const std::vector<ElementArea*> end = findLine("tableshadex", &row, &pageLeft);
+    ASSERT_FALSE(end.empty());
+    TextPagePair& pair = *m_service->getTextPagePair();
+    TextPage* page = pageLeft == 0 ? &pair.leftPage : &pair.rightPage;
+    // The letters of the paragraphs before and after the table, and of the cells of its rows.
+    std::vector<ElementArea*> before;
+    std::vector<ElementArea*> after;
+    std::vector<ElementArea*> cells;
+    for (const QPointer<TextLine>& line : page->lines) {
+        if (line.isNull()) {
+            continue;
+        }
+        if (line->table == nullptr) {
+            if (textOf(wordsOf(*line)) == "Lumivel") {
+                (cells.empty() ? before : after) = wordsOf(*line);
+            }
+        } else if (after.empty()) {
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (!area.isNull() && !area->element.isNull()
+                            && area->element->getKind() == TextElement::kWord) {
+                            cells.push_back(area.data());
+                        }
+                    }
+                }
+            }
+        }
+        if (!after.empty()) {
+            break;
+        }
+    }
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    ASSERT_FALSE(cells.empty());
+    PagePaintService& pages = m_service->pagePaint();
+    pages.startSelection(before.front());
+    pages.getTextSelection()->setEndPosition(end.back());
+    pages.getTextSelection()->setBackground(QStringLiteral("1"));
+    QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    RecordingPainterService recorder(&painter);
+    pages.drawLineBackgrounds(page, &recorder);
+    pages.addSelectionToPage(page, &page->stresses);
+    m_service->paintStresses(&recorder, page, 0, page->stresses);
+    recorder.clear();
+    pages.drawTextLines(page, 0, &recorder);
+    painter.end();
+    const std::vector<Call> texts = recorder.callsNamed(QStringLiteral("drawText"));
+    // The pen of the text drawn at the letter's place.
+    const auto penOf = [&texts](const ElementArea* area) {
+        for (const Call& call : texts) {
+            if (qRound(call.point.y()) == area->baseline && std::abs(qRound(call.point.x()) - area->left) <= 2) {
+                return call.pen.color().name().toStdString();
+            }
+        }
+        return std::string("none");
+    };
+    const std::string selected = penOf(before.front());
+    const std::string outside = penOf(after.front());
+    ASSERT_NE(selected, outside);
+    const int64_t last = end.back()->getCurrentNumber();
+    for (ElementArea* area : cells) {
+        SCOPED_TRACE(::testing::Message() << textOf({area}) << " at " << area->left << "," << area->baseline);
+        EXPECT_EQ(penOf(area), area->getCurrentNumber() <= last ? selected : outside);
+    }
+}
+
 const RightToLeftCase kRightToLeftCases[] = {
     // The copyright page: "the publisher Helicon Books 2012".
     {"epub/israelsailing.epub",
