@@ -461,17 +461,6 @@ void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* paint
         painter->clipBelow(bottom);
     }
     for (const QPointer<TextLine>& line : page->lines) {
-        if (!line.isNull() && line->table != nullptr) {
-            // A cell's background lies under the marks on its words, as a paragraph's does (the marks are painted
-            // after the backgrounds, the words after the marks).
-            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
-                if (cell != nullptr && !cell->style.isNull() && cell->style->backgroundColor.has_value()) {
-                    painter->setPenColor(QColor(Qt::transparent));
-                    painter->setBrushColor(*cell->style->backgroundColor);
-                    painter->drawRect(cell->x, cell->y, cell->width, cell->height);
-                }
-            }
-        }
         if (line.isNull() || line->style.isNull() || !line->style->backgroundColor.has_value()
             || line->blockRect == nullptr) {
             continue;
@@ -480,6 +469,21 @@ void PagePaintService::drawLineBackgrounds(TextPage* page, PainterService* paint
         painter->setBrushColor(*line->style->backgroundColor);
         const QRect& box = *line->blockRect;
         painter->drawRect(box.x(), box.y(), box.width(), box.height());
+    }
+    // A cell's background lies over every box (a shaded table, row or block around the table hangs its box on the
+    // run's first line, which may be a row's own line) and under the marks on its words, as a paragraph's does
+    // (the marks are painted after the backgrounds, the words after the marks).
+    for (const QPointer<TextLine>& line : page->lines) {
+        if (line.isNull() || line->table == nullptr) {
+            continue;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+            if (cell != nullptr && !cell->style.isNull() && cell->style->backgroundColor.has_value()) {
+                painter->setPenColor(QColor(Qt::transparent));
+                painter->setBrushColor(*cell->style->backgroundColor);
+                painter->drawRect(cell->x, cell->y, cell->width, cell->height);
+            }
+        }
     }
     if (bottom != INT32_MAX) {
         painter->unclip();

@@ -1871,6 +1871,155 @@ TEST_F(PagePaintServiceBookDirectionTest, AMarkOnAWordInACellIsDrawnAsOnALineOfT
     }
 }
 
+// Tables whose cells are shaded inside a shaded box: the table's own background, a row's, a block's around the
+// table, a block's around the paragraph before the table that runs on over it, and a shaded paragraph right after
+// the table.
+class PagePaintServiceShadedTableTest : public PagePaintServiceRightToLeftBlockTest
+{
+protected:
+    std::string bookPath() override
+    {
+        EpubMembers members = readTestBookMembers(bookFile());
+        const auto table = [](const std::string& name, const std::string& rowAttributes) {
+            return "<tr" + rowAttributes + "><td class=\"cell\">" + name + " one</td><td>" + name + "x</td></tr>"
+                + "<tr" + rowAttributes + "><td class=\"cell\">" + name + " two</td><td>" + name + "y</td></tr>";
+        };
+        setMember(members, "OEBPS/copyright.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+                  "<style>.box { background-color: #2040A0 } .cell { background-color: #F0C000 }</style>"
+                  "</head><body><p>Lumivel</p>"
+                  "<table class=\"box\">"
+                      + table("tableshade", "") + "</table><p>Lumivel</p><table>" + table("rowshade", " class=\"box\"")
+                      + "</table><p>Lumivel</p><div class=\"box\"><table>" + table("blockshade", "")
+                      + "</table></div><p>Lumivel</p><div class=\"box\"><p>Lumivel</p><table>" + table("runshade", "")
+                      + "</table></div><table>" + table("aboveshade", "")
+                      + "</table><p class=\"box\">Lumivel</p></body></html>");
+        return writeEpub(m_folder, "israelsailing-shaded.epub", members);
+    }
+};
+
+// A shaded cell stays shaded in a shaded table, row or block: its background lies over the box's, as the cell lies
+// in the box, whichever line of the page the box's background is drawn with.
+TEST_F(PagePaintServiceShadedTableTest, ACellsBackgroundLiesOverTheBackgroundOfTheBoxAroundIt)
+{
+    const QColor cellColour(QStringLiteral("#F0C000"));
+    for (const char* name : {"tableshade", "rowshade", "blockshade", "runshade", "aboveshade"}) {
+        for (const char* row : {"one", "two"}) {
+            SCOPED_TRACE(::testing::Message() << name << " " << row);
+            TextLine* line = nullptr;
+            int32_t pageLeft = 0;
+            ASSERT_FALSE(findLine(std::string(name) + " " + row, &line, &pageLeft).empty());
+            ASSERT_NE(line, nullptr);
+            ASSERT_NE(line->table, nullptr);
+            const TextTableCell& cell = *line->table->cells.front();
+            TextPagePair& pair = *m_service->getTextPagePair();
+            TextPage* page = pageLeft == 0 ? &pair.leftPage : &pair.rightPage;
+            QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            RecordingPainterService recorder(&painter);
+            PagePaintService& pages = m_service->pagePaint();
+            pages.drawLineBackgrounds(page, &recorder);
+            pages.drawTextLines(page, 0, &recorder);
+            painter.end();
+            const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                // Set LUMIVEL_SHOT_DIR to keep a picture of each row ("shaded-cell-<table>-<row>.png").
+                image.copy(cell.x - 40, cell.y - 40, 2 * cell.width + 80, cell.height + 80)
+                    .save(QDir(shots).filePath(
+                        QStringLiteral("shaded-cell-%1-%2.png").arg(QLatin1String(name), QLatin1String(row))));
+            }
+            // A strip at the cell's right side, clear of its words.
+            int shaded = 0;
+            int all = 0;
+            for (int y = cell.y + 2; y < cell.y + cell.height - 2; ++y) {
+                for (int x = cell.x + cell.width - 10; x < cell.x + cell.width - 2; ++x) {
+                    ++all;
+                    shaded += QColor(image.pixel(x, y)) == cellColour ? 1 : 0;
+                }
+            }
+            ASSERT_GT(all, 0);
+            EXPECT_EQ(shaded, all) << "pixels of the strip in the cell's colour";
+        }
+    }
+}
+
+// A selection from a paragraph into a table, over a whole cell into the next: the selected words of the cells are
+// drawn in the colour of the selected words of the paragraph, the others in the colour of the words outside it.
+TEST_F(PagePaintServiceShadedTableTest, ASelectionFromAParagraphAcrossCellsColoursTheirWordsAsTheParagraphs)
+{
+    m_service->handler().useStyle(QStringLiteral("4")); // the dark theme: selected words far from the others
+    TextLine* row = nullptr;
+    int32_t pageLeft = 0;
+    const std::vector<ElementArea*> end = findLine("tableshadex", &row, &pageLeft);
+    ASSERT_FALSE(end.empty());
+    TextPagePair& pair = *m_service->getTextPagePair();
+    TextPage* page = pageLeft == 0 ? &pair.leftPage : &pair.rightPage;
+    // The letters of the paragraphs before and after the table, and of the cells of its rows.
+    std::vector<ElementArea*> before;
+    std::vector<ElementArea*> after;
+    std::vector<ElementArea*> cells;
+    for (const QPointer<TextLine>& line : page->lines) {
+        if (line.isNull()) {
+            continue;
+        }
+        if (line->table == nullptr) {
+            if (textOf(wordsOf(*line)) == "Lumivel") {
+                (cells.empty() ? before : after) = wordsOf(*line);
+            }
+        } else if (after.empty()) {
+            for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                    for (const QPointer<ElementArea>& area : cellLine) {
+                        if (!area.isNull() && !area->element.isNull()
+                            && area->element->getKind() == TextElement::kWord) {
+                            cells.push_back(area.data());
+                        }
+                    }
+                }
+            }
+        }
+        if (!after.empty()) {
+            break;
+        }
+    }
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    ASSERT_FALSE(cells.empty());
+    PagePaintService& pages = m_service->pagePaint();
+    pages.startSelection(before.front());
+    pages.getTextSelection()->setEndPosition(end.back());
+    pages.getTextSelection()->setBackground(QStringLiteral("1"));
+    QImage image(2 * kScreenWidth, kScreenHeight, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    RecordingPainterService recorder(&painter);
+    pages.drawLineBackgrounds(page, &recorder);
+    pages.addSelectionToPage(page, &page->stresses);
+    m_service->paintStresses(&recorder, page, 0, page->stresses);
+    recorder.clear();
+    pages.drawTextLines(page, 0, &recorder);
+    painter.end();
+    const std::vector<Call> texts = recorder.callsNamed(QStringLiteral("drawText"));
+    // The pen of the text drawn at the letter's place.
+    const auto penOf = [&texts](const ElementArea* area) {
+        for (const Call& call : texts) {
+            if (qRound(call.point.y()) == area->baseline && std::abs(qRound(call.point.x()) - area->left) <= 2) {
+                return call.pen.color().name().toStdString();
+            }
+        }
+        return std::string("none");
+    };
+    const std::string selected = penOf(before.front());
+    const std::string outside = penOf(after.front());
+    ASSERT_NE(selected, outside);
+    const int64_t last = end.back()->getCurrentNumber();
+    for (ElementArea* area : cells) {
+        SCOPED_TRACE(::testing::Message() << textOf({area}) << " at " << area->left << "," << area->baseline);
+        EXPECT_EQ(penOf(area), area->getCurrentNumber() <= last ? selected : outside);
+    }
+}
+
 const RightToLeftCase kRightToLeftCases[] = {
     // The copyright page: "the publisher Helicon Books 2012".
     {"epub/israelsailing.epub",
