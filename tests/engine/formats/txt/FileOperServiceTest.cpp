@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +94,75 @@ TEST_F(FileOperServiceTest, LongLinesEndExactlyAtTheirLineEnd)
             EXPECT_EQ(lines(bytes), std::vector<std::string>({"x" + first, "second line of some length"}));
             const int32_t cut = 1 + length / 2;
             EXPECT_EQ(lines(bytes, 0, cut), std::vector<std::string>({bytes.substr(0, static_cast<std::size_t>(cut))}));
+        }
+    }
+}
+
+// The quick reading of a line gives the lines and positions a reading of one byte after another gives: a CR,
+// an LF, a CR LF pair or a CR CR pair in each place of a run of 16, 32 or 48 bytes (the pair split across two groups
+// of sixteen too), bytes of 0x80 and above, NUL and other controls around them, and the range's end anywhere.
+TEST_F(FileOperServiceTest, QuickAndByteByByteReadingsGiveTheSameLines)
+{
+    using Lines = std::vector<std::pair<std::string, int32_t>>;
+    const auto read = [this](const char* buffer, int32_t begin, int32_t end) {
+        Lines result;
+        int32_t position = begin;
+        std::string line;
+        while (m_service.getLine(buffer, line, &position, end, false) && result.size() <= 200) {
+            result.emplace_back(line, position);
+            line.clear();
+        }
+        return result;
+    };
+    // Leading blanks dropped; a line ends at an LF, a CR, a CR LF or a CR CR, or at the range's end.
+    const auto byteByByte = [](const char* buffer, int32_t begin, int32_t end) {
+        Lines result;
+        int32_t at = begin;
+        while (at < end) {
+            std::string line;
+            while (at < end && buffer[at] == ' ') {
+                ++at;
+            }
+            while (at < end && buffer[at] != '\r' && buffer[at] != '\n') {
+                line += buffer[at++];
+            }
+            if (at < end) {
+                const char lineEnd = buffer[at++];
+                if (lineEnd == '\r' && at < end && (buffer[at] == '\n' || buffer[at] == '\r')) {
+                    ++at;
+                }
+            }
+            result.emplace_back(line, at);
+        }
+        return result;
+    };
+    const std::vector<std::string> ends = {"\r", "\n", "\r\n", "\r\r", "\n\r", "\n\n"};
+    const std::string others = std::string("\x80\xBF\xE4\xB8\xAD\xFF\x0B\x0D\x0A\x8A\x8D\x0C\x1A", 13) + std::string(1, '\0');
+    std::mt19937 random(20261215);
+    int differing = 0;
+    for (std::size_t length = 0; length <= 66; ++length) {
+        for (std::size_t place = 0; place <= length; ++place) {
+            std::string bytes;
+            while (bytes.size() < length) {
+                bytes += random() % 6 == 0 ? others[random() % others.size()]
+                                           : random() % 4 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+            }
+            bytes.resize(length);
+            bytes.insert(place, ends[random() % ends.size()]);
+            // Exactly the bytes: a read past them is seen.
+            std::unique_ptr<char[]> block(new char[bytes.size()]);
+            std::copy(bytes.begin(), bytes.end(), block.get());
+            const auto size = static_cast<int32_t>(bytes.size());
+            for (int32_t begin = 0; begin <= std::min<int32_t>(size, 3); ++begin) {
+                for (const int32_t end : {size, size - 1, static_cast<int32_t>(place), static_cast<int32_t>(place) + 1}) {
+                    if (end < begin || end > size) {
+                        continue;
+                    }
+                    if (read(block.get(), begin, end) != byteByByte(block.get(), begin, end) && ++differing <= 5) {
+                        ADD_FAILURE() << testing::PrintToString(bytes) << " from " << begin << " to " << end;
+                    }
+                }
+            }
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "engine/foundation/base/StringUtil.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -304,6 +306,108 @@ TEST(StringUtilTest, SkipCommonThreeByteCharactersStopsWhereOneByOneStops)
             ADD_FAILURE() << testing::PrintToString(text) << " from " << from << " end " << end;
             if (++differing >= 5) {
                 return;
+            }
+        }
+    }
+}
+
+// Both skips against a look at one byte or one character after another, on bytes read from a heap block of exactly
+// their size (so that the address sanitizer sees any read past them): every start within the first sixteen bytes,
+// ends up to the block's end (a view into the middle of a text), lengths around 16, 32, 48 and 64, and one
+// stopping byte or broken character in each place of a run that would otherwise be skipped whole.
+TEST(StringUtilTest, TheSkipsStopWhereAScanOfOneAtATimeStopsInBuffersOfExactSize)
+{
+    const auto plainStops = [](unsigned char byte) {
+        return byte < 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == '>';
+    };
+    const auto plainByEights = [&plainStops](const char* bytes, std::size_t from, std::size_t end) {
+        std::size_t at = from;
+        while (at <= end && end - at >= 8) {
+            bool stop = false;
+            for (std::size_t k = 0; k < 8; ++k) {
+                stop = stop || plainStops(static_cast<unsigned char>(bytes[at + k]));
+            }
+            if (stop) {
+                break;
+            }
+            at += 8;
+        }
+        return at;
+    };
+    const auto commonOneByOne = [](const char* bytes, std::size_t from, std::size_t end) {
+        std::size_t at = from;
+        while (at <= end && end - at >= 3) {
+            const auto byte = [bytes, at](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+            const bool commonLead
+                = (byte(0) >= 0xE1 && byte(0) <= 0xEC) || byte(0) == 0xEE || (byte(0) == 0xEF && byte(1) != 0xBF);
+            if (!commonLead || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
+                break;
+            }
+            at += 3;
+        }
+        return at;
+    };
+    // Plain runs with one other byte: the stopping ones, DEL, the two bytes around the blank and the sign bit.
+    const std::string plainOthers = std::string("&<>\"\r\n\t", 7) + std::string(1, '\0') + "\x1F\x20\x7F\x80\xBF\xC0\xFF";
+    // Runs of CJK text with one other piece: leads E0, ED (surrogates), EF BF (U+FFFE, U+FFFF, and before the BF
+    // check U+FFxx), F0..FF, C0/C1 overlong forms, broken continuations, ASCII, lone lead and continuation bytes.
+    const std::vector<std::string> commonOthers = {
+        "\xE0\xA0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\x9F\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF",
+        "\xEF\xBF\xBD", "\xEF\xBB\xBF", "\xEF\xBE\xBF", "\xEF\xBC\xBF", "\xE2\x80\x94", "\xE2\x80\x9C", "\xC0\xAF",
+        "\xC1\xBF", "\xF5\x80\x80\x80", "\xFF", "\xFE", "\xE4\xB8", "\xE4", "\x80", "\xBF", "\xE4\x41\x80",
+        "\xE4\xB8\xC0", "\xE4\xC0\x80", "<", "&", std::string(1, '\0')};
+    const std::vector<std::string> commons = {"\xE4\xB8\xAD", "\xEF\xBC\x8C", "\xE3\x80\x82", "\xEE\x80\x80",
+                                              "\xEF\xBF\xBC", "\xE9\xBF\xBF", "\xE1\x80\x80", "\xEC\xBF\xBF"};
+    std::mt19937 random(20261215);
+    int differing = 0;
+    const auto check = [&](const std::string& text, const char* what) {
+        const std::size_t size = text.size();
+        std::unique_ptr<char[]> block(new char[size == 0 ? 1 : size]);
+        std::copy(text.begin(), text.end(), block.get());
+        // Exactly `size` bytes: a copy at the end of a block of that size.
+        for (std::size_t from = 0; from <= std::min<std::size_t>(size, 17); ++from) {
+            for (std::size_t end = from; end <= size; ++end) {
+                const std::size_t plain = skipPlainAscii(block.get(), from, end, '&', '<', '>');
+                const std::size_t common = skipCommonThreeByteCharacters(block.get(), from, end);
+                if (plain != plainByEights(block.get(), from, end)
+                    || common != commonOneByOne(block.get(), from, end)) {
+                    ADD_FAILURE() << what << " " << testing::PrintToString(text) << " from " << from << " end " << end
+                                  << ": plain " << plain << " common " << common;
+                    if (++differing >= 5) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    for (std::size_t length = 0; length <= 80; ++length) {
+        for (std::size_t place = 0; place <= length; ++place) {
+            for (int round = 0; round < 2; ++round) {
+                std::string plain(length, 'a');
+                for (char& byte : plain) {
+                    byte = static_cast<char>(0x21 + random() % 0x5E);
+                    byte = plainStops(static_cast<unsigned char>(byte)) ? 'w' : byte;
+                }
+                if (place < length) {
+                    plain[place] = plainOthers[random() % plainOthers.size()];
+                }
+                if (!check(plain, "plain")) {
+                    return;
+                }
+            }
+        }
+    }
+    for (std::size_t count = 0; count <= 26; ++count) {
+        for (std::size_t place = 0; place <= count; ++place) {
+            for (int round = 0; round < 3; ++round) {
+                std::string cjk = round == 0 ? "" : std::string(round, 'a'); // lead bytes off the groups of sixteen
+                for (std::size_t k = 0; k < count; ++k) {
+                    cjk += k == place ? commonOthers[random() % commonOthers.size()] : commons[random() % commons.size()];
+                }
+                if (!check(cjk, "cjk")) {
+                    return;
+                }
             }
         }
     }

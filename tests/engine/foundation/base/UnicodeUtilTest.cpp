@@ -1,5 +1,6 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -122,6 +123,87 @@ TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesRunsOfAsciiAndOfThreeByteCharactersAsEa
         ASSERT_EQ(target, expected);
     }
     EXPECT_TRUE(m_log->lines().empty());
+}
+
+// The decoding against a decoding of one lead byte after another (the four-byte ones through a decoding of their
+// four bytes alone) on adversarial texts: runs of ASCII and of three-byte characters of every length around 16, 32,
+// 48 and 64, each started at each offset, with one other byte or piece in each place (a byte of 0x80 and above in
+// an ASCII lane, a lead byte last, overlong forms, surrogates, U+FEFF, U+FFFE, U+FFFF, C0/C1, F5..FF, cut
+// characters). The units are written into a block of exactly as many units as the text has bytes.
+TEST_F(UnicodeUtilTest, Utf8ToUcs2DecodesAsALookAtOneLeadByteAfterAnotherDoes)
+{
+    const auto oneByOne = [](const std::string& text) {
+        const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        std::u16string units;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const unsigned char b = byte(i);
+            const std::size_t left = text.size() - i;
+            if (b < 0x80) {
+                units += static_cast<char16_t>(b);
+                i += 1;
+            } else if (b <= 0xBF) {
+                units += static_cast<char16_t>(0xFF00 | b);
+                i += 1;
+            } else if (b <= 0xDF) {
+                if (left < 2) {
+                    units += char16_t(0xFFFD);
+                    break;
+                }
+                units += static_cast<char16_t>(((b & 0x1F) << 6) | (byte(i + 1) & 0x3F));
+                i += 2;
+            } else if (b <= 0xEF) {
+                if (left < 3) {
+                    units += char16_t(0xFFFD);
+                    break;
+                }
+                units += static_cast<char16_t>(((b & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));
+                i += 3;
+            } else {
+                std::u16string alone;
+                UnicodeUtil::utf8ToUcs2(alone, text.substr(i, 4));
+                units += alone.substr(0, alone.size() == 2 ? 2 : 1);
+                i += 4;
+            }
+        }
+        return units;
+    };
+    const std::vector<std::string> others = {
+        "\x80", "\xBF", "\xC0", "\xC0\xAF", "\xC1\xBF", "\xC3\xA9", "\xDF\xBF", "\xE0\x80\x80", "\xE0\xA0\x80",
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xE4\xB8", "\xE4", "\xE4\x41\x42",
+        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xF5\x80\x80\x80", "\xF8", "\xFE", "\xFF", "\xF0\x9F", std::string(1, '\0'),
+        "\x7F", "\r\n"};
+    const std::vector<std::string> wides = {"\xE4\xB8\xAD", "\xEF\xBC\x8C", "\xE3\x80\x82", "\xE2\x80\x94",
+                                            "\xEF\xBF\xBD", "\xE0\xA4\x85", "\xED\x9F\xBF", "\xEE\x80\x80"};
+    std::mt19937 random(20261215);
+    int differing = 0;
+    for (int kind = 0; kind < 2; ++kind) {
+        for (std::size_t count = 0; count <= (kind == 0 ? 80u : 26u); ++count) {
+            for (std::size_t place = 0; place <= count; ++place) {
+                for (std::size_t offset = 0; offset < 4; ++offset) {
+                    std::string text(offset, 'a');
+                    for (std::size_t k = 0; k < count; ++k) {
+                        if (k == place) {
+                            text += others[random() % others.size()];
+                        } else if (kind == 0) {
+                            text += static_cast<char>(random() % 0x80);
+                        } else {
+                            text += wides[random() % wides.size()];
+                        }
+                    }
+                    // Every text is also decoded with its last byte cut off.
+                    for (const std::string& cut : {text, text.substr(0, text.empty() ? 0 : text.size() - 1)}) {
+                        std::unique_ptr<char16_t[]> block(new char16_t[cut.size() + 1]);
+                        const std::size_t written = UnicodeUtil::utf8ToUcs2(block.get() + 1, cut);
+                        const std::u16string units(block.get() + 1, written);
+                        if (units != oneByOne(cut) && ++differing <= 5) {
+                            ADD_FAILURE() << testing::PrintToString(cut);
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(UnicodeUtilTest, CharactersBeyondTheBasicPlaneBecomeSurrogatePairs)
