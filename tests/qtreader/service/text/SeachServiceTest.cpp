@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/SeachService.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QMutexLocker>
 #include <QObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -21,7 +23,9 @@
 #include "qtreader/src/service/text/SeachHandler.h"
 #include "qtreader/src/service/text/SearchHitQueue.h"
 #include "qtreader/src/service/text/Stress.h"
+#include "qtreader/src/service/text/TextElement.h"
 #include "qtreader/src/service/text/TextParagraphService.h"
+#include "qtreader/src/service/text/TextWordElement.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
 #include "tests/support/HeadlessReadingArea.h"
 #include "tests/support/SearchPanelStandIn.h"
@@ -409,6 +413,78 @@ TEST_F(SeachServiceTest, PagesTurnWhileASearchWalksTheBookAndClosingStopsIt)
     // The book closes under the running search: the search stops and its threads are joined first.
     m_area->closeReaderWindow();
     EXPECT_TRUE(panel.latestHandler()->isSearchFinished());
+}
+
+
+// A book of one long paragraph: the walk makes its own copy's elements, unlocked, as far as it reads them, while
+// page turns and a jump make the shown copy's. Every occurrence is found, the deepest too, on the words it names.
+TEST_F(SeachServiceTest, EveryOccurrenceDeepInOneLongParagraphIsFoundWhilePagesTurnThroughIt)
+{
+    std::string text = readWholeFile(testDataPath("txt/moby-dick.txt")).substr(0, 200000);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    open(m_folder.writeFile("one-paragraph.txt", text));
+    const QString keyword = QStringLiteral("whale");
+    int32_t block = -1;
+    int32_t index = -1;
+    int expected = 0;
+    ParseFinishData* results = reader()->getParseFinishData();
+    for (int32_t b = 0; b < results->getHtmlFileCount() && block < 0; ++b) {
+        for (int32_t p = 0; p < results->getParagraphCount(b); ++p) {
+            const std::unique_ptr<TextParagraphService> built = paragraph(b, p);
+            ASSERT_NE(built, nullptr);
+            if (built->getParagraphElementCount() > 190000) {
+                block = b;
+                index = p;
+                expected = built->getText().count(keyword);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(block, 0);
+    ASSERT_GT(expected, 100);
+
+    SearchPanelStandIn panel(reader());
+    m_area->setCloseHook([&panel]() { panel.stopAndJoin(); });
+    const CloseHookScope hookScope {m_area.get()};
+    const qlonglong id = panel.runSeach(keyword);
+    ASSERT_NE(id, 0);
+    ReaderServiceFinal* input = m_area->facade()->getReaderServiceFinal();
+    int32_t total = 0;
+    {
+        QMutexLocker lock(&m_area->facade()->mutex);
+        total = results->getTotalPageCount();
+    }
+    for (int i = 0; i < 15; ++i) {
+        input->nextPage();
+    }
+    m_area->entryPageByPageIndex(total / 2 + 1);
+    for (int i = 0; i < 15; ++i) {
+        input->nextPage();
+    }
+    ASSERT_TRUE(panel.waitForFinish(id));
+    const std::vector<SearchPanelStandIn::Found> found = panel.foundOf(id);
+    EXPECT_EQ(static_cast<int>(found.size()), expected);
+    const std::unique_ptr<TextParagraphService> shown = paragraph(block, index);
+    int32_t deepest = 0;
+    for (const SearchPanelStandIn::Found& each : found) {
+        const Position& start = each.hit->startPosition;
+        const Position& end = each.hit->endPosition;
+        ASSERT_EQ(start.getParagraphIndex(), index);
+        std::string word;
+        for (int32_t e = start.getElementIndex(); e <= end.getElementIndex(); ++e) {
+            const QPointer<TextElement> element = shown->getParagraphElement(e);
+            if (!element.isNull() && element->getKind() == TextElement::kWord) {
+                word += static_cast<const TextWordElement*>(element.data())->text;
+            }
+        }
+        EXPECT_EQ(word, keyword.toStdString()) << "at element " << start.getElementIndex();
+        deepest = std::max(deepest, start.getElementIndex());
+    }
+    EXPECT_GT(deepest, 150000);
 }
 
 } // namespace
