@@ -1005,6 +1005,106 @@ TEST_P(ReaderServiceFinalTableTest, AWordInALaterCellOfARowCutOverPagesOpensTheP
 // Links before a one-row table cut over pages into targets deep in its later cells (a span in the second cell, a
 // paragraph in the third): followed from the note popup, and through the page of the target's address (as the
 // contents and the other links go), they open a spread that shows the target.
+// The words of a row cut over pages, its first part under the paragraph before it: each word of each cell is
+// found on the page that shows it by its number (as a mark, a note or a reading position is), in the book as
+// opened and after the page's size and the text size change in the open reading area (the book laid out again).
+TEST_P(ReaderServiceFinalTableTest, TheWordsOfACutRowAreFoundOnTheirPagesAfterTheAreaOrTheTextSizeChanges)
+{
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 120; ++i) {
+        first += "a" + std::to_string(i) + " ";
+        second += "b" + std::to_string(i) + " ";
+    }
+    open(tableBook(m_folder, "tall.epub",
+                   "<tr><td>" + first + "</td><td>" + second + "</td></tr><tr><td>" + second + "</td><td>" + first
+                       + "</td></tr>"),
+         GetParam(), areaSize(400, 500));
+    struct Change
+    {
+        QSize page; // invalid: as opened
+        int32_t textSize; // 0: as it is
+    };
+    for (const Change& change : {Change {QSize(), 0}, Change {QSize(300, 420), 0}, Change {QSize(400, 300), 30},
+                                 Change {QSize(520, 380), 14}}) {
+        SCOPED_TRACE(std::to_string(change.page.width()) + "x" + std::to_string(change.page.height()) + " at "
+                     + std::to_string(change.textSize));
+        if (change.page.isValid()) {
+            const int32_t reported = m_area->pagesReported();
+            config().setReaderAreaSize(change.page);
+            if (change.textSize > 0) {
+                config().setTextSize(change.textSize);
+            }
+            m_area->startChangeConfig(0);
+            ASSERT_TRUE(m_area->waitForPages(reported + 1));
+            ASSERT_TRUE(m_area->waitForParseTask());
+        }
+        int32_t pages = 0;
+        {
+            QMutexLocker locker(&lock());
+            pages = input().getParseFinishData()->getTotalPageCount();
+        }
+        // The first and the last word of each cell on each page, with the page (from 1) that shows it; every word
+        // of the rows shows once, inside its page.
+        std::map<int64_t, int32_t> shown;
+        std::map<int64_t, int32_t> times;
+        int32_t pastBottom = 0; // words shown past their page's bottom
+        int32_t firstPastBottom = 0;
+        for (int32_t page = 1; page <= pages; ++page) {
+            m_area->entryPageByPageIndex(page);
+            QMutexLocker locker(&lock());
+            const TextPage& left = input().getTextPagePair()->leftPage;
+            const int32_t bottom = geometry().upDownSpace + geometry().readHeight;
+            for (const QPointer<TextLine>& line : left.lines) {
+                if (line.isNull() || line->table == nullptr) {
+                    continue;
+                }
+                for (const std::unique_ptr<TextTableCell>& cell : line->table->cells) {
+                    std::vector<int64_t> numbers;
+                    for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                        for (const QPointer<ElementArea>& area : cellLine) {
+                            if (!area.isNull()) {
+                                numbers.push_back(area->getCurrentNumber());
+                                const bool word = !area->element.isNull()
+                                    && area->element->getKind() == TextElement::kWord
+                                    && static_cast<const TextWordElement*>(area->element.data())->text != " ";
+                                times[area->getCurrentNumber()] += word ? 1 : 0;
+                                if (area->bottom > bottom && pastBottom++ == 0) {
+                                    firstPastBottom = page;
+                                }
+                            }
+                        }
+                    }
+                    if (!numbers.empty()) {
+                        shown.emplace(numbers.front(), page);
+                        shown.emplace(numbers.back(), page);
+                    }
+                }
+            }
+        }
+        ASSERT_GE(shown.size(), 8u) << "the rows are cut over pages";
+        EXPECT_EQ(pastBottom, 0) << "words past the bottom of their page, the first on page " << firstPastBottom;
+        // (Each letter and digit is an element of its own; each cell holds the letters of `first` or `second`.)
+        const auto letters = std::count_if(first.begin(), first.end(), [](char c) { return c != ' '; })
+            + std::count_if(second.begin(), second.end(), [](char c) { return c != ' '; });
+        EXPECT_EQ(std::count_if(times.begin(), times.end(), [](const auto& word) { return word.second == 1; }),
+                  2 * letters)
+            << "letters shown once";
+        EXPECT_EQ(std::count_if(times.begin(), times.end(), [](const auto& word) { return word.second > 1; }), 0)
+            << "letters shown more than once";
+        for (const auto& [number, page] : shown) {
+            m_area->entryPageByPageIndex(1);
+            QMutexLocker locker(&lock());
+            ASSERT_TRUE(input().entryPageByNumber(number));
+            Position at;
+            at.setCurrentNumber(number);
+            EXPECT_FALSE(input().getTextPagePair()->findArea(number).isNull())
+                << "element " << at.getElementIndex() << " of paragraph " << at.getParagraphIndex()
+                << " shown on page " << page;
+        }
+    }
+}
+
 TEST_P(ReaderServiceFinalTableTest, ALinkIntoALaterCellOfARowCutOverPagesOpensThePageThatShowsItsTarget)
 {
     std::string first;

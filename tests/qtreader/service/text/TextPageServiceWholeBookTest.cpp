@@ -3429,12 +3429,20 @@ struct OddTableCase
     int32_t pageMode;
     QSize pageSize;
     int textSize;
+    int lineSpace = 0; // 0: the reader's
+    const char* family = ""; // the reader's font; empty: the application font
 };
 
 void PrintTo(const OddTableCase& test, std::ostream* out)
 {
     *out << test.name << " in page mode " << test.pageMode << " on " << test.pageSize.width() << "x"
          << test.pageSize.height() << " at " << test.textSize;
+    if (test.lineSpace > 0) {
+        *out << " spaced " << test.lineSpace;
+    }
+    if (*test.family != '\0') {
+        *out << " in " << test.family;
+    }
 }
 
 // The chapter bodies; every "@" becomes the next marker.
@@ -3485,6 +3493,39 @@ std::string oddTableBody(const std::string& name)
         rightToLeft += "@ ";
     }
     rightToLeft += "</td><td>@ @</td></tr></table>";
+    // Tall rows under lines of other kinds, one after another in one chapter: margins around the paragraph and the
+    // table, a heading, empty lines of line breaks (a few, and pages of them), a tall row right after another table's
+    // or row's, a nested table opening the cell, a larger face in the cells, a caption, a short row, a cell spanning
+    // into the row, a table in a list item, a page break after the row.
+    std::string tallCell;
+    for (int i = 0; i < 15; ++i) {
+        tallCell += "@ ";
+    }
+    const std::string tallRow = "<tr><td>" + tallCell + "</td><td>@ @</td></tr>";
+    const std::string underMargins = "<p style=\"margin-bottom: 3em\">@ @ @ @ @ @</p><table style=\"margin-top: 2em\">"
+        "<tr><td style=\"padding: 1em\">" + tallCell + "</td><td>@</td></tr></table><p>@</p>";
+    const std::string underHeading = "<h1>@ @</h1><table>" + tallRow + "</table><p>@</p>";
+    const std::string underBreaks = "<p>@</p><p><br/><br/><br/><br/><br/></p><table>" + tallRow + "</table><p>@</p>";
+    const std::string twoTables = "<p>@ @ @</p><table>" + tallRow + "</table><table>" + tallRow + "</table><p>@</p>";
+    const std::string twoRows = "<p>@ @ @</p><table>" + tallRow + tallRow + "</table><p>@</p>";
+    const std::string nestedFirst = "<p>@ @ @</p><table><tr><td><table><tr><td>@ @</td><td>@</td></tr></table>"
+        + tallCell + "</td><td>@</td></tr></table><p>@</p>";
+    const std::string largeFace = "<p>@ @ @</p><table><tr><td><span style=\"font-size: 250%\">@</span> " + tallCell
+        + "</td><td style=\"font-size: 150%\">@ @</td></tr></table><p>@</p>";
+    std::string manyBreaks = "<p>@</p><p>";
+    for (int i = 0; i < 40; ++i) {
+        manyBreaks += "<br/>";
+    }
+    manyBreaks += "</p><table>" + tallRow + "</table><p>@</p>";
+    const std::string underCaption = "<table><caption>@ @ @ @ @ @</caption>" + tallRow + "</table><p>@</p>";
+    const std::string underRow = "<p>@</p><table><tr><td>@ @</td><td>@</td></tr>" + tallRow + "</table><p>@</p>";
+    const std::string breakAfter = "<p>@ @ @</p><table>" + tallRow
+        + "</table><p style=\"page-break-before: always\">@</p><p>@ @ @</p><table>" + tallRow + "</table>";
+    const std::string spannedInto = "<p>@</p><table><tr><td rowspan=\"2\">@ @</td><td>@</td></tr><tr><td>" + tallCell
+        + "</td></tr></table><p>@</p>";
+    const std::string inItem = "<p>@ @</p><ol><li><table>" + tallRow + "</table></li><li>@</li></ol>";
+    const std::string underOthers = underMargins + underHeading + underBreaks + twoTables + twoRows + nestedFirst
+        + largeFace + manyBreaks + underCaption + underRow + spannedInto + inItem + breakAfter;
     beside += "</td><td>@ @ @</td><td></td></tr></table>";
     breaks += "</td></tr></table>";
     spanning += "</td><td>@</td></tr><tr><td>@</td></tr><tr><td>@</td><td>@</td></tr></table>";
@@ -3553,6 +3594,7 @@ std::string oddTableBody(const std::string& name)
         {"tallHolding", holding},
         {"tallAloneBare", beside},
         {"tallRightToLeft", rightToLeft},
+        {"tallUnderOthers", underOthers},
         {"picture", "<table><tr><td><img src=\"missing.png\" alt=\"x\"/></td><td>@</td></tr></table>"},
         {"caption", "<table><caption>@<table><tr><td>@</td></tr></table>@</caption><tr><td>@</td></tr></table>"},
         {"hidden",
@@ -3715,11 +3757,12 @@ protected:
         ReaderGeometry geometry;
         geometry.pageSize = test.pageSize;
         geometry.textSize = test.textSize;
+        geometry.lineSpace = test.lineSpace;
         // Both tests of a chapter and geometry read one pagination.
         std::ostringstream key;
         PrintTo(test, &key);
         m_bookPath = writeEpub(m_folder, "odd.epub", members);
-        openBook(m_bookPath, test.pageMode, "odd-table-book", QString(), geometry, key.str());
+        openBook(m_bookPath, test.pageMode, "odd-table-book", QString::fromUtf8(test.family), geometry, key.str());
     }
 
     int m_markers = 0;
@@ -4084,6 +4127,7 @@ std::vector<OddTableCase> oddTableCases()
                            "tallHolding",
                            "tallAloneBare",
                            "tallRightToLeft",
+                           "tallUnderOthers",
                            "picture",
                            "caption",
                            "hidden",
@@ -4125,6 +4169,8 @@ std::vector<OddTableCase> oddTableCases()
         if (std::string(name).compare(0, 4, "tall") == 0 && std::string(name) != "tall") {
             cases.push_back({name, 1, QSize(300, 250), 40});
             cases.push_back({name, 2, QSize(600, 400), 60});
+            // Rows cut under lines set further apart than the reader's spacing, in the reader's default face.
+            cases.push_back({name, 1, QSize(300, 250), 20, 30, kDefaultReadingFace});
         }
     }
     return cases;
@@ -4133,7 +4179,9 @@ std::vector<OddTableCase> oddTableCases()
 std::string oddTableCaseName(const ::testing::TestParamInfo<OddTableCase>& info)
 {
     return std::string(info.param.name) + "_" + std::to_string(info.param.pageMode) + "_"
-        + std::to_string(info.param.pageSize.width()) + "_" + std::to_string(info.param.textSize);
+        + std::to_string(info.param.pageSize.width()) + "_" + std::to_string(info.param.textSize)
+        + (info.param.lineSpace > 0 ? "_spaced" + std::to_string(info.param.lineSpace) : std::string())
+        + (*info.param.family != '\0' ? std::string("_defaultFace") : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TextPageServiceOddTableTest, ::testing::ValuesIn(oddTableCases()), oddTableCaseName);
@@ -4985,6 +5033,16 @@ protected:
             // where they fit, as any line does.
             "<table><tr><td>Cell # before a sized picture <img src=\"../Images/dot.png\" style=\"width:30%\" "
             "alt=\"\"/></td><td></td></tr></table>",
+            // Under words, rows whose first cell, or second, opens with such a picture, and one holding it after a
+            // line of words in a cell beside a long one.
+            "<p>Words @ before a row opening with a sized picture.</p><table><tr><td><img src=\"../Images/dot.png\" "
+            "style=\"width:30%\" alt=\"\"/> Cell # after it.</td><td>Cell # beside it.</td></tr></table>",
+            "<p>Words @ before a row whose second cell opens with a sized picture.</p><table><tr><td>Cell # first."
+            "</td><td><img src=\"../Images/dot.png\" style=\"width:30%\" alt=\"\"/> Cell # after it.</td></tr>"
+            "</table>",
+            "<p>Words @ before a row.</p><table><tr><td>Cell # a line of words, then <img src=\"../Images/dot.png\" "
+            "style=\"width:30%\" alt=\"\"/></td><td>Cell # beside it, a cell of many words that go on over "
+            "several lines of their narrow column, word after word, until the row is tall.</td></tr></table>",
         };
         const bool breaks = GetParam().breaks;
         std::string body;
