@@ -14,6 +14,23 @@
 
 namespace {
 
+// Where a run of common three-byte characters from `from` ends, looked at one character after another: a lead E1-EC,
+// EE, or EF not followed by BF, then two continuation bytes.
+std::size_t commonThreeByteOneByOne(const char* bytes, std::size_t from, std::size_t end)
+{
+    std::size_t at = from;
+    while (at <= end && end - at >= 3) {
+        const auto byte = [bytes, at](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+        const bool commonLead
+            = (byte(0) >= 0xE1 && byte(0) <= 0xEC) || byte(0) == 0xEE || (byte(0) == 0xEF && byte(1) != 0xBF);
+        if (!commonLead || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
+            break;
+        }
+        at += 3;
+    }
+    return at;
+}
+
 TEST(StringUtilTest, SplitStringKeepsOrDropsEmptyParts)
 {
     using Parts = std::vector<std::string>;
@@ -266,19 +283,6 @@ TEST(StringUtilTest, SkipCommonThreeByteCharactersSkipsOnlyWholeWellFormedXmlCha
 // the four, and wherever the end cuts them, the run stops where a look at one character after another stops it.
 TEST(StringUtilTest, SkipCommonThreeByteCharactersStopsWhereOneByOneStops)
 {
-    const auto oneByOne = [](const std::string& text, std::size_t from, std::size_t end) {
-        std::size_t at = from;
-        while (at <= end && end - at >= 3) {
-            const auto byte = [&text, at](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-            const bool commonLead
-                = (byte(0) >= 0xE1 && byte(0) <= 0xEC) || byte(0) == 0xEE || (byte(0) == 0xEF && byte(1) != 0xBF);
-            if (!commonLead || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
-                break;
-            }
-            at += 3;
-        }
-        return at;
-    };
     // Characters of a run (an ideograph, a full-width comma, an ideograph with the second byte BF, a private-use
     // one), and ones that stop it (ASCII, U+FFFD and U+FFFF, leads E0 and ED, a broken continuation, two and four
     // bytes, a lone continuation byte).
@@ -302,7 +306,7 @@ TEST(StringUtilTest, SkipCommonThreeByteCharactersStopsWhereOneByOneStops)
         }
         const std::size_t from = next(4) == 0 ? next(static_cast<uint32_t>(text.size())) : 0;
         const std::size_t end = next(3) == 0 ? from + next(static_cast<uint32_t>(text.size() - from + 1)) : text.size();
-        if (skipCommonThreeByteCharacters(text.data(), from, end) != oneByOne(text, from, end)) {
+        if (skipCommonThreeByteCharacters(text.data(), from, end) != commonThreeByteOneByOne(text.data(), from, end)) {
             ADD_FAILURE() << testing::PrintToString(text) << " from " << from << " end " << end;
             if (++differing >= 5) {
                 return;
@@ -334,19 +338,6 @@ TEST(StringUtilTest, TheSkipsStopWhereAScanOfOneAtATimeStopsInBuffersOfExactSize
         }
         return at;
     };
-    const auto commonOneByOne = [](const char* bytes, std::size_t from, std::size_t end) {
-        std::size_t at = from;
-        while (at <= end && end - at >= 3) {
-            const auto byte = [bytes, at](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-            const bool commonLead
-                = (byte(0) >= 0xE1 && byte(0) <= 0xEC) || byte(0) == 0xEE || (byte(0) == 0xEF && byte(1) != 0xBF);
-            if (!commonLead || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) {
-                break;
-            }
-            at += 3;
-        }
-        return at;
-    };
     // Plain runs with one other byte: the stopping ones, DEL, the two bytes around the blank and the sign bit.
     const std::string plainOthers = std::string("&<>\"\r\n\t", 7) + std::string(1, '\0') + "\x1F\x20\x7F\x80\xBF\xC0\xFF";
     // Runs of CJK text with one other piece: leads E0, ED (surrogates), EF BF (U+FFFE, U+FFFF, and before the BF
@@ -370,7 +361,7 @@ TEST(StringUtilTest, TheSkipsStopWhereAScanOfOneAtATimeStopsInBuffersOfExactSize
                 const std::size_t plain = skipPlainAscii(block.get(), from, end, '&', '<', '>');
                 const std::size_t common = skipCommonThreeByteCharacters(block.get(), from, end);
                 if (plain != plainByEights(block.get(), from, end)
-                    || common != commonOneByOne(block.get(), from, end)) {
+                    || common != commonThreeByteOneByOne(block.get(), from, end)) {
                     ADD_FAILURE() << what << " " << testing::PrintToString(text) << " from " << from << " end " << end
                                   << ": plain " << plain << " common " << common;
                     if (++differing >= 5) {
