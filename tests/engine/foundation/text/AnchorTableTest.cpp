@@ -32,12 +32,14 @@ void* operator new(std::size_t size)
     return block;
 }
 
-void operator delete(void* block) noexcept
+// Not inlined: GCC would otherwise see the free() of a block that came from operator new at each call and, at -O2,
+// stop the build with a mismatched-allocation warning although the block came from malloc in operator new above.
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
