@@ -1545,12 +1545,12 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
             if (lead < 0x80) {
                 // An ASCII character before one of one or two bytes (never a word space before it) whose width is
                 // kept; and so the ASCII characters right after it, as many as the batch and the text hold.
-                const std::size_t run = std::min(most - count, length - pos);
-                std::size_t taken = 0;
+                const std::size_t runEnd = pos + std::min(most - count, length - pos);
                 unsigned char character = lead;
                 bool stopped = false;
                 do {
-                    if (row == nullptr || isLineEnd(static_cast<char>(character)) || bytes[pos + 1] >= 0xE0) {
+                    // A line end is never kept in a row (CharWidthMemo::note()): its kNoWidth stops the run too.
+                    if (row == nullptr || bytes[pos + 1] >= 0xE0) {
                         stopped = true;
                         break;
                     }
@@ -1566,8 +1566,7 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                     row = rows[character].get(); // it kerns with the next (a row means widths are measured)
                     ++count;
                     ++element;
-                    ++taken;
-                } while (taken < run && (character = bytes[pos]) < 0x80);
+                } while (pos < runEnd && (character = bytes[pos]) < 0x80);
                 if (stopped) {
                     break;
                 }

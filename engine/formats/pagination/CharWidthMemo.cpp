@@ -29,8 +29,10 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
         return;
     }
     if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone)) {
-        if (width <= kNoWidth || width > INT16_MAX) {
-            return; // not kept: measured again next time
+        if (width <= kNoWidth || width > INT16_MAX || character == '\r' || character == '\n') {
+            // Not kept: measured again next time. (A line end is laid out as one, never measured: the runs that
+            // read the rows stop at it because it is not kept.)
+            return;
         }
         if (m_font->asciiRows.empty()) {
             m_font->asciiRows.resize(kAsciiRows);

@@ -70,7 +70,8 @@ public:
     // latinAsciiRow(c) for c below 0x80, for a caller that moves from row to row along a run of text. Null when no
     // width is kept. Valid as the rows are.
     const std::unique_ptr<int16_t[]>* latinAsciiRows() const { return m_asciiRows; }
-    // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font.
+    // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font, and
+    // never a width of a line end ('\r', '\n') in the Latin face: a row of latinAsciiRow() holds kNoWidth for both.
     void note(bool latin, char32_t previous, char32_t character, int32_t width);
 
     // Bytes the tables of ASCII widths of every font hold.

@@ -1,8 +1,13 @@
 #include "engine/formats/txt/TxtXHtmlMaker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -16,7 +21,8 @@
 
 namespace {
 
-const std::string kIdeographicSpace = "\xE3\x80\x80";
+constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
+constexpr int32_t kIdeographicSpaceSize = 3;
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
 
 // The ASCII bytes that go into the file as they are: every one but "&", "<", ">" and the C0 controls other than
@@ -37,6 +43,34 @@ struct PlainAsciiTable
 constexpr PlainAsciiTable kPlainAsciiTable;
 const bool* const kPlainAscii = kPlainAsciiTable.plain;
 
+// Blanks that trimming a line takes off its ends.
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The first position from `at` (at most `end`) that holds a line end ('\r' or '\n').
+int32_t lineEndFrom(const char* text, int32_t at, int32_t end)
+{
+#if defined(__SSE2__)
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i newlines = _mm_set1_epi8('\n');
+    while (end - at >= 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const int mask
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines)));
+        if (mask != 0) {
+            return at + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        at += 16;
+    }
+#endif
+    while (at < end && text[at] != '\r' && text[at] != '\n') {
+        ++at;
+    }
+    return at;
+}
+
 } // namespace
 
 TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize,
@@ -52,17 +86,17 @@ TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32
     , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
 { }
 
-void TxtXHtmlMaker::appendXmlText(const std::string& text, std::string* out)
+void TxtXHtmlMaker::appendXmlText(std::string_view text, std::string* out)
 {
     std::size_t kept = 0; // the bytes from here to i stay as they are and are copied at once
     std::size_t i = 0;
-    const auto flush = [&]() {
-        if (i > kept) {
-            out->append(text, kept, i - kept);
-        }
-    };
     const std::size_t size = text.size();
     const char* const bytes = text.data();
+    const auto flush = [&]() {
+        if (i > kept) {
+            out->append(bytes + kept, i - kept);
+        }
+    };
     while (i < size) {
         // A run of ASCII that stays as it is, without a test per kind of byte.
         if (kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
@@ -189,38 +223,59 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
     content = m_templateText;
     // Whether a line shows anything but blanks.
     bool shown = false;
-    if (start < end) {
-        std::string line;
-        int32_t position = start;
-        bool first = true;
-        while (m_fileOperService.getLine(m_textBuffer, line, &position, end, false)) {
-            if (line.empty()) {
-                continue;
-            }
-            strip(line);
-            std::size_t skip = 0;
-            while (line.compare(skip, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
-                skip += kIdeographicSpace.size();
-            }
-            if (skip < line.size()) {
-                line.erase(0, skip);
-                shown = true;
-            }
-            if (first) {
-                // The title shows once, as the heading. Its paragraph stays, empty, so that every later
-                // paragraph keeps its index (and the positions stored in it).
-                content.append("<h4>");
-                appendXmlText(line, &content);
-                content.append("</h4>\n<p></p>\n");
-                first = false;
-                line.clear();
-                continue;
-            }
-            content.append("<p>");
-            appendXmlText(line, &content);
-            content.append("</p>\n");
-            line.clear();
+    // Line by line straight from the book's text, each line trimmed by its bounds: no copy of a line is made (a
+    // line of a TXT book may be megabytes long). A line ends at LF, CR, CR LF or CR CR; the spaces it starts with
+    // go, and a line with nothing else is skipped.
+    const char* const text = m_textBuffer;
+    int32_t position = start;
+    bool first = true;
+    while (position < end) {
+        int32_t lineStart = position;
+        while (lineStart < end && text[lineStart] == ' ') {
+            ++lineStart;
         }
+        const int32_t lineEnd = lineEndFrom(text, lineStart, end);
+        position = lineEnd;
+        if (position < end) {
+            const char lineBreak = text[position++];
+            if (lineBreak == '\r' && position < end && (text[position] == '\n' || text[position] == '\r')) {
+                ++position;
+            }
+        }
+        if (lineEnd == lineStart) {
+            continue;
+        }
+        int32_t from = lineStart;
+        int32_t to = lineEnd;
+        while (to > from && isAsciiSpace(text[to - 1])) {
+            --to;
+        }
+        while (from < to && isAsciiSpace(text[from])) {
+            ++from;
+        }
+        int32_t shownFrom = from;
+        while (to - shownFrom >= kIdeographicSpaceSize
+               && std::memcmp(text + shownFrom, kIdeographicSpace, kIdeographicSpaceSize) == 0) {
+            shownFrom += kIdeographicSpaceSize;
+        }
+        if (shownFrom < to) {
+            // A line of ideographic spaces alone keeps them; before anything else they go.
+            from = shownFrom;
+            shown = true;
+        }
+        const std::string_view line(text + from, static_cast<std::size_t>(to - from));
+        if (first) {
+            // The title shows once, as the heading. Its paragraph stays, empty, so that every later
+            // paragraph keeps its index (and the positions stored in it).
+            content.append("<h4>");
+            appendXmlText(line, &content);
+            content.append("</h4>\n<p></p>\n");
+            first = false;
+            continue;
+        }
+        content.append("<p>");
+        appendXmlText(line, &content);
+        content.append("</p>\n");
     }
     if (!shown) {
         content = m_templateText;

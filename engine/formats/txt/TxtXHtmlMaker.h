@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/formats/txt/FileOperService.h"
 
@@ -50,7 +51,7 @@ public:
     bool takeChapterText(int32_t start, int32_t end, std::string* text);
 
     // Appends `text` (UTF-8, possibly malformed) to *out as XML character data (see the class comment).
-    static void appendXmlText(const std::string& text, std::string* out);
+    static void appendXmlText(std::string_view text, std::string* out);
 
 private:
     // Makes the chapter text of [start, end) in m_content unless it holds it; false without template text.

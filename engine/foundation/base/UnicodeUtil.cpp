@@ -442,7 +442,7 @@ bool UnicodeUtil::isUtf8String(const std::string& text)
     return expected == 0;
 }
 
-std::size_t UnicodeUtil::utf8SequenceLength(const std::string& text, std::size_t at, bool* valid)
+std::size_t UnicodeUtil::utf8SequenceLength(std::string_view text, std::size_t at, bool* valid)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) {

@@ -29,7 +29,7 @@ public:
     // overlong form, surrogate or code point beyond U+10FFFF is well-formed. Otherwise *valid is false and the
     // length is the number of bytes (at least 1) of the longest start of a well-formed character there, which
     // together stand for one replacement character.
-    static std::size_t utf8SequenceLength(const std::string& text, std::size_t at, bool* valid);
+    static std::size_t utf8SequenceLength(std::string_view text, std::size_t at, bool* valid);
 
     // ASCII lower-casing of a copy (A-Z become a-z). A text holding any byte of 0x80 or above comes back
     // unchanged, whole.

@@ -659,16 +659,22 @@ void XHTMLParser::checkCancellation()
 
 void XHTMLParser::runAction(const std::string& tag, const char** attributes, bool start)
 {
-    const auto found = tagTable.find(tag);
-    if (found == tagTable.end() || !found->second->isEnabled(readState)) {
+    if (!m_lastActionKnown || tag != m_lastActionTag) {
+        const auto found = tagTable.find(tag);
+        m_lastAction = found == tagTable.end() ? nullptr : found->second.get();
+        m_lastActionTag = tag;
+        m_lastActionKnown = true;
+    }
+    XHTMLTagAction* const action = m_lastAction;
+    if (action == nullptr || !action->isEnabled(readState)) {
         return;
     }
     checkCancellation();
     try {
         if (start) {
-            found->second->doAtStart(*this, attributes);
+            action->doAtStart(*this, attributes);
         } else {
-            found->second->doAtEnd(*this);
+            action->doAtEnd(*this);
         }
     } catch (const std::exception& e) {
         m_logger->error(m_tag, std::string(start ? "doAtStart" : "doAtEnd") + " exception what : " + e.what());

@@ -515,6 +515,12 @@ private:
     static bool hidesContent(const char** attributes, const TextStyle* style);
 
     std::unordered_map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable; // looked up twice per element
+    // The element name runAction() looked up last and what the table holds for it (null: nothing), so that the
+    // end of an element and a run of equal ones (a chapter's paragraphs) are not hashed again. The table never
+    // changes once filled.
+    std::string m_lastActionTag;
+    XHTMLTagAction* m_lastAction = nullptr;
+    bool m_lastActionKnown = false;
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
     const bool traceOn;

@@ -70,6 +70,34 @@ TEST(CharWidthMemoTest, AWidthBelongsToItsFontFaceAndPartner)
     EXPECT_EQ(memo.find(false, kAlone, 0x4E2D), kUnknown);
 }
 
+// The runs of ASCII text that the layout reads row by row stop where a row holds no width: a line end must stop
+// them, so no row ever holds the width of one, whatever was noted (in the Latin face, after any character).
+TEST(CharWidthMemoTest, NoRowHoldsAWidthOfALineEnd)
+{
+    CharWidthMemo memo;
+    memo.selectFont(20, "serif", false, false);
+    const char32_t partners[] = {kAlone, 'a', ' ', '\r', '\n', 0x7F};
+    for (const char32_t previous : partners) {
+        memo.note(true, previous, 'x', 9); // so that the row exists
+        for (const char32_t lineEnd : {U'\r', U'\n'}) {
+            SCOPED_TRACE(testing::Message() << uint32_t(previous) << " " << uint32_t(lineEnd));
+            memo.note(true, previous, lineEnd, 5);
+            EXPECT_EQ(memo.find(true, previous, lineEnd), kUnknown);
+            const int16_t* row = memo.latinAsciiRow(previous);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row[lineEnd], CharWidthMemo::kNoWidth);
+            EXPECT_EQ(row[static_cast<unsigned char>('x')], 9);
+            ASSERT_NE(memo.latinAsciiRows(), nullptr);
+            if (previous < 0x80) {
+                EXPECT_EQ(memo.latinAsciiRows()[previous].get(), row);
+            }
+        }
+    }
+    // The other face keeps them as any other character.
+    memo.note(false, kAlone, '\n', 5);
+    EXPECT_EQ(memo.find(false, kAlone, '\n'), 5);
+}
+
 // A font used for a few words keeps the widths of the characters it met, not a table for every ASCII character
 // after every other one (33 KB per font and content file, in each pagination direction).
 TEST(CharWidthMemoTest, AFontHoldsRoomForTheCharactersItMet)

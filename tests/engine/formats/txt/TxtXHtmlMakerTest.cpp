@@ -1,5 +1,6 @@
 #include "engine/formats/txt/TxtXHtmlMaker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/formats/txt/FileOperService.h"
+#include "engine/foundation/base/StringUtil.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/xml/XMLParser.h"
@@ -75,6 +78,49 @@ public:
 
     std::vector<std::string> events;
 };
+
+// The chapter text of text[start, end) made the way the maker made it when it copied each line out first (read with
+// FileOperService::getLine, trimmed with strip, its ideographic spaces erased): what it must still make.
+std::string chapterLineByLine(const std::vector<char>& text, int32_t start, int32_t end, const std::string& bookTitle)
+{
+    const auto size = static_cast<int32_t>(text.size());
+    start = std::min(std::max(start, 0), size);
+    end = std::min(std::max(end, start), size);
+    std::string content = kTemplate;
+    bool shown = false;
+    FileOperService reader;
+    std::string line;
+    int32_t position = start;
+    bool first = true;
+    while (start < end && reader.getLine(text.data(), line, &position, end, false)) {
+        if (line.empty()) {
+            continue;
+        }
+        strip(line);
+        std::size_t skip = 0;
+        while (line.compare(skip, 3, "\xE3\x80\x80") == 0) {
+            skip += 3;
+        }
+        if (skip < line.size()) {
+            line.erase(0, skip);
+            shown = true;
+        }
+        content += first ? "<h4>" : "<p>";
+        TxtXHtmlMaker::appendXmlText(line, &content);
+        content += first ? "</h4>\n<p></p>\n" : "</p>\n";
+        first = false;
+        line.clear();
+    }
+    if (!shown) {
+        content = kTemplate;
+        if (end >= size) {
+            content += "<h4>";
+            TxtXHtmlMaker::appendXmlText(bookTitle, &content);
+            content += "</h4>\n";
+        }
+    }
+    return content + kTail;
+}
 
 class TxtXHtmlMakerTest : public ::testing::Test
 {
@@ -377,6 +423,57 @@ TEST_F(TxtXHtmlMakerTest, ChapterTextGivesExpatsEventsForAnyText)
         EXPECT_TRUE(m_log->linesWithTag("XMLReaderInternal").empty()) << "the chapter text is not plain XML";
         EXPECT_EQ(read, expatRead);
         ASSERT_EQ(replayed.events, expat.events);
+    }
+}
+
+// The maker reads each line in place, trimmed by its bounds: over the real books (whole, and cut into ranges that
+// start and end anywhere, inside a line end or a character too) and over texts made of the bytes that decide where
+// a line ends, what it keeps and what it drops, it makes the chapter text a copy of every line made.
+TEST_F(TxtXHtmlMakerTest, ChapterTextIsTheOneMadeFromCopiedLines)
+{
+    std::mt19937 random(20261215);
+    const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    const auto check = [this](const std::vector<char>& text, int32_t start, int32_t end) {
+        SCOPED_TRACE("[" + std::to_string(start) + ", " + std::to_string(end) + ") of " + std::to_string(text.size()));
+        TxtXHtmlMaker maker(m_book, text.data(), static_cast<int32_t>(text.size()), kTemplate, kTail);
+        std::string chapter;
+        ASSERT_TRUE(maker.takeChapterText(start, end, &chapter));
+        ASSERT_EQ(chapter, chapterLineByLine(text, start, end, m_book.bookTitle));
+    };
+
+    for (const char* name : {"moby-dick.txt", "sanguo-full-utf8.txt", "sanguo-utf8-bom.txt", "sanguo-gb18030.txt",
+                             "sanguo-utf16le-bom.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = readWholeFile(testDataPath(std::string("txt/") + name));
+        ASSERT_FALSE(bytes.empty());
+        const std::vector<char> text(bytes.begin(), bytes.end());
+        const auto size = static_cast<int32_t>(text.size());
+        check(text, 0, size);
+        for (int range = 0; range < 12; ++range) {
+            const auto start = static_cast<int32_t>(pick(text.size()));
+            check(text, start, start + static_cast<int32_t>(pick(std::min<std::size_t>(text.size() - start, 200000) + 1)));
+        }
+    }
+
+    const std::vector<std::string> units = {"a", "word", " ", "  ", "\t", "\v", "\f", " \t ", "\n", "\r\n", "\r",
+                                            "\r\r", "\n\r", "\n\n", "\r\r\n", "\xE3\x80\x80",
+                                            "\xE3\x80\x80\xE3\x80\x80", "\xE3\x80", "\xE4\xB8\xAD", "&", "<", ">",
+                                            std::string(1, '\0'), "\x01", "\xFF", "\xEF\xBF\xBE", "\xC3\xA9"};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const std::size_t size = 1 + pick(round % 10 == 0 ? 40000 : 300);
+        while (bytes.size() < size) {
+            const std::string& unit = units[pick(units.size())];
+            for (std::size_t n = pick(6) == 0 ? 1 + pick(40) : 1; n > 0; --n) {
+                bytes += unit;
+            }
+        }
+        const std::vector<char> text(bytes.begin(), bytes.end());
+        const auto whole = static_cast<int32_t>(text.size());
+        SCOPED_TRACE("round " + std::to_string(round));
+        check(text, 0, whole);
+        const auto start = static_cast<int32_t>(pick(text.size()));
+        check(text, start, start + static_cast<int32_t>(pick(text.size() - start + 1)));
     }
 }
 
