@@ -3,9 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QChar>
@@ -16,6 +14,7 @@
 #include <QHash>
 #include <QRect>
 
+#include "engine/foundation/base/LockFreeReaders.h"
 #include "engine/foundation/base/MutexLock.h"
 #include "qtreader/common/src/ui/InterfaceFont.h"
 #include "qtreader/common/src/ui/PainterService.h"
@@ -38,54 +37,6 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 
 } // namespace
 
-// The threads reading pair tables without a lock, counted while they read, so that a table a font outgrew is freed
-// as soon as no thread can still be reading it. A reader counts itself in one of a few counters chosen by its
-// thread, each on a cache line of its own (the pagination threads and the page layout read at once, and one shared
-// counter would bounce between their cores at every read).
-//
-// A table taken out of use is read by no thread once none() has answered true after the table was unpublished:
-// a reader counts itself in before it loads the published table and out after its last read of it (every step
-// sequentially consistent but the release of the count).
-class TextWidthCache::PairReaders
-{
-public:
-    PairReaders()
-    {
-        for (Counter& counter : m_counters) {
-            counter.readers.store(0, std::memory_order_relaxed);
-        }
-    }
-
-    // Counts the calling thread in; hand the counter back to leave().
-    std::atomic<uint32_t>& enter()
-    {
-        std::atomic<uint32_t>& readers
-            = m_counters[std::hash<std::thread::id>()(std::this_thread::get_id()) % kCounters].readers;
-        readers.fetch_add(1, std::memory_order_seq_cst);
-        return readers;
-    }
-    static void leave(std::atomic<uint32_t>& readers) { readers.fetch_sub(1, std::memory_order_release); }
-
-    // Whether no thread reads a table now.
-    bool none() const
-    {
-        for (const Counter& counter : m_counters) {
-            if (counter.readers.load(std::memory_order_seq_cst) != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kCounters = 8;
-    struct alignas(64) Counter
-    {
-        std::atomic<uint32_t> readers;
-    };
-    std::array<Counter, kCounters> m_counters;
-};
-
 // One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
 // first use and published through an atomic pointer (those past the first page through a group of sixteen pages
 // made with the first of them), so that a known width is read without the lock; a unit still unknown reads as
@@ -95,7 +46,7 @@ class TextWidthCache::Font
 {
 public:
     // `readers`: the cache's count of pair table readers (borrowed; outlives the font).
-    Font(int pixelSize, const QString& family, bool bold, bool italic, PairReaders* readers)
+    Font(int pixelSize, const QString& family, bool bold, bool italic, LockFreeReaders* readers)
         : m_readers(readers)
         , m_metrics(makeFont(pixelSize, family, bold, italic))
     {
@@ -295,7 +246,7 @@ private:
     // shaped once. With eight slots to choose from, a table is a third to a half full before a pair finds none
     // free, so right after a table grew a font holds some 16 to 24 bytes a pair, and fewer as the new table fills.
     // Only in the largest table does such a pair take over its place; the pair it pushes out is measured again when
-    // it comes back. A table given up for a larger one is freed as soon as no thread reads a table (PairReaders):
+    // it comes back. A table given up for a larger one is freed as soon as no thread reads a table (LockFreeReaders):
     // at once when none does, else at the font's next new pair; a thread still reading it meanwhile finds right
     // pairs in it, only fewer. A font kept every table it gave up, some 16 to 24 bytes a pair more, most of them
     // in the fonts of the running text.
@@ -463,11 +414,11 @@ private:
         }
         std::atomic<uint32_t>& reading = m_readers->enter();
         const bool found = m_pairs.load(std::memory_order_seq_cst)->find(key, kerning);
-        PairReaders::leave(reading);
+        LockFreeReaders::leave(reading);
         return found;
     }
 
-    PairReaders* const m_readers;
+    LockFreeReaders* const m_readers; // of every font of the cache
     std::atomic<const PairTable*> m_pairs {nullptr}; // the last of m_pairTables; published under m_mutex
     // The published table last; before it those given up for it that a thread may still read.
     std::vector<std::unique_ptr<PairTable>> m_pairTables GUARDED_BY(m_mutex);
@@ -483,7 +434,7 @@ private:
 };
 
 TextWidthCache::TextWidthCache()
-    : m_pairReaders(std::make_unique<PairReaders>())
+    : m_pairReaders(std::make_unique<LockFreeReaders>())
 { }
 
 TextWidthCache::~TextWidthCache() = default;

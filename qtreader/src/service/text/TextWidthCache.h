@@ -11,6 +11,8 @@
 
 #include "engine/foundation/base/Mutex.h"
 
+class LockFreeReaders;
+
 // Text widths in the reader's fonts, for the engine's line breaking and for the page layout, which must agree to
 // the pixel: the layout places exactly the text the engine put on a page.
 //
@@ -88,9 +90,7 @@ public:
                                bool italic = false);
 
 private:
-    class PairReaders;
-
-    const std::unique_ptr<PairReaders> m_pairReaders; // of every font's pair tables
+    const std::unique_ptr<LockFreeReaders> m_pairReaders; // of every font's pair tables
     Mutex m_mutex;
     std::map<std::tuple<int, QString, bool, bool>, std::unique_ptr<Font>> m_fonts GUARDED_BY(m_mutex);
 };
