@@ -1525,9 +1525,9 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
     uint32_t sinceCheck = m_charactersSinceCancelCheck;
     // The kept widths of the ASCII characters after the character before (findLatinAscii()); null when an ASCII
     // character is left to addData(): it is not measured in the Latin face alone or after an ASCII character.
-    const std::unique_ptr<int16_t[]>* const rows = measuresSingleBytes ? m_widthMemo.latinAsciiRows() : nullptr;
-    const int16_t* const aloneRow = rows != nullptr ? m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone) : nullptr;
-    const int16_t* row = nullptr;
+    const std::unique_ptr<uint8_t[]>* const rows = measuresSingleBytes ? m_widthMemo.latinAsciiRows() : nullptr;
+    const uint8_t* const aloneRow = rows != nullptr ? m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone) : nullptr;
+    const uint8_t* row = nullptr;
     if (rows != nullptr) {
         if (m_previous.empty() || !m_previousLatin) {
             row = aloneRow;
@@ -1554,8 +1554,9 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                         stopped = true;
                         break;
                     }
-                    const int32_t width = row[character];
-                    if (width == CharWidthMemo::kNoWidth || room - width < 0) {
+                    const uint8_t kept = row[character];
+                    const int32_t width = int32_t(kept) - CharWidthMemo::kRowBias;
+                    if (kept == CharWidthMemo::kNoWidth || room - width < 0) {
                         stopped = true; // measured, or the line is full, by addData()
                         break;
                     }

@@ -29,7 +29,7 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
         return;
     }
     if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone)) {
-        if (width <= kNoWidth || width > INT16_MAX || character == '\r' || character == '\n') {
+        if (width < -kRowBias || width + kRowBias >= kNoWidth || character == '\r' || character == '\n') {
             // Not kept: measured again next time. (A line end is laid out as one, never measured: the runs that
             // read the rows stop at it because it is not kept.)
             return;
@@ -38,12 +38,12 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
             m_font->asciiRows.resize(kAsciiRows);
             m_asciiRows = m_font->asciiRows.data();
         }
-        std::unique_ptr<int16_t[]>& row = m_font->asciiRows[rowOf(previous)];
+        std::unique_ptr<uint8_t[]>& row = m_font->asciiRows[rowOf(previous)];
         if (!row) {
-            row.reset(new int16_t[kRowWidths]);
+            row.reset(new uint8_t[kRowWidths]);
             std::fill_n(row.get(), kRowWidths, kNoWidth);
         }
-        row[character] = static_cast<int16_t>(width);
+        row[character] = static_cast<uint8_t>(width + kRowBias);
         return;
     }
     m_font->others.note(latin, previous, character, width);
@@ -110,9 +110,9 @@ std::size_t CharWidthMemo::asciiTableBytes() const
 {
     std::size_t bytes = 0;
     for (const auto& font : m_fonts) {
-        bytes += font.second.asciiRows.size() * sizeof(std::unique_ptr<int16_t[]>);
-        for (const std::unique_ptr<int16_t[]>& row : font.second.asciiRows) {
-            bytes += row ? kRowWidths * sizeof(int16_t) : 0;
+        bytes += font.second.asciiRows.size() * sizeof(std::unique_ptr<uint8_t[]>);
+        for (const std::unique_ptr<uint8_t[]>& row : font.second.asciiRows) {
+            bytes += row ? kRowWidths * sizeof(uint8_t) : 0;
         }
     }
     return bytes;

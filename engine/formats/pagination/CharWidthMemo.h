@@ -40,9 +40,8 @@ public:
             return kUnknown;
         }
         if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone) && !m_font->asciiRows.empty()) {
-            const int16_t* row = m_font->asciiRows[rowOf(previous)].get();
-            const int16_t width = row == nullptr ? kNoWidth : row[character];
-            return width == kNoWidth ? kUnknown : width;
+            const uint8_t* row = m_font->asciiRows[rowOf(previous)].get();
+            return row == nullptr ? kUnknown : widthOf(row[character]);
         }
         return m_font->others.find(latin, previous, character);
     }
@@ -52,24 +51,28 @@ public:
         if (m_asciiRows == nullptr || (previous >= 0x80 && previous != kAlone)) {
             return find(true, previous, character);
         }
-        const int16_t* row = m_asciiRows[rowOf(previous)].get();
-        const int16_t width = row == nullptr ? kNoWidth : row[character];
-        return width == kNoWidth ? kUnknown : width;
+        const uint8_t* row = m_asciiRows[rowOf(previous)].get();
+        return row == nullptr ? kUnknown : widthOf(row[character]);
     }
-    // What a row of latinAsciiRow() holds for a width not kept.
-    static constexpr int16_t kNoWidth = INT16_MIN;
+    // A row of latinAsciiRow() holds a width biased by kRowBias in a byte, kNoWidth for a width not kept: widths of
+    // -kRowBias to 254 - kRowBias pixels are kept there (an ASCII character in a font of up to some 230 pixels), others
+    // are not kept and are measured again.
+    static constexpr uint8_t kNoWidth = UINT8_MAX;
+    static constexpr int32_t kRowBias = 32;
+    // The width a row's byte stands for; kUnknown for kNoWidth.
+    static int32_t widthOf(uint8_t kept) { return kept == kNoWidth ? kUnknown : int32_t(kept) - kRowBias; }
     // The widths kept for the ASCII characters in the selected font's Latin face after `previous` (an ASCII code
     // point or kAlone), indexed by character (kNoWidth for one not kept): what findLatinAscii() reads, for a caller
     // that reads many after the same character. Null when none is kept after `previous`. Valid until the next
     // note(), selectFont() or clear().
-    const int16_t* latinAsciiRow(char32_t previous) const
+    const uint8_t* latinAsciiRow(char32_t previous) const
     {
         return m_asciiRows == nullptr ? nullptr : m_asciiRows[rowOf(previous)].get();
     }
     // Every row of latinAsciiRow() after an ASCII character, indexed by that character: latinAsciiRows()[c].get() is
     // latinAsciiRow(c) for c below 0x80, for a caller that moves from row to row along a run of text. Null when no
     // width is kept. Valid as the rows are.
-    const std::unique_ptr<int16_t[]>* latinAsciiRows() const { return m_asciiRows; }
+    const std::unique_ptr<uint8_t[]>* latinAsciiRows() const { return m_asciiRows; }
     // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font, and
     // never a width of a line end ('\r', '\n') in the Latin face: a row of latinAsciiRow() holds kNoWidth for both.
     void note(bool latin, char32_t previous, char32_t character, int32_t width);
@@ -143,15 +146,16 @@ private:
     {
         // Latin face, ASCII after ASCII or alone: a row of widths per character before, [previous row][character],
         // each row made at its first width (a font set for a few words holds a few rows, not all 129); no rows
-        // until the first width is noted.
-        std::vector<std::unique_ptr<int16_t[]>> asciiRows;
+        // until the first width is noted. A width takes a byte: rows of two bytes a width were most of the memo of
+        // a textbook's many sizes.
+        std::vector<std::unique_ptr<uint8_t[]>> asciiRows;
         OtherWidths others;
     };
     static std::size_t rowOf(char32_t previous) { return previous == kAlone ? kAsciiRows - 1 : previous; }
 
     std::map<std::tuple<int32_t, std::string, bool, bool>, Font> m_fonts;
     Font* m_font = nullptr;
-    const std::unique_ptr<int16_t[]>* m_asciiRows = nullptr; // m_font->asciiRows, once it holds a width
+    const std::unique_ptr<uint8_t[]>* m_asciiRows = nullptr; // m_font->asciiRows, once it holds a width
     // The selected font's key, to find it again without a map lookup while it stays the same.
     int32_t m_size = 0;
     std::string m_family;

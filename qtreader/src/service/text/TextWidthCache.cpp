@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QRect>
 
+#include "engine/foundation/base/LockFreeReaders.h"
 #include "engine/foundation/base/MutexLock.h"
 #include "qtreader/common/src/ui/InterfaceFont.h"
 #include "qtreader/common/src/ui/PainterService.h"
@@ -44,8 +45,10 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 class TextWidthCache::Font
 {
 public:
-    Font(int pixelSize, const QString& family, bool bold, bool italic)
-        : m_metrics(makeFont(pixelSize, family, bold, italic))
+    // `readers`: the cache's count of pair table readers (borrowed; outlives the font).
+    Font(int pixelSize, const QString& family, bool bold, bool italic, LockFreeReaders* readers)
+        : m_readers(readers)
+        , m_metrics(makeFont(pixelSize, family, bold, italic))
     {
         for (std::atomic<Group*>& group : m_groups) {
             group.store(nullptr, std::memory_order_relaxed);
@@ -98,17 +101,14 @@ public:
     int widthAfter(char16_t previous, char16_t unit)
     {
         const uint32_t key = (uint32_t(previous) << 16) | unit;
-        const PairTable* pairs = m_pairs.load(std::memory_order_acquire);
-        if (pairs != nullptr) {
-            int kerning = 0;
-            if (pairs->find(key, &kerning)) {
-                return unitWidth(unit) + kerning;
-            }
+        int known = 0;
+        if (findPublishedPair(key, &known)) {
+            return unitWidth(unit) + known;
         }
         const int single = unitWidth(previous);
         const int alone = unitWidth(unit);
         MutexLock lock(&m_mutex);
-        // Another thread may have measured the pair meanwhile.
+        // Another thread may have measured the pair meanwhile. Tables are freed under the lock only.
         if (const PairTable* latest = m_pairs.load(std::memory_order_relaxed)) {
             int kerning = 0;
             if (latest->find(key, &kerning)) {
@@ -137,7 +137,7 @@ public:
         return m_shapedPairs;
     }
 
-    // Bytes held by the tables of pairs, those given up for a larger one included.
+    // Bytes held by the tables of pairs, those given up for a larger one and not yet freed included.
     std::size_t pairBytes()
     {
         MutexLock lock(&m_mutex);
@@ -244,11 +244,12 @@ private:
     // its place and the slots after it taken, up to kMaxPairBits: a face used for a few words (a heading, a
     // subscript) holds a few KiB, the face of the running text the room for thousands of pairs, and each pair is
     // shaped once. With eight slots to choose from, a table is a third to a half full before a pair finds none
-    // free, so right after a table grew a font holds some 32 to 48 bytes a pair, the tables it gave up included,
-    // and fewer as the new table fills. Only in the largest table
-    // does such a pair take over its place; the pair it pushes out is measured again when it comes back. A table
-    // given up for a larger one stays until the font goes, since another thread may still be reading it (its
-    // pairs are right, only fewer).
+    // free, so right after a table grew a font holds some 16 to 24 bytes a pair, and fewer as the new table fills.
+    // Only in the largest table does such a pair take over its place; the pair it pushes out is measured again when
+    // it comes back. A table given up for a larger one is freed as soon as no thread reads a table (LockFreeReaders):
+    // at once when none does, else at the font's next new pair; a thread still reading it meanwhile finds right
+    // pairs in it, only fewer. A font kept every table it gave up, some 16 to 24 bytes a pair more, most of them
+    // in the fonts of the running text.
     static constexpr int kFirstPairBits = 8;
     static constexpr int kMaxPairBits = 14;
     class PairTable
@@ -375,13 +376,18 @@ private:
         if (pairs == nullptr || (m_pairsHeld >= pairs->size() / 2 && pairs->bits() < kMaxPairBits)) {
             pairs = largerPairTable(pairs);
         }
+        bool added = true;
         while (!pairs->put(key, kerning, pairs->bits() >= kMaxPairBits)) {
             if (pairs->bits() >= kMaxPairBits) {
-                return; // it took the place of another pair
+                added = false; // it took the place of another pair
+                break;
             }
             pairs = largerPairTable(pairs);
         }
-        ++m_pairsHeld;
+        if (added) {
+            ++m_pairsHeld;
+        }
+        freeOutgrownTables();
     }
     // A table twice as large as `pairs` (or the first one), holding its pairs, published.
     PairTable* largerPairTable(const PairTable* pairs) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
@@ -390,11 +396,31 @@ private:
         m_pairsHeld = pairs == nullptr ? 0 : larger->takeOver(*pairs);
         PairTable* made = larger.get();
         m_pairTables.push_back(std::move(larger));
-        m_pairs.store(made, std::memory_order_release);
+        m_pairs.store(made, std::memory_order_seq_cst);
         return made;
     }
+    // Frees the tables given up for the published one when no thread reads a table.
+    void freeOutgrownTables() EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+    {
+        if (m_pairTables.size() > 1 && m_readers->none()) {
+            m_pairTables.erase(m_pairTables.begin(), m_pairTables.end() - 1);
+        }
+    }
+    // The kerning of the pair `key` when the published table holds it, read without the lock.
+    bool findPublishedPair(uint32_t key, int* kerning)
+    {
+        if (m_pairs.load(std::memory_order_relaxed) == nullptr) {
+            return false; // no table yet: one published meanwhile is read at the next pair
+        }
+        std::atomic<uint32_t>& reading = m_readers->enter();
+        const bool found = m_pairs.load(std::memory_order_seq_cst)->find(key, kerning);
+        LockFreeReaders::leave(reading);
+        return found;
+    }
 
+    LockFreeReaders* const m_readers; // of every font of the cache
     std::atomic<const PairTable*> m_pairs {nullptr}; // the last of m_pairTables; published under m_mutex
+    // The published table last; before it those given up for it that a thread may still read.
     std::vector<std::unique_ptr<PairTable>> m_pairTables GUARDED_BY(m_mutex);
     std::size_t m_pairsHeld GUARDED_BY(m_mutex) = 0; // pairs the last table holds
     std::size_t m_shapedPairs GUARDED_BY(m_mutex) = 0;
@@ -407,7 +433,9 @@ private:
     QHash<char16_t, int> m_wideUnits GUARDED_BY(m_mutex); // widths beyond a page slot's room
 };
 
-TextWidthCache::TextWidthCache() = default;
+TextWidthCache::TextWidthCache()
+    : m_pairReaders(std::make_unique<LockFreeReaders>())
+{ }
 
 TextWidthCache::~TextWidthCache() = default;
 
@@ -416,7 +444,7 @@ TextWidthCache::Font* TextWidthCache::font(int pixelSize, const QString& family,
     MutexLock lock(&m_mutex);
     std::unique_ptr<Font>& font = m_fonts[{pixelSize, family, bold, italic}];
     if (!font) {
-        font = std::make_unique<Font>(pixelSize, family, bold, italic);
+        font = std::make_unique<Font>(pixelSize, family, bold, italic, m_pairReaders.get());
     }
     return font.get();
 }

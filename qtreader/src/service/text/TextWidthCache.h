@@ -11,6 +11,8 @@
 
 #include "engine/foundation/base/Mutex.h"
 
+class LockFreeReaders;
+
 // Text widths in the reader's fonts, for the engine's line breaking and for the page layout, which must agree to
 // the pixel: the layout places exactly the text the engine put on a page.
 //
@@ -26,7 +28,8 @@
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
 // costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
 // its metrics, and remembers the width of every text measured in it. The width of a single UTF-16 unit, and of a
-// pair seen before, is then read without a lock; other texts are looked up under the font's lock.
+// pair seen before, is then read without a lock (a pair's reader counted in while it reads, so that the room a
+// font outgrew is freed once no thread reads it); other texts are looked up under the font's lock.
 //
 // Thread-safety: every operation may be called from any thread at the same time (both pagination threads and
 // the page preparation measure at once). A font is used for measuring by one thread at a time, under its lock.
@@ -87,6 +90,7 @@ public:
                                bool italic = false);
 
 private:
+    const std::unique_ptr<LockFreeReaders> m_pairReaders; // of every font's pair tables
     Mutex m_mutex;
     std::map<std::tuple<int, QString, bool, bool>, std::unique_ptr<Font>> m_fonts GUARDED_BY(m_mutex);
 };

@@ -83,10 +83,10 @@ TEST(CharWidthMemoTest, NoRowHoldsAWidthOfALineEnd)
             SCOPED_TRACE(testing::Message() << uint32_t(previous) << " " << uint32_t(lineEnd));
             memo.note(true, previous, lineEnd, 5);
             EXPECT_EQ(memo.find(true, previous, lineEnd), kUnknown);
-            const int16_t* row = memo.latinAsciiRow(previous);
+            const uint8_t* row = memo.latinAsciiRow(previous);
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row[lineEnd], CharWidthMemo::kNoWidth);
-            EXPECT_EQ(row[static_cast<unsigned char>('x')], 9);
+            EXPECT_EQ(CharWidthMemo::widthOf(row[static_cast<unsigned char>('x')]), 9);
             ASSERT_NE(memo.latinAsciiRows(), nullptr);
             if (previous < 0x80) {
                 EXPECT_EQ(memo.latinAsciiRows()[previous].get(), row);
@@ -121,6 +121,42 @@ TEST(CharWidthMemoTest, AFontHoldsRoomForTheCharactersItMet)
         EXPECT_EQ(memo.findLatinAscii('x', 'o'), kUnknown);
     }
     EXPECT_LE(memo.asciiTableBytes(), std::size_t(kFonts) * 4096);
+}
+
+// An ASCII width after an ASCII character or alone, in the Latin face, takes a byte of its row: the widths of -32 to
+// 222 pixels are found again by every reader of the rows (find, findLatinAscii, the rows themselves), one beyond them
+// is not kept and is measured again, and the widths around it stay. Rows of two bytes a width were most of the memo
+// of a textbook of many font sizes, 0.5 MB in each pagination direction.
+TEST(CharWidthMemoTest, AnAsciiWidthTakesAByteOfItsRow)
+{
+    const struct
+    {
+        int32_t width;
+        bool kept;
+    } cases[] = {{0, true},    {9, true},    {-32, true},   {222, true},    {-33, false},
+                 {223, false}, {255, false}, {-128, false}, {40000, false}, {127, true}};
+    CharWidthMemo memo;
+    memo.selectFont(230, "serif", false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width);
+        memo.note(true, kAlone, 'M', 50);
+        memo.note(true, 'A', 'V', 40);
+        memo.note(true, 'A', 'W', c.width);
+        const int32_t expected = c.kept ? c.width : kUnknown;
+        EXPECT_EQ(memo.find(true, 'A', 'W'), expected);
+        EXPECT_EQ(memo.findLatinAscii('A', 'W'), expected);
+        const uint8_t* row = memo.latinAsciiRow('A');
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(CharWidthMemo::widthOf(row[uint8_t('W')]), expected);
+        EXPECT_EQ(CharWidthMemo::widthOf(memo.latinAsciiRows()[uint8_t('A')][uint8_t('V')]), 40);
+        EXPECT_EQ(memo.findLatinAscii(kAlone, 'M'), 50);
+        memo.clear();
+        memo.selectFont(230, "serif", false, false);
+    }
+    // Two rows of one font: the row pointers of the font, and a byte for each ASCII character in each row.
+    memo.note(true, kAlone, 'M', 50);
+    memo.note(true, 'A', 'V', 40);
+    EXPECT_LE(memo.asciiTableBytes(), 129 * sizeof(void*) + 2 * 128);
 }
 
 // The widths of a CJK book's running text, every ideograph after every other one it meets, are found again after

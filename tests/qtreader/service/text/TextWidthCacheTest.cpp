@@ -273,13 +273,13 @@ TEST(TextWidthCacheTest, AFontUsedForAFewWordsHoldsLittleForItsPairs)
     EXPECT_LE(cache.pairTableBytes(), std::size_t(kFonts) * 4096);
 }
 
-// A font holds some 16/f bytes for each pair it keeps right after a table grew at f full (the tables it gave up
-// included; a third to a half full: 32 to 48 bytes) and fewer as the new table fills, whether it saw a few dozen
-// pairs or a few thousand: with four slots to choose from and the units only multiplied, a table grew when a sixth
-// of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the running text's face held
-// 55 to 64 bytes a pair at 45 and 64 characters. Pairs of the first characters of a real chapter, each pair once, in the
-// application's face and a Latin one; 40 and 51 characters end just after a table grew (1,600 pairs in 64,512
-// bytes, 2,601 in 130,048).
+// A font holds some 8/f bytes for each pair it keeps right after a table grew at f full (a third to a half full:
+// 16 to 24 bytes; the tables it gave up are freed, no thread reading them here) and fewer as the new table fills,
+// whether it saw a few dozen pairs or a few thousand: with four slots to choose from and the units only multiplied,
+// a table grew when a sixth of it was taken (the first ideographs of a chapter crowded a few runs of slots), and the
+// running text's face held 55 to 64 bytes a pair at 45 and 64 characters, the tables it gave up included. Pairs of
+// the first characters of a real chapter, each pair once, in the application's face and a Latin one; 40 and 51
+// characters end just after a table grew.
 TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
 {
     for (const Chapter& chapter : testChapters()) {
@@ -298,7 +298,7 @@ TEST(TextWidthCacheTest, AFontHoldsAFewBytesForEachPairItKeeps)
                     }
                 }
                 const std::size_t pairs = count * count;
-                EXPECT_LE(cache.pairTableBytes(), std::max<std::size_t>(52 * pairs, 1024)) << pairs << " pairs";
+                EXPECT_LE(cache.pairTableBytes(), std::max<std::size_t>(26 * pairs, 1024)) << pairs << " pairs";
             }
         }
     }
@@ -390,6 +390,54 @@ TEST(TextWidthCacheTest, PairsStayRightWhileTheirTableGrows)
     EXPECT_EQ(layout.get(), expected);
     EXPECT_EQ(measure(false), expected) << "again, from the tables";
     EXPECT_LE(cache.pairTableBytes(), std::size_t(2) << 16);
+}
+
+// The pairs of a font that grows its table through every size, and their widths, as the font sets them.
+struct GrowingPairs
+{
+    GrowingPairs()
+    {
+        QString letters;
+        for (char c = 'a'; c <= 'z'; ++c) {
+            letters += QLatin1Char(c);
+            letters += QLatin1Char(c - 'a' + 'A');
+        }
+        letters += QStringLiteral("0123456789.,;:'\"-()?!");
+        QFont font(kSerif);
+        font.setPixelSize(kSize);
+        const QFontMetrics metrics(font);
+        for (const QChar first : letters) {
+            for (const QChar second : letters) {
+                pairs.emplace_back(QString(first), QString(second));
+                widths.push_back(metrics.horizontalAdvance(QString(first) + second) - metrics.horizontalAdvance(first));
+            }
+        }
+    }
+    static constexpr int kSize = 30;
+    std::vector<std::pair<QString, QString>> pairs;
+    std::vector<int> widths;
+};
+
+// A font measured from one thread holds the table it reads pairs from and no other: a table it outgrew is freed
+// at once when no thread reads. Fonts kept every table they gave up, as much again as the last one (a textbook's
+// running text: some 16 to 24 bytes a pair more). Its pairs read right, measured and then known.
+TEST(TextWidthCacheTest, AFontFreesTheTablesItOutgrew)
+{
+    const GrowingPairs expected;
+    ASSERT_GT(expected.pairs.size(), 4096u) << "the table must grow from its first size several times";
+    TextWidthCache cache;
+    TextWidthCache::Font* const font = cache.font(GrowingPairs::kSize, kSerif);
+    for (const bool known : {false, true}) {
+        std::vector<int> widths;
+        for (const auto& [first, second] : expected.pairs) {
+            widths.push_back(TextWidthCache::textWidthAfter(font, first, second));
+        }
+        EXPECT_EQ(widths, expected.widths) << (known ? "known" : "measured");
+        const std::size_t bytes = cache.pairTableBytes();
+        // One table is four bytes for each of a power of two of slots; a table and those it outgrew are not.
+        EXPECT_EQ(bytes & (bytes - 1), 0u) << bytes << " bytes: more than one table";
+        EXPECT_GE(bytes, 4 * expected.pairs.size());
+    }
 }
 
 // Each pair of a font is measured through Qt once, however many pairs the font has seen and in whatever order
