@@ -2530,4 +2530,44 @@ TEST_F(XHTMLParserTest, MalformedDocumentKeepsWhatWasRead)
     EXPECT_EQ(m_parser->getReadState(), XHTMLParser::kReadOutside);
 }
 
+// Whatever element came before, each element's start and end take the action its own name calls for: the same
+// name again (nested, or an end right after its start), a name that starts like another, other letter cases and
+// prefixed names, an element the body's start changes the reading of, and one whose action fails. Reading the same
+// document with an element of no action before every tag (which does nothing but come between) gives the same.
+TEST_F(XHTMLParserTest, EveryElementTakesTheActionOfItsOwnNameWhateverCameBefore)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"nested alike", "<div><div><p>a<b>b<b>c</b>d</b>e</p></div>f</div><p><i><i>g</i></i>h</p>"},
+        {"one name starting another", "<p>a<b>b</b><br/>c<blockquote><p>d</p></blockquote><s>e</s><sub>f</sub>"
+                                      "<sup>g</sup><span>h</span><strike>i</strike></p><h1>j</h1><h2>k</h2><hr/>"},
+        {"letter cases", "<P>a</P><p>b<B>c</B><b>d</b></p><DIV><Div>e</Div></DIV><Br/><p>f</p>"},
+        {"prefixed names", "<p>a<x:b xmlns:x=\"urn:x\">b</x:b><b>c</b></p>"
+                           "<svg:p xmlns:svg=\"http://www.w3.org/2000/svg\">d</svg:p><p>e</p>"},
+        {"runs of one kind", "<p>a</p><p>b</p><p></p><p>c</p><p><br/><br/></p><ul><li>d</li><li>e</li></ul>"},
+        {"tables", "<table><tr><td>a</td><td><table><tr><td>b</td></tr></table></td></tr><tr><td>c</td></tr></table>"},
+        {"pictures that fail", "<p><img/><img src=\"\"/><img src=\"none.png\"/>a</p><p><img src=\"x\"/></p><p>b</p>"},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        const std::string xhtml = xhtmlDocument(body, "<p>head</p><style>p { color: #102030 }</style>");
+        // (Inside the root element: a document has one.)
+        const std::size_t head = xhtml.find("<head>");
+        const std::size_t end = xhtml.rfind("</html>");
+        std::string between;
+        for (std::size_t at = 0; at < xhtml.size(); ++at) {
+            if (xhtml[at] == '<' && at >= head && at < end) {
+                between += "<zz/>";
+            }
+            between += xhtml[at];
+        }
+        resetReader();
+        ASSERT_TRUE(parse(xhtml));
+        const std::vector<std::string> direct = readerRecord(*m_reader);
+        EXPECT_GE(m_reader->paragraphs().size(), 2u);
+        resetReader();
+        ASSERT_TRUE(parse(between));
+        EXPECT_EQ(readerRecord(*m_reader), direct);
+    }
+}
+
 } // namespace
