@@ -661,8 +661,9 @@ void XHTMLParser::runAction(const std::string& tag, const char** attributes, boo
 {
     if (!m_lastActionKnown || tag != m_lastActionTag) {
         const auto found = tagTable.find(tag);
-        m_lastAction = found == tagTable.end() ? nullptr : found->second.get();
+        // The name first: should its copy fail, the kept name and action still belong together.
         m_lastActionTag = tag;
+        m_lastAction = found == tagTable.end() ? nullptr : found->second.get();
         m_lastActionKnown = true;
     }
     XHTMLTagAction* const action = m_lastAction;
