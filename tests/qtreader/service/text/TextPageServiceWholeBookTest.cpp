@@ -451,6 +451,12 @@ std::vector<TypesetCase> typesetCases()
         cases.push_back({"txt/sanguo-utf8.txt", mode, 0, 1, kDefaultReadingFace, {QSize(200, 150), 60, 0}, 1500});
         cases.push_back({"txt/sanguo-utf8.txt", mode, 0, 1, kDefaultReadingFace, {QSize(200, 300), 60, 0}, 1500});
     }
+    // Running Latin text at a very large text size, in the Latin face the reader's default font pairs with and in
+    // the application font: the widest letters are wider than any width pagination keeps for an ASCII character after
+    // another one, and are measured again at each meeting, between letters whose widths it reads from what it kept.
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({"txt/moby-dick.txt", 1, 0, 1, family, {QSize(1400, 1000), 240, 0}, 12000});
+    }
     return cases;
 }
 

@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/TextWidthCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -437,6 +438,47 @@ TEST(TextWidthCacheTest, AFontFreesTheTablesItOutgrew)
         // One table is four bytes for each of a power of two of slots; a table and those it outgrew are not.
         EXPECT_EQ(bytes & (bytes - 1), 0u) << bytes << " bytes: more than one table";
         EXPECT_GE(bytes, 4 * expected.pairs.size());
+    }
+}
+
+// Threads that read a known pair of a font over and over while another thread makes the font outgrow table after
+// table read it right, and never from a table freed under them (the address sanitizer's build sees such a read):
+// a table is freed only when no thread reads one, and every thread counts itself in before it takes the table.
+TEST(TextWidthCacheTest, ReadersOfAKnownPairOutliveTheTablesAFontOutgrows)
+{
+    const GrowingPairs growing;
+    const QString first = QStringLiteral("A");
+    const QString second = QStringLiteral("V");
+    for (const int size : {11, 12, 14, 16, 17, 20, 22, 25, 30, 36}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        QFont face(kSerif);
+        face.setPixelSize(size);
+        const QFontMetrics metrics(face);
+        const int expected = metrics.horizontalAdvance(first + second) - metrics.horizontalAdvance(first);
+        TextWidthCache cache;
+        TextWidthCache::Font* const font = cache.font(size, kSerif);
+        ASSERT_EQ(TextWidthCache::textWidthAfter(font, first, second), expected);
+        std::atomic<bool> grown {false};
+        const auto read = [&]() {
+            std::size_t wrong = 0;
+            std::size_t reads = 0;
+            while (!grown.load(std::memory_order_relaxed) || reads == 0) {
+                wrong += TextWidthCache::textWidthAfter(font, first, second) != expected ? 1 : 0;
+                ++reads;
+            }
+            return wrong;
+        };
+        std::vector<std::future<std::size_t>> readers;
+        for (int i = 0; i < 3; ++i) {
+            readers.push_back(std::async(std::launch::async, read));
+        }
+        for (const auto& [before, after] : growing.pairs) {
+            TextWidthCache::textWidthAfter(font, before, after);
+        }
+        grown.store(true);
+        for (std::future<std::size_t>& reader : readers) {
+            EXPECT_EQ(reader.get(), 0u);
+        }
     }
 }
 
