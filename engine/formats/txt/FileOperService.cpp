@@ -32,6 +32,34 @@ FileOperService::FileOperService()
     , m_tag("FileOperService ")
 { }
 
+int32_t FileOperService::findLineEnd(const char* buffer, int32_t at, int32_t end)
+{
+    // Sixteen, then eight bytes at a time up to the ones that hold the line end, then byte by byte.
+#if defined(__SSE2__)
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i newlines = _mm_set1_epi8('\n');
+    while (end - at >= 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines))) != 0) {
+            break;
+        }
+        at += 16;
+    }
+#endif
+    while (end - at >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, buffer + at, sizeof(word));
+        if (holdsLineEnd(word)) {
+            break;
+        }
+        at += 8;
+    }
+    while (at < end && buffer[at] != '\r' && buffer[at] != '\n') {
+        ++at;
+    }
+    return at;
+}
+
 bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* position, int32_t end, bool trace)
 {
     if (*position >= end) {
@@ -48,30 +76,7 @@ bool FileOperService::getLine(const char* buffer, std::string& line, int32_t* po
             }
         }
         const int32_t start = at;
-        // Sixteen, then eight bytes at a time up to the ones that hold the line end, then byte by byte.
-#if defined(__SSE2__)
-        const __m128i returns = _mm_set1_epi8('\r');
-        const __m128i newlines = _mm_set1_epi8('\n');
-        while (end - at >= 16) {
-            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines)))
-                != 0) {
-                break;
-            }
-            at += 16;
-        }
-#endif
-        while (end - at >= 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, buffer + at, sizeof(word));
-            if (holdsLineEnd(word)) {
-                break;
-            }
-            at += 8;
-        }
-        while (at < end && buffer[at] != '\r' && buffer[at] != '\n') {
-            ++at;
-        }
+        at = findLineEnd(buffer, at, end);
         *position = at;
         line.append(buffer + start, static_cast<std::size_t>(at - start));
         if (*position == end) {

@@ -24,6 +24,8 @@ public:
     // is delivered even when no line end follows it. Returns false, with nothing appended, once *position has
     // reached `end`. Never reads outside [*position, end). `trace` logs every step.
     bool getLine(const char* buffer, std::string& line, int32_t* position, int32_t end, bool trace);
+    // The first position from `at` (at most `end`) of `buffer` that holds a line end ('\r' or '\n').
+    static int32_t findLineEnd(const char* buffer, int32_t at, int32_t end);
 
     // Replaces the file at `path` with `content`: the bytes go to a new temporary file beside it, which is
     // renamed over `path` once completely written, so `path` never holds part of the content. False (nothing

@@ -5,9 +5,6 @@
 #include <memory>
 #include <string_view>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -47,28 +44,6 @@ const bool* const kPlainAscii = kPlainAsciiTable.plain;
 bool isAsciiSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The first position from `at` (at most `end`) that holds a line end ('\r' or '\n').
-int32_t lineEndFrom(const char* text, int32_t at, int32_t end)
-{
-#if defined(__SSE2__)
-    const __m128i returns = _mm_set1_epi8('\r');
-    const __m128i newlines = _mm_set1_epi8('\n');
-    while (end - at >= 16) {
-        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const int mask
-            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines)));
-        if (mask != 0) {
-            return at + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-        at += 16;
-    }
-#endif
-    while (at < end && text[at] != '\r' && text[at] != '\n') {
-        ++at;
-    }
-    return at;
 }
 
 } // namespace
@@ -234,7 +209,7 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
         while (lineStart < end && text[lineStart] == ' ') {
             ++lineStart;
         }
-        const int32_t lineEnd = lineEndFrom(text, lineStart, end);
+        const int32_t lineEnd = FileOperService::findLineEnd(text, lineStart, end);
         position = lineEnd;
         if (position < end) {
             const char lineBreak = text[position++];
