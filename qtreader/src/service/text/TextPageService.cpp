@@ -798,7 +798,20 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     int32_t e = start;
     for (; e < count; ++e) {
         if (limitInParagraph && limit.getElementIndex() == e) {
-            cutAtPageLimit(line.get(), paragraph, e, x, rightLimit, fontPx, wideCount);
+            RunOverflow overflow;
+            if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx, &overflow)) {
+                break; // what follows would have fitted: the line ends short, as before a picture or a forced break
+            }
+            // The line breaks where it breaks laid out on past the page's end, as pagination broke it: that may be
+            // before the page's end, and the rest up to it is another line of this page.
+            next = breakBeforePageLimit(line.get(), paragraph, overflow);
+            if (next >= 0) {
+                line->justified = true;
+                line->wideCount = wideCount;
+                lineMax = textHeightOf(*line, fontPx, lineMax);
+                break;
+            }
+            cutAtPageLimit(line.get(), paragraph, e, x, rightLimit, wideCount);
             break;
         }
         const QPointer<TextElement> element = paragraph->getParagraphElement(e);
@@ -1058,11 +1071,8 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
 }
 
 void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
-                                     int32_t rightLimit, int32_t fontPx, int32_t wideCount)
+                                     int32_t rightLimit, int32_t wideCount)
 {
-    if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx)) {
-        return; // what follows would have fitted: the line ends short, as before a picture or a forced break
-    }
     line->justified = true;
     line->wideCount = wideCount;
     // The next page begins inside a Latin word: the hyphen says so.
@@ -1123,7 +1133,7 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
 }
 
 bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                                        int32_t fontPx)
+                                        int32_t fontPx, RunOverflow* overflow)
 {
     // Laid out freely, the line would go on from `e` as buildTextLine() does, until its end or the first
     // element that crosses the margin. The widths are kept: the next page starts with these words.
@@ -1153,6 +1163,9 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
                 return true;
             }
             x += PictureLineHeight::besideTextSize(size, m_config.readHeight).width;
+            if (overflow != nullptr) {
+                overflow->fitting.push_back(LineBreakRule::picture(k));
+            }
             continue;
         }
         if (element->getKind() == TextElement::kControl) {
@@ -1182,11 +1195,48 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
             m_measured.words.push_back({wordPx, nextIsWide ? width - m_config.wordSpace : width, how});
         }
         if (x + width > rightLimit) {
+            if (overflow != nullptr) {
+                overflow->overflowing = LineBreakRule::character(k, word->text, wide);
+                overflow->byCharacter = true;
+                overflow->hangFits = x + width - rightLimit <= m_config.leftRightSpace;
+            }
             return true;
         }
         x += width;
+        if (overflow != nullptr) {
+            overflow->fitting.push_back(LineBreakRule::character(k, word->text, wide));
+        }
     }
     return false;
+}
+
+int32_t TextPageService::breakBeforePageLimit(TextLine* line, TextParagraphService* paragraph,
+                                              const RunOverflow& overflow)
+{
+    if (!overflow.byCharacter) {
+        return -1; // a picture that does not fit opens the next line, after all the text before it
+    }
+    const std::vector<ElementArea*> live = liveAreas(*line);
+    if (live.empty()) {
+        return -1;
+    }
+    // The line as breakLine() would see it laid out on: its areas, then what fits after the page's end.
+    std::vector<LineBreakRule::Item> items;
+    items.reserve(live.size() + overflow.fitting.size());
+    for (const ElementArea* area : live) {
+        const TextWordElement* placed = wordOf(*area);
+        items.push_back(placed != nullptr ? LineBreakRule::character(area->getElementIndex(), placed->text, area->wide)
+                                          : LineBreakRule::picture(area->getElementIndex()));
+    }
+    items.insert(items.end(), overflow.fitting.begin(), overflow.fitting.end());
+    const LineBreakRule::Break cut = m_breakRule.breakBefore(items, overflow.overflowing, overflow.hangFits);
+    if (cut.overflowStays || cut.kept >= live.size()) {
+        return -1;
+    }
+    for (std::size_t i = cut.kept; i < live.size(); ++i) {
+        removeArea(line, live[i]);
+    }
+    return startAfterWrap(*paragraph, overflow.overflowing.element, cut.nextElement);
 }
 
 int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e,

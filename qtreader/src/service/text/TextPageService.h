@@ -426,15 +426,31 @@ private:
     // Places picture `image` (element `e`) at *x on `line`; true when the line ends with it.
     bool placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
                     int32_t wideCount, int32_t* x, int32_t* lineMax);
-    // The line ends at the page limit at element `e`: justification and the hyphen of a cut word.
-    // The hyphen stands only where the line broke inside a word, and only when it fits before `rightLimit`.
+    // The line ends at the page limit at element `e` (`x` its end), and the text after it would have crossed the
+    // line's end (textOverflowsFrom): justification and the hyphen of a cut word. The hyphen stands only where the
+    // line broke inside a word, and only when it fits before `rightLimit`.
     void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                        int32_t fontPx, int32_t wideCount);
+                        int32_t wideCount);
+    // What textOverflowsFrom() lays out after a page's end until the line's end: the characters and pictures that
+    // still fit (their line-break items, in order), and the character that crosses the end.
+    struct RunOverflow
+    {
+        std::vector<LineBreakRule::Item> fitting;
+        LineBreakRule::Item overflowing;
+        bool byCharacter = false; // false: a picture crosses the end (it opens the next line, whatever the rule)
+        bool hangFits = false; // the page's margin would hold the overflowing character past the line's end
+    };
     // Whether the text of the paragraph from element `e` on, laid out after `x`, would cross `rightLimit` before
     // the line ends by itself (a forced break, a line feed, the paragraph's end): then a page that ends at `e`
-    // ends a full line.
+    // ends a full line. `overflow` (may be null) receives what crosses it when it does.
     bool textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                           int32_t fontPx);
+                           int32_t fontPx, RunOverflow* overflow = nullptr);
+    // Where `line`, which holds the text of its paragraph up to the page's end, breaks before that end because of
+    // the text after it (`overflow`, from textOverflowsFrom()): the rule may move more than the text after the
+    // page's end to the next line (a word that does not fit after a blank moves on whole and is then cut before
+    // a number it holds), and that line then stands on this page too. The areas that move on are taken off
+    // `line`. Returns where the next line starts, or -1 when the line ends at the page's end.
+    int32_t breakBeforePageLimit(TextLine* line, TextParagraphService* paragraph, const RunOverflow& overflow);
     int32_t fontDescent(int32_t pixelSize) const;
     // latinFaceAt, remembered for the element asked last (each character asks for itself and the one before it).
     bool latinFaceOf(const TextParagraphService& paragraph, int32_t e);

@@ -479,7 +479,9 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"after a blank", repeat("a", 15) + " bcd", 16, false, true},
         {"after a comma", repeat("a", 15) + ",bcd", 16, false, true},
         {"after a full stop", repeat("a", 15) + ".bcd", 16, false, true},
-        {"before a comma", repeat("a", 16) + ",bcd", 16, false, true},
+        // (A hyphen would fit there: the comma keeps it off. A comma that would not fit takes the letter before
+        // it along to the next line, so that no page ends right before it after 16 characters.)
+        {"before a comma", repeat("a", 15) + ",bcd", 15, false, true},
         {"before a wide character", repeat("a", 16) + kHan + "b", 16, false, true},
         // Halfwidth katakana are narrow, but no word of Latin text: a line breaks between any two of them.
         {"inside a run of halfwidth katakana", repeat("\xEF\xBD\xB6", 15) + "\xEF\xBE\x80\xEF\xBE\x85", 15, false,
@@ -524,6 +526,67 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
             EXPECT_EQ(pair().findArea(hyphen.getCurrentNumber()).data(), &hyphen);
             EXPECT_EQ(built->getText(), QString::fromStdString(repeat("a", 15) + "-"));
         }
+    }
+}
+
+TEST_F(TextPageServiceTest, PageEndInsideAWordCutBeforeItsNumberBreaksTheLinesBeforeAsPaginationDid)
+{
+    // The first line holds 16 characters after the indent, the next 20. The word after "ab " does not fit after it
+    // and moves on whole; on the next line, longer than that line, it is cut before its number, which moves on
+    // whole: the page ends after the word's letters. Laid out up to that end, the text before it fits one line, but
+    // the lines break where the words after the page's end broke them: the page shows the same two lines.
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* digit; // the number's
+        std::vector<std::string> firstLine;
+        std::vector<std::string> lastLine;
+    } cases[] = {
+        {"letters before a number, a letter after it",
+         "ab Qz" + repeat("0", 19) + "x",
+         "0",
+         {"a", "b", " "},
+         {"Q", "z"}},
+        {"a letter before a number, a bracket after it", "by p" + repeat("7", 19) + ")", "7", {"b", "y", " "}, {"p"}},
+    };
+    std::vector<std::string> paragraphs;
+    for (const auto& test : cases) {
+        paragraphs.push_back(test.text);
+    }
+    openParagraphs(paragraphs);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TextParagraphService* text = paragraph(static_cast<int32_t>(i));
+        ASSERT_NE(text, nullptr);
+        // The next page starts with the number's first digit.
+        const int32_t number = indexOf(*text, cases[i].digit);
+        ASSERT_GT(number, 0);
+        ParagraphPosition limit;
+        limit.set(text, number);
+        // Filled as a page is, up to its end.
+        std::vector<std::vector<std::string>> shown;
+        std::vector<int32_t> ends;
+        QPointer<ElementArea> last;
+        for (int32_t start = 0; start < number && shown.size() < 4;) {
+            std::unique_ptr<TextLine> built = line(text, start, limit, last);
+            ASSERT_NE(built, nullptr);
+            ASSERT_GT(built->nextElement, start);
+            EXPECT_TRUE(built->justified) << "line " << shown.size();
+            shown.push_back(areaTexts(*built));
+            ends.push_back(built->nextElement);
+            start = built->nextElement;
+            last = built->lastArea();
+            m_page.appendLine(std::move(built));
+        }
+        EXPECT_EQ(shown, (std::vector<std::vector<std::string>> {cases[i].firstLine, cases[i].lastLine}));
+        // The same lines as the paragraph laid out without the page's end.
+        const std::vector<TextLine*> free = layOut(text);
+        ASSERT_GE(free.size(), 3U);
+        EXPECT_EQ(areaTexts(*free[0]), cases[i].firstLine);
+        EXPECT_EQ(areaTexts(*free[1]), cases[i].lastLine);
+        EXPECT_EQ(ends, (std::vector<int32_t> {free[0]->nextElement, free[1]->nextElement}));
+        EXPECT_EQ(free[1]->nextElement, number);
     }
 }
 

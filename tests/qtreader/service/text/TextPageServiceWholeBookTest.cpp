@@ -457,6 +457,9 @@ std::vector<TypesetCase> typesetCases()
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({"txt/moby-dick.txt", 1, 0, 1, family, {QSize(1400, 1000), 240, 0}, 12000});
     }
+    // Prose full of numbers at text size 240: words of letters and digits ("Qz0009x", "p1870)") meet the line's end
+    // after a blank.
+    cases.push_back({kProseNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 240, 0}});
     return cases;
 }
 
