@@ -647,7 +647,10 @@ void XHTMLParser::clearStyleStack()
 
 void XHTMLParser::checkCancellation()
 {
-    if (!bookReader->getBookModel()->getOver()) {
+    if (m_cancelModel == nullptr) {
+        m_cancelModel = bookReader->getBookModel();
+    }
+    if (!m_cancelModel->getOver()) {
         return;
     }
     if (!m_interruptLogged) {
