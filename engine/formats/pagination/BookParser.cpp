@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "engine/formats/client/LocalService.h"
@@ -393,9 +394,14 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     breakRun(); // an element stands between the characters before and after
     // A page that opened after the last element of the previous paragraph (a line break that filled the page)
     // was recorded at that paragraph's end, which names no element: the page starts with this paragraph.
-    if (m_pageMap && elementIndex > 0 && index != paragraphIndex) {
-        const auto page = m_pageMap->pages.find(pageIndex);
-        if (page != m_pageMap->pages.end() && page->second.getBlockIndex() == blockIndex
+    if (m_pageMap && elementIndex > 0 && index != paragraphIndex && !m_pageMap->pages.empty()) {
+        // Most often the page is the last one kept: it is looked at before the map is searched.
+        auto& pages = m_pageMap->pages;
+        auto page = std::prev(pages.end());
+        if (page->first != pageIndex) {
+            page = page->first < pageIndex ? pages.end() : pages.find(pageIndex);
+        }
+        if (page != pages.end() && page->second.getBlockIndex() == blockIndex
             && page->second.getParagraphIndex() == paragraphIndex && page->second.getElementIndex() == elementIndex) {
             page->second = Position(blockIndex, index, 0);
             // Nothing of the previous paragraph stands on it: the page layout draws the empty lines its last

@@ -34,14 +34,18 @@ FileOperService::FileOperService()
 
 int32_t FileOperService::findLineEnd(const char* buffer, int32_t at, int32_t end)
 {
-    // Sixteen, then eight bytes at a time up to the ones that hold the line end, then byte by byte.
+    // Sixteen bytes at a time up to the ones that hold the line end (its place is the first bit of their mask), then
+    // eight, then byte by byte.
 #if defined(__SSE2__)
     const __m128i returns = _mm_set1_epi8('\r');
     const __m128i newlines = _mm_set1_epi8('\n');
     while (end - at >= 16) {
         const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines))) != 0) {
-            break;
+        const int mask
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, returns), _mm_cmpeq_epi8(sixteen, newlines)));
+        if (mask != 0) {
+            // The lowest bit set is the first line end of the sixteen.
+            return at + __builtin_ctz(static_cast<unsigned>(mask));
         }
         at += 16;
     }

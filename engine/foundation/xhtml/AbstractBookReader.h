@@ -64,7 +64,7 @@ public:
 
     // --- state the parser reads ---
 
-    // The book being read; never null, lives at least as long as the sink.
+    // The book being read; never null, the same for the life of the sink, lives at least as long as the sink.
     virtual BookModel* getBookModel() = 0;
     // True for the forward pagination direction (its anchors and images go to the book model's forward maps).
     virtual bool isForward() const = 0;

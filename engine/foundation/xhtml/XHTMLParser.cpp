@@ -647,7 +647,10 @@ void XHTMLParser::clearStyleStack()
 
 void XHTMLParser::checkCancellation()
 {
-    if (!bookReader->getBookModel()->getOver()) {
+    if (m_cancelModel == nullptr) {
+        m_cancelModel = bookReader->getBookModel();
+    }
+    if (!m_cancelModel->getOver()) {
         return;
     }
     if (!m_interruptLogged) {
@@ -845,11 +848,13 @@ void XHTMLParser::addBodyText(const char* text, int length)
         = afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(rest))));
     // Made at its size at once: a long paragraph is not copied again to put the blank in front.
     std::string piece;
-    piece.reserve(rest.size() + (blankBefore ? 1 : 0));
     if (blankBefore) {
+        piece.reserve(rest.size() + 1);
         piece.push_back(' ');
+        piece.append(rest);
+    } else {
+        piece = std::string(rest); // one allocation and one copy, nothing more
     }
-    piece.append(rest);
     m_pendingSpace = false;
     m_cellStarted = false;
     m_lastCharacter = lastCodePoint(piece);

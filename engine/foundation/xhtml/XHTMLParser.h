@@ -603,6 +603,9 @@ private:
     std::unique_ptr<ListItemScanner> m_itemScanner; // the items of m_file's ordered lists, once counted
     std::map<std::tuple<int32_t, int32_t, int32_t>, TextStyleLength> m_cellWidths; // see noteCellWidth()
     bool m_interruptLogged = false;
+    // The book model whose cancel flag checkCancellation() reads: the book reader's, found at the first look (the
+    // reader's model stays the same).
+    BookModel* m_cancelModel = nullptr;
     // Open script elements: their text is program code, never book text.
     int32_t m_scriptDepth = 0;
     std::size_t m_openElements = 0; // in the document
