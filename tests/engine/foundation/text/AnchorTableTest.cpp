@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,8 +75,8 @@ void expectHolds(const AnchorTable& table, const std::map<std::string, Expected>
     EXPECT_EQ(table.size(), expected.size());
     for (const auto& [key, place] : expected) {
         SCOPED_TRACE(key);
-        const AnchorTable::Place* found = table.find(key);
-        ASSERT_NE(found, nullptr);
+        const std::optional<AnchorTable::Place> found = table.find(key);
+        ASSERT_TRUE(found);
         EXPECT_EQ(found->position, place.position);
         EXPECT_EQ(found->position.getCurrentNumber(), place.position.getCurrentNumber());
         EXPECT_EQ(found->position.getParagraphNumber(), place.position.getParagraphNumber());
@@ -122,12 +123,12 @@ TEST(AnchorTableTest, HoldsWhatAnOrderedMapHolds)
         expectHolds(table, expected);
         for (const char* missing : {"OEBPS/text/part-1.xhtml#", "b", "a\0", "OEBPS/text/part-99.xhtml#t1"}) {
             if (expected.count(missing) == 0) {
-                EXPECT_EQ(table.find(missing), nullptr) << missing;
+                EXPECT_FALSE(table.find(missing)) << missing;
             }
         }
         table.clear();
         EXPECT_TRUE(table.empty());
-        EXPECT_EQ(table.find("a"), nullptr);
+        EXPECT_FALSE(table.find("a"));
         recordInto(&table, &expected, {"a", PageAddress(3, 3), Position(3, 3, 3)});
         EXPECT_EQ(table.find("a")->page, PageAddress(3, 3));
     }
@@ -174,8 +175,8 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
         recordInto(&full, &expected, record);
     }
     expectHolds(full, expected);
-    EXPECT_EQ(full.find(longKey + "kk"), nullptr);
-    EXPECT_EQ(full.find("OEBPS/a.xhtml#"), nullptr);
+    EXPECT_FALSE(full.find(longKey + "kk"));
+    EXPECT_FALSE(full.find("OEBPS/a.xhtml#"));
 
     AnchorTable self = full;
     self.merge(self);
@@ -189,8 +190,8 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
     AnchorTable intoCleared = full;
     intoCleared.record("gone", PageAddress(9, 9), Position(9, 9, 0));
     intoCleared.clear();
-    EXPECT_EQ(intoCleared.find("gone"), nullptr);
-    EXPECT_EQ(intoCleared.find(""), nullptr);
+    EXPECT_FALSE(intoCleared.find("gone"));
+    EXPECT_FALSE(intoCleared.find(""));
     intoCleared.merge(full);
     expectHolds(intoCleared, expected);
 }
@@ -217,13 +218,66 @@ TEST(AnchorTableTest, AFailedAllocationLeavesTheTableAsItWas)
             }
             s_allocationsLeft = -1;
             if (failed) {
-                EXPECT_EQ(table.find(added.key), nullptr);
+                EXPECT_FALSE(table.find(added.key));
                 expectHolds(table, expected);
             }
             recordInto(&table, &expected, added);
             expectHolds(table, expected);
         }
     }
+}
+
+// A place keeps its position as the position's number: every kind of position comes back as it was recorded,
+// indices and both numbers, through a merge too -- those made from indices, the invalid one, and those set from a
+// number that is not the one their indices make (a wide number of a short element, an element number in the
+// paragraph digits, a negative number).
+TEST(AnchorTableTest, EveryKindOfPositionComesBackWhole)
+{
+    std::vector<Position> positions = {Position(),
+                                       Position(0, 0, 0),
+                                       Position(3, 17, 99999),
+                                       Position(3, 17, 100000), // a wide number
+                                       Position(4095, 32767, 4194303),
+                                       Position(4096, 1, 100000), // beyond the wide numbers: the formula, wrapped
+                                       Position(2, 1000000, 5), // the paragraph runs into the block digits
+                                       Position(-1, -1, -1),
+                                       Position(7, -3, 12),
+                                       Position(1, 2, -5)};
+    for (const int64_t number : {Position::kWideNumberBase + 12345, Position::kWideNumberBase - 1, int64_t {-1},
+                                 int64_t {-100000000000LL} - 7, int64_t {123456789012345LL}}) {
+        Position fromNumber;
+        fromNumber.setCurrentNumber(number);
+        positions.push_back(fromNumber);
+    }
+    AnchorTable table;
+    AnchorTable merged;
+    std::map<std::string, Expected> expected;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        recordInto(&table, &expected,
+                   {"text/ch.xhtml#p" + std::to_string(i), PageAddress(static_cast<int32_t>(i), 1), positions[i]});
+    }
+    expectHolds(table, expected);
+    merged.merge(table);
+    expectHolds(merged, expected);
+}
+
+// A book's anchors take at most 24 bytes a place, four index slots a place and their keys, with the room the
+// arrays keep for growth: a whole-book table of each direction stays a few hundred kilobytes. Measured right after
+// the places grew, when the arrays hold the most room they do not use.
+TEST(AnchorTableTest, APlaceTakesTwentyFourBytes)
+{
+    AnchorTable table;
+    std::size_t keyBytes = 0;
+    const int count = 8193;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "OEBPS/text/chapter-" + std::to_string(i % 90) + ".xhtml#t" + std::to_string(i);
+        keyBytes += key.size();
+        table.record(key, PageAddress(i % 90, i % 40), Position(i % 90, i, 0));
+    }
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
+    // Each array at most twice what it holds: places, keys, and an index at most a quarter full.
+    const std::size_t bound = 2 * (count * std::size_t {24}) + 2 * keyBytes + 4 * 2 * (count * sizeof(uint32_t));
+    EXPECT_LE(table.bytes(), bound);
 }
 
 } // namespace
