@@ -261,23 +261,21 @@ TEST(AnchorTableTest, EveryKindOfPositionComesBackWhole)
     expectHolds(merged, expected);
 }
 
-// A book's anchors take at most 24 bytes a place, four index slots a place and their keys, with the room the
-// arrays keep for growth: a whole-book table of each direction stays a few hundred kilobytes. Measured right after
-// the places grew, when the arrays hold the most room they do not use.
+// A place takes 24 bytes, and the index at most four 32-bit slots a place, so that the table of each direction
+// stays small however many ids a book holds. Measured right after the places grew, when the arrays keep the most
+// room they do not use yet (twice what they hold); the keys are short, so that their room cannot hide larger places.
 TEST(AnchorTableTest, APlaceTakesTwentyFourBytes)
 {
     AnchorTable table;
     std::size_t keyBytes = 0;
-    const int count = 8193;
-    for (int i = 0; i < count; ++i) {
-        const std::string key = "OEBPS/text/chapter-" + std::to_string(i % 90) + ".xhtml#t" + std::to_string(i);
+    const std::size_t count = 8193;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string key = "t" + std::to_string(i);
         keyBytes += key.size();
-        table.record(key, PageAddress(i % 90, i % 40), Position(i % 90, i, 0));
+        table.record(key, PageAddress(static_cast<int32_t>(i % 90), 1), Position(static_cast<int32_t>(i % 90), 1, 0));
     }
-    ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
-    // Each array at most twice what it holds: places, keys, and an index at most a quarter full.
-    const std::size_t bound = 2 * (count * std::size_t {24}) + 2 * keyBytes + 4 * 2 * (count * sizeof(uint32_t));
-    EXPECT_LE(table.bytes(), bound);
+    ASSERT_EQ(table.size(), count);
+    EXPECT_LE(table.bytes(), 2 * count * 24 + 4 * count * sizeof(uint32_t) + 2 * keyBytes);
 }
 
 } // namespace
