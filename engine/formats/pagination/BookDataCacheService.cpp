@@ -432,7 +432,6 @@ bool BookDataCacheService::blockFilesHold(const unsigned char* entries, int32_t 
 bool BookDataCacheService::saveToCache()
 {
     m_logger->info(m_tag, "SaveToCache start cacheFilePath : " + m_cacheFilePath);
-    const std::map<int32_t, ParagraphAddressMap> table = m_bookModel->getAddressTable();
 
     // What each block file holds, as its text model wrote it in this opening: a block written otherwise (or not at
     // all) cannot be vouched for, and no cache is written.
@@ -449,54 +448,58 @@ bool BookDataCacheService::saveToCache()
         }
     }
 
+    // The records are written straight from the model's table: a copy of it would be as large as the records.
+    std::vector<unsigned char> bytes;
     std::size_t recordCount = 0;
-    for (const auto& block : table) {
-        recordCount += block.second.size();
-    }
-    std::vector<unsigned char> bytes(
-        static_cast<std::size_t>(kHeaderSize) + (recordCount + blockFiles.size()) * kRecordSize, 0);
-
-    m_logger->info(m_tag, "saveToCache write cache data ");
-    m_logger->info(m_tag, "writeParagraph  : " + kDashes);
-    std::size_t offset = kHeaderSize;
-    for (const auto& block : table) {
-        if (block.second.empty()) {
-            continue;
+    std::string refusal;
+    m_bookModel->readAddressTable([&](const std::map<int32_t, ParagraphAddressMap>& table) {
+        for (const auto& block : table) {
+            recordCount += block.second.size();
         }
-        // A key holds the paragraph in five decimal digits and the whole key in 32 bits: a table beyond that
-        // would file paragraphs under the wrong block when it is read back, so it is not written at all.
-        const int64_t lastParagraph = block.second.rbegin()->first;
-        const int64_t lastKey = static_cast<int64_t>(block.first) * kParagraphKeyFactor + (kParagraphKeyFactor - 1);
-        if (block.first < 0 || lastKey > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
-            m_logger->info(m_tag, "saveToCache paragraph key overflow, block : " + intToString(block.first));
-            return false;
-        }
-        if (block.second.size() >= static_cast<std::size_t>(kParagraphKeyFactor) || lastParagraph >= kParagraphKeyFactor
-            || block.second.begin()->first < 0) {
-            m_logger->info(m_tag,
-                           "saveToCache paragraph key overflow, block : " + intToString(block.first)
-                               + " paragraphs : " + longLongToString(static_cast<int64_t>(block.second.size())));
-            return false;
-        }
-        for (const auto& paragraph : block.second) {
-            if (paragraph.second < 0 || paragraph.second > std::numeric_limits<int32_t>::max()) {
-                m_logger->info(m_tag,
-                               "saveToCache paragraph address out of range, block : " + intToString(block.first)
-                                   + " address : " + longLongToString(paragraph.second));
-                return false;
+        bytes.assign(static_cast<std::size_t>(kHeaderSize) + (recordCount + blockFiles.size()) * kRecordSize, 0);
+        std::size_t offset = kHeaderSize;
+        for (const auto& block : table) {
+            if (block.second.empty()) {
+                continue;
             }
-            const auto key = static_cast<uint32_t>(block.first * kParagraphKeyFactor + paragraph.first);
-            ByteOrderUtil::writeUInt32LE(bytes.data() + offset, key);
-            ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, static_cast<uint32_t>(paragraph.second));
+            // A key holds the paragraph in five decimal digits and the whole key in 32 bits: a table beyond that
+            // would file paragraphs under the wrong block when it is read back, so it is not written at all.
+            const int64_t lastParagraph = block.second.rbegin()->first;
+            const int64_t lastKey = static_cast<int64_t>(block.first) * kParagraphKeyFactor + (kParagraphKeyFactor - 1);
+            if (block.first < 0 || lastKey > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+                refusal = "saveToCache paragraph key overflow, block : " + intToString(block.first);
+                return;
+            }
+            if (block.second.size() >= static_cast<std::size_t>(kParagraphKeyFactor)
+                || lastParagraph >= kParagraphKeyFactor || block.second.begin()->first < 0) {
+                refusal = "saveToCache paragraph key overflow, block : " + intToString(block.first)
+                    + " paragraphs : " + longLongToString(static_cast<int64_t>(block.second.size()));
+                return;
+            }
+            for (const auto& paragraph : block.second) {
+                if (paragraph.second < 0 || paragraph.second > std::numeric_limits<int32_t>::max()) {
+                    refusal = "saveToCache paragraph address out of range, block : " + intToString(block.first)
+                        + " address : " + longLongToString(paragraph.second);
+                    return;
+                }
+                const auto key = static_cast<uint32_t>(block.first * kParagraphKeyFactor + paragraph.first);
+                ByteOrderUtil::writeUInt32LE(bytes.data() + offset, key);
+                ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, static_cast<uint32_t>(paragraph.second));
+                offset += kRecordSize;
+            }
+        }
+        for (const BlockFileState& blockFile : blockFiles) {
+            ByteOrderUtil::writeUInt32LE(bytes.data() + offset, static_cast<uint32_t>(blockFile.writtenSize));
+            ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, blockFile.writtenCheckSum);
             offset += kRecordSize;
         }
+    });
+    if (!refusal.empty()) {
+        m_logger->info(m_tag, refusal);
+        return false;
     }
-
-    for (const BlockFileState& blockFile : blockFiles) {
-        ByteOrderUtil::writeUInt32LE(bytes.data() + offset, static_cast<uint32_t>(blockFile.writtenSize));
-        ByteOrderUtil::writeUInt32LE(bytes.data() + offset + 4, blockFile.writtenCheckSum);
-        offset += kRecordSize;
-    }
+    m_logger->info(m_tag, "saveToCache write cache data ");
+    m_logger->info(m_tag, "writeParagraph  : " + kDashes);
 
     uint32_t bookSize = 0;
     uint32_t bookModified = 0;

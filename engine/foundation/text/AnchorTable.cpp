@@ -11,6 +11,15 @@ std::size_t hashOf(std::string_view key)
     return std::hash<std::string_view>()(key);
 }
 
+// Whether the position made from `position`'s number is `position`, numbers included.
+bool numberGivesBack(const Position& position)
+{
+    Position made;
+    made.setCurrentNumber(position.getCurrentNumber());
+    return made == position && made.getCurrentNumber() == position.getCurrentNumber()
+        && made.getParagraphNumber() == position.getParagraphNumber();
+}
+
 } // namespace
 
 void AnchorTable::record(std::string_view key, const PageAddress& page, const Position& position)
@@ -19,20 +28,23 @@ void AnchorTable::record(std::string_view key, const PageAddress& page, const Po
     if (!m_slots.empty()) {
         const uint32_t slot = m_slots[slotOf(key, hash)];
         if (slot != 0) {
-            m_entries[slot - 1].place.page = page;
+            m_entries[slot - 1].page = page;
             return;
         }
     }
     add(key, hash, Place {position, page});
 }
 
-const AnchorTable::Place* AnchorTable::find(std::string_view key) const
+std::optional<AnchorTable::Place> AnchorTable::find(std::string_view key) const
 {
     if (m_slots.empty()) {
-        return nullptr;
+        return std::nullopt;
     }
     const uint32_t slot = m_slots[slotOf(key, hashOf(key))];
-    return slot == 0 ? nullptr : &m_entries[slot - 1].place;
+    if (slot == 0) {
+        return std::nullopt;
+    }
+    return placeOf(m_entries[slot - 1]);
 }
 
 void AnchorTable::merge(const AnchorTable& other)
@@ -41,7 +53,7 @@ void AnchorTable::merge(const AnchorTable& other)
         const std::string_view key = other.keyOf(entry);
         const std::size_t hash = hashOf(key);
         if (m_slots.empty() || m_slots[slotOf(key, hash)] == 0) {
-            add(key, hash, entry.place);
+            add(key, hash, other.placeOf(entry));
         }
     }
 }
@@ -51,12 +63,31 @@ void AnchorTable::clear()
     // Gives the room back too: a parse starts with no anchors, and a book model outlives many parses.
     std::string().swap(m_keys);
     std::vector<Entry>().swap(m_entries);
+    std::vector<Position>().swap(m_wholePositions);
     std::vector<uint32_t>().swap(m_slots);
+}
+
+std::size_t AnchorTable::bytes() const
+{
+    return m_keys.capacity() + m_entries.capacity() * sizeof(Entry) + m_wholePositions.capacity() * sizeof(Position)
+        + m_slots.capacity() * sizeof(uint32_t);
 }
 
 std::string_view AnchorTable::keyOf(const Entry& entry) const
 {
-    return std::string_view(m_keys).substr(entry.keyOffset, entry.keyLength);
+    return std::string_view(m_keys).substr(entry.keyOffset, entry.keyLength & ~kWholePosition);
+}
+
+AnchorTable::Place AnchorTable::placeOf(const Entry& entry) const
+{
+    Place place;
+    if ((entry.keyLength & kWholePosition) != 0) {
+        place.position = m_wholePositions[static_cast<std::size_t>(entry.position)];
+    } else {
+        place.position.setCurrentNumber(entry.position);
+    }
+    place.page = entry.page;
+    return place;
 }
 
 std::size_t AnchorTable::slotOf(std::string_view key, std::size_t hash) const
@@ -73,7 +104,7 @@ std::size_t AnchorTable::slotOf(std::string_view key, std::size_t hash) const
 void AnchorTable::add(std::string_view key, std::size_t hash, const Place& place)
 {
     constexpr std::size_t kLimit = std::numeric_limits<uint32_t>::max();
-    if (m_keys.size() + key.size() > kLimit || m_entries.size() + 1 >= kLimit / 2) {
+    if (m_keys.size() + key.size() > kLimit || key.size() >= kWholePosition || m_entries.size() + 1 >= kLimit / 2) {
         throw std::length_error("AnchorTable: too many anchors");
     }
     // Every step that may fail to allocate comes before the table takes the key, so that a failed one leaves no
@@ -81,11 +112,26 @@ void AnchorTable::add(std::string_view key, std::size_t hash, const Place& place
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         growIndex();
     }
-    m_entries.push_back(Entry {static_cast<uint32_t>(m_keys.size()), static_cast<uint32_t>(key.size()), place});
+    Entry entry {static_cast<uint32_t>(m_keys.size()), static_cast<uint32_t>(key.size()),
+                 place.position.getCurrentNumber(), place.page};
+    const bool whole = !numberGivesBack(place.position);
+    if (whole) {
+        m_wholePositions.push_back(place.position);
+        entry.keyLength |= kWholePosition;
+        entry.position = static_cast<int64_t>(m_wholePositions.size() - 1);
+    }
     try {
-        m_keys.append(key);
+        m_entries.push_back(entry);
+        try {
+            m_keys.append(key);
+        } catch (...) {
+            m_entries.pop_back();
+            throw;
+        }
     } catch (...) {
-        m_entries.pop_back();
+        if (whole) {
+            m_wholePositions.pop_back();
+        }
         throw;
     }
     m_slots[slotOf(key, hash)] = static_cast<uint32_t>(m_entries.size());

@@ -1,6 +1,7 @@
 #include "engine/foundation/text/BookModel.h"
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -317,6 +318,12 @@ std::map<int32_t, ParagraphAddressMap> BookModel::getAddressTable() const
     return m_addressTable;
 }
 
+void BookModel::readAddressTable(const std::function<void(const std::map<int32_t, ParagraphAddressMap>&)>& read) const
+{
+    ReaderMutexLock lock(&m_mapsMutex);
+    read(m_addressTable);
+}
+
 void BookModel::beginBlockFile(int32_t block)
 {
     WriterMutexLock lock(&m_mapsMutex);
@@ -388,8 +395,8 @@ void BookModel::recordAnchor(bool forward, const std::string& key, const PageAdd
 bool BookModel::getAddressPageIndex(const std::string& key, PageAddress* page, bool forward) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const AnchorTable::Place* place = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).find(key);
-    if (place == nullptr) {
+    const std::optional<AnchorTable::Place> place = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).find(key);
+    if (!place) {
         return false;
     }
     *page = place->page;
@@ -399,8 +406,8 @@ bool BookModel::getAddressPageIndex(const std::string& key, PageAddress* page, b
 bool BookModel::getAddressPosition(const std::string& key, Position* position, bool forward) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const AnchorTable::Place* place = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).find(key);
-    if (place == nullptr) {
+    const std::optional<AnchorTable::Place> place = (forward ? m_anchorPlaces : m_backwardAnchorPlaces).find(key);
+    if (!place) {
         return false;
     }
     *position = place->position;

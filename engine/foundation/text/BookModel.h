@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -206,6 +207,9 @@ public:
     int64_t getParagraphAddress(int32_t block, int64_t paragraph) const;
     // A copy of the whole table.
     std::map<int32_t, ParagraphAddressMap> getAddressTable() const;
+    // Calls `read` once with the whole table, under the model's lock and without copying it (the cache file is
+    // made from it at the end of a parse, when the table is largest). `read` must not call into this model.
+    void readAddressTable(const std::function<void(const std::map<int32_t, ParagraphAddressMap>&)>& read) const;
 
     // Block file states (see BlockFileState). A text model starts writing a block's file: the block's generation
     // changes, nothing of the file may be read yet, its record of what it holds is dropped and its address map

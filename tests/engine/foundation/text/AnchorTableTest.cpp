@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,8 +75,8 @@ void expectHolds(const AnchorTable& table, const std::map<std::string, Expected>
     EXPECT_EQ(table.size(), expected.size());
     for (const auto& [key, place] : expected) {
         SCOPED_TRACE(key);
-        const AnchorTable::Place* found = table.find(key);
-        ASSERT_NE(found, nullptr);
+        const std::optional<AnchorTable::Place> found = table.find(key);
+        ASSERT_TRUE(found);
         EXPECT_EQ(found->position, place.position);
         EXPECT_EQ(found->position.getCurrentNumber(), place.position.getCurrentNumber());
         EXPECT_EQ(found->position.getParagraphNumber(), place.position.getParagraphNumber());
@@ -122,12 +123,12 @@ TEST(AnchorTableTest, HoldsWhatAnOrderedMapHolds)
         expectHolds(table, expected);
         for (const char* missing : {"OEBPS/text/part-1.xhtml#", "b", "a\0", "OEBPS/text/part-99.xhtml#t1"}) {
             if (expected.count(missing) == 0) {
-                EXPECT_EQ(table.find(missing), nullptr) << missing;
+                EXPECT_FALSE(table.find(missing)) << missing;
             }
         }
         table.clear();
         EXPECT_TRUE(table.empty());
-        EXPECT_EQ(table.find("a"), nullptr);
+        EXPECT_FALSE(table.find("a"));
         recordInto(&table, &expected, {"a", PageAddress(3, 3), Position(3, 3, 3)});
         EXPECT_EQ(table.find("a")->page, PageAddress(3, 3));
     }
@@ -174,8 +175,8 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
         recordInto(&full, &expected, record);
     }
     expectHolds(full, expected);
-    EXPECT_EQ(full.find(longKey + "kk"), nullptr);
-    EXPECT_EQ(full.find("OEBPS/a.xhtml#"), nullptr);
+    EXPECT_FALSE(full.find(longKey + "kk"));
+    EXPECT_FALSE(full.find("OEBPS/a.xhtml#"));
 
     AnchorTable self = full;
     self.merge(self);
@@ -189,8 +190,8 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
     AnchorTable intoCleared = full;
     intoCleared.record("gone", PageAddress(9, 9), Position(9, 9, 0));
     intoCleared.clear();
-    EXPECT_EQ(intoCleared.find("gone"), nullptr);
-    EXPECT_EQ(intoCleared.find(""), nullptr);
+    EXPECT_FALSE(intoCleared.find("gone"));
+    EXPECT_FALSE(intoCleared.find(""));
     intoCleared.merge(full);
     expectHolds(intoCleared, expected);
 }
@@ -217,13 +218,64 @@ TEST(AnchorTableTest, AFailedAllocationLeavesTheTableAsItWas)
             }
             s_allocationsLeft = -1;
             if (failed) {
-                EXPECT_EQ(table.find(added.key), nullptr);
+                EXPECT_FALSE(table.find(added.key));
                 expectHolds(table, expected);
             }
             recordInto(&table, &expected, added);
             expectHolds(table, expected);
         }
     }
+}
+
+// A place keeps its position as the position's number: every kind of position comes back as it was recorded,
+// indices and both numbers, through a merge too -- those made from indices, the invalid one, and those set from a
+// number that is not the one their indices make (a wide number of a short element, an element number in the
+// paragraph digits, a negative number).
+TEST(AnchorTableTest, EveryKindOfPositionComesBackWhole)
+{
+    std::vector<Position> positions = {Position(),
+                                       Position(0, 0, 0),
+                                       Position(3, 17, 99999),
+                                       Position(3, 17, 100000), // a wide number
+                                       Position(4095, 32767, 4194303),
+                                       Position(4096, 1, 100000), // beyond the wide numbers: the formula, wrapped
+                                       Position(2, 1000000, 5), // the paragraph runs into the block digits
+                                       Position(-1, -1, -1),
+                                       Position(7, -3, 12),
+                                       Position(1, 2, -5)};
+    for (const int64_t number : {Position::kWideNumberBase + 12345, Position::kWideNumberBase - 1, int64_t {-1},
+                                 int64_t {-100000000000LL} - 7, int64_t {123456789012345LL}}) {
+        Position fromNumber;
+        fromNumber.setCurrentNumber(number);
+        positions.push_back(fromNumber);
+    }
+    AnchorTable table;
+    AnchorTable merged;
+    std::map<std::string, Expected> expected;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        recordInto(&table, &expected,
+                   {"text/ch.xhtml#p" + std::to_string(i), PageAddress(static_cast<int32_t>(i), 1), positions[i]});
+    }
+    expectHolds(table, expected);
+    merged.merge(table);
+    expectHolds(merged, expected);
+}
+
+// A place takes 24 bytes, and the index at most four 32-bit slots a place, so that the table of each direction
+// stays small however many ids a book holds. Measured right after the places grew, when the arrays keep the most
+// room they do not use yet (twice what they hold); the keys are short, so that their room cannot hide larger places.
+TEST(AnchorTableTest, APlaceTakesTwentyFourBytes)
+{
+    AnchorTable table;
+    std::size_t keyBytes = 0;
+    const std::size_t count = 8193;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string key = "t" + std::to_string(i);
+        keyBytes += key.size();
+        table.record(key, PageAddress(static_cast<int32_t>(i % 90), 1), Position(static_cast<int32_t>(i % 90), 1, 0));
+    }
+    ASSERT_EQ(table.size(), count);
+    EXPECT_LE(table.bytes(), 2 * count * 24 + 4 * count * sizeof(uint32_t) + 2 * keyBytes);
 }
 
 } // namespace

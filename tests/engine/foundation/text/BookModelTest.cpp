@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -255,6 +256,29 @@ TEST_F(BookModelTest, ResultMapsKeepTheirFirstOrLastValue)
     EXPECT_EQ(model.getPageAddressByPageIndex(2), PageAddress(1, 0));
     EXPECT_EQ(model.getPageAddressByPageIndex(3), PageAddress());
     EXPECT_EQ(model.getPageCount(), 2);
+}
+
+// The cache file is written from the table itself: the reader is called once, with the whole table the copy
+// holds, and what changes after it has run is not in what it saw.
+TEST_F(BookModelTest, TheAddressTableIsReadWhole)
+{
+    BookModel model(bookWithId("address-table"));
+    model.initBlockEntries(3);
+    for (int64_t paragraph = 0; paragraph < 50; ++paragraph) {
+        ASSERT_TRUE(model.insertParagraphAddress(static_cast<int32_t>(paragraph % 3), paragraph, paragraph * 40));
+    }
+    const std::map<int32_t, ParagraphAddressMap> copy = model.getAddressTable();
+    int calls = 0;
+    std::map<int32_t, ParagraphAddressMap> seen;
+    model.readAddressTable([&](const std::map<int32_t, ParagraphAddressMap>& table) {
+        ++calls;
+        seen = table;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, copy);
+    EXPECT_EQ(seen.at(1).size(), 17u);
+    ASSERT_TRUE(model.insertParagraphAddress(2, 99, 7));
+    EXPECT_EQ(seen, copy);
 }
 
 TEST_F(BookModelTest, SixteenThreadsAskingForANewBookShareOneModel)
