@@ -31,6 +31,20 @@ if(LUMIVEL_SANITIZE)
     add_compile_options(-g1)
 endif()
 
+# The page layout library (qtreader_reading) runs for half the CPU time of the test stage: the whole-book tests lay
+# out every page of long books. Unoptimised, each of its small inline steps (QPointer, atomics, vector access) is a
+# call, and the sanitizers check every value it keeps on the stack; at -O1 they still check every memory access and
+# every operation the code performs, in about half the time (the whole-book tests: a quarter to a half less CPU
+# time). It costs some 100 s more compile time on two cores. The test command turns it on; a developer's tree keeps
+# it unoptimised for the debugger.
+option(LUMIVEL_OPTIMIZE_LAYOUT "Compile the page layout library at -O1 in a sanitizer Debug tree (the test command \
+turns it on)" OFF)
+function(lumivel_optimize_layout target)
+    if(LUMIVEL_OPTIMIZE_LAYOUT AND LUMIVEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
+endfunction()
+
 # The most cases one CTest entry of a test program runs (see lumivel_add_test): engine programs, Qt programs.
 set(LUMIVEL_CASES_PER_RUN 10 CACHE STRING "Most test cases of an engine test program one CTest entry runs")
 set(LUMIVEL_QT_CASES_PER_RUN 8 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")
