@@ -31,12 +31,13 @@ if(LUMIVEL_SANITIZE)
     add_compile_options(-g1)
 endif()
 
-# The page layout library (qtreader_reading) runs for half the CPU time of the test stage: the whole-book tests lay
-# out every page of long books. Unoptimised, each of its small inline steps (QPointer, atomics, vector access) is a
-# call, and the sanitizers check every value it keeps on the stack; at -O1 they still check every memory access and
-# every operation the code performs, in about half the time (the whole-book tests: a quarter to a half less CPU
-# time). It costs some 100 s more compile time on two cores. The test command turns it on; a developer's tree keeps
-# it unoptimised for the debugger.
+# The whole-book tests, nearly half the test stage's CPU time, spend most of it laying out every page of long books in
+# the page layout library (qtreader_reading). Unoptimised, each of its small inline steps (QPointer, atomics, vector
+# access) is a call, and every local value goes through checked stack memory; at -O1 AddressSanitizer still checks
+# every load and store the code makes and UndefinedBehaviorSanitizer every operation it guards (measured: the
+# whole-book tests' typesetting and pagination entries take 28% less CPU time, the table chapters about half). Its
+# sources take some 70% more to compile, some 150 CPU seconds in all. The test command turns it on; a developer's
+# tree keeps it unoptimised for the debugger.
 option(LUMIVEL_OPTIMIZE_LAYOUT "Compile the page layout library at -O1 in a sanitizer Debug tree (the test command \
 turns it on)" OFF)
 function(lumivel_optimize_layout target)

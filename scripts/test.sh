@@ -86,8 +86,9 @@ fi
 # Its own folder, since a tree keeps the compiler it was first configured with (a developer's build-asan is GCC's).
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan-clang}"
 # Precompiled headers (LUMIVEL_PCH) take about a third off its compile time; a developer's tree goes without them, so a
-# source that forgets an include still fails there. The page layout library is compiled at -O1 (LUMIVEL_OPTIMIZE_LAYOUT):
-# the whole-book tests, half the tests' CPU time, lay out pages in it (see cmake/LumivelBuild.cmake).
+# source that forgets an include still fails there. The page layout library is compiled at -O1
+# (LUMIVEL_OPTIMIZE_LAYOUT): the whole-book tests, half the tests' CPU time, lay out pages in it (see
+# cmake/LumivelBuild.cmake).
 CC=clang CXX=clang++ cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined \
     -DLUMIVEL_BUILD_BENCH=ON -DLUMIVEL_PCH=ON -DLUMIVEL_OPTIMIZE_LAYOUT=ON
 if ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$asan/CMakeCache.txt"; then
