@@ -31,6 +31,21 @@ if(LUMIVEL_SANITIZE)
     add_compile_options(-g1)
 endif()
 
+# The whole-book tests, nearly half the test stage's CPU time, spend most of it laying out every page of long books in
+# the page layout library (qtreader_reading). Unoptimised, each of its small inline steps (QPointer, atomics, vector
+# access) is a call, and every local value goes through checked stack memory; at -O1 AddressSanitizer still checks
+# every load and store the code makes and UndefinedBehaviorSanitizer every operation it guards (measured: the
+# whole-book tests' typesetting and pagination entries take 28% less CPU time, the table chapters about half). Its
+# sources take some 70% more to compile, some 150 CPU seconds in all. The test command turns it on; a developer's
+# tree keeps it unoptimised for the debugger.
+option(LUMIVEL_OPTIMIZE_LAYOUT "Compile the page layout library at -O1 in a sanitizer Debug tree (the test command \
+turns it on)" OFF)
+function(lumivel_optimize_layout target)
+    if(LUMIVEL_OPTIMIZE_LAYOUT AND LUMIVEL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
+endfunction()
+
 # The most cases one CTest entry of a test program runs (see lumivel_add_test): engine programs, Qt programs.
 set(LUMIVEL_CASES_PER_RUN 10 CACHE STRING "Most test cases of an engine test program one CTest entry runs")
 set(LUMIVEL_QT_CASES_PER_RUN 8 CACHE STRING "Most test cases of a Qt test program one CTest entry runs")

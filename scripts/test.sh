@@ -43,14 +43,21 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
         -DLUMIVEL_BUILD_TESTS=OFF -DLUMIVEL_FUZZ=ON -DLUMIVEL_SANITIZE=address,undefined -DLUMIVEL_PCH=ON
     cmake --build "$fuzzbuild" -j "$jobs" --target fuzzers
     stage_done "fuzzer build"
-    # As many fuzzers at once as there are cores: each still gets its whole time on a core of its own.
+    fuzzers=("$fuzzbuild"/fuzz/*Fuzzer)
+    # As many fuzzers at once as there are cores, each on a core of its own. The stage has a budget of a minute of
+    # every core, shared by the fuzzers: a minute each where there are as many cores as fuzzers, never less than
+    # half a minute each (four fuzzers on two cores: half a minute each, a minute in all instead of two), and never
+    # more than a minute. LUMIVEL_FUZZ_SECONDS sets each fuzzer's time instead.
+    fuzz_seconds=$((60 * jobs / ${#fuzzers[@]}))
+    fuzz_seconds=$((fuzz_seconds < 30 ? 30 : fuzz_seconds > 60 ? 60 : fuzz_seconds))
+    fuzz_seconds="${LUMIVEL_FUZZ_SECONDS:-$fuzz_seconds}"
     fuzz_one() {
         local fuzzer="$1" corpus seeds
         corpus="$(mktemp -d)"
         seeds="$root/fuzz/corpus/$(basename "$fuzzer")"
         [ -d "$seeds" ] || seeds=""
-        echo "Fuzzing $(basename "$fuzzer") for ${LUMIVEL_FUZZ_SECONDS:-60} s"
-        if "$fuzzer" -max_total_time="${LUMIVEL_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
+        echo "Fuzzing $(basename "$fuzzer") for $fuzz_seconds s"
+        if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=0 "$corpus" $seeds > "$corpus.log" 2>&1; then
             rm -rf "$corpus" "$corpus.log"
         else
@@ -59,7 +66,6 @@ if [ -n "$(ls fuzz/*Fuzzer.cpp 2>/dev/null)" ]; then
             return 1
         fi
     }
-    fuzzers=("$fuzzbuild"/fuzz/*Fuzzer)
     for ((first = 0; first < ${#fuzzers[@]}; first += jobs)); do
         pids=()
         for fuzzer in "${fuzzers[@]:first:jobs}"; do
@@ -80,9 +86,11 @@ fi
 # Its own folder, since a tree keeps the compiler it was first configured with (a developer's build-asan is GCC's).
 asan="${LUMIVEL_ASAN_DIR:-$root/build-asan-clang}"
 # Precompiled headers (LUMIVEL_PCH) take about a third off its compile time; a developer's tree goes without them, so a
-# source that forgets an include still fails there.
+# source that forgets an include still fails there. The page layout library is compiled at -O1
+# (LUMIVEL_OPTIMIZE_LAYOUT): the whole-book tests, half the tests' CPU time, lay out pages in it (see
+# cmake/LumivelBuild.cmake).
 CC=clang CXX=clang++ cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVEL_SANITIZE=address,undefined \
-    -DLUMIVEL_BUILD_BENCH=ON -DLUMIVEL_PCH=ON
+    -DLUMIVEL_BUILD_BENCH=ON -DLUMIVEL_PCH=ON -DLUMIVEL_OPTIMIZE_LAYOUT=ON
 if ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$asan/CMakeCache.txt"; then
     echo "$asan was configured with another compiler than clang: remove it, or name another folder in LUMIVEL_ASAN_DIR"
     exit 1
