@@ -261,6 +261,54 @@ TEST(AnchorTableTest, EveryKindOfPositionComesBackWhole)
     expectHolds(merged, expected);
 }
 
+// The positions kept whole sit in a list of each table: a merge gives a key the other table's position, not the one
+// at the same place of this table's list, in both directions of a mid-book opening, and keys recorded after a
+// merge take places of their own.
+TEST(AnchorTableTest, AMergeKeepsEachWholePositionWithItsKey)
+{
+    // A paragraph index that runs into the block digits: the number reads as another position, so that none is
+    // kept as its number.
+    const auto whole = [](int32_t block, int32_t paragraph, int32_t element) {
+        const Position position(block, 1000000 + paragraph, element);
+        Position fromNumber;
+        fromNumber.setCurrentNumber(position.getCurrentNumber());
+        EXPECT_NE(fromNumber, position);
+        return position;
+    };
+    for (const bool forwardFirst : {true, false}) {
+        SCOPED_TRACE(forwardFirst);
+        AnchorTable forward;
+        AnchorTable backward;
+        std::map<std::string, Expected> expectedForward;
+        std::map<std::string, Expected> expectedBackward;
+        for (int i = 0; i < 40; ++i) {
+            const std::string shared = "text/shared.xhtml#s" + std::to_string(i);
+            recordInto(&forward, &expectedForward, {shared, PageAddress(1, i), whole(1, i, 7)});
+            recordInto(&backward, &expectedBackward, {shared, PageAddress(2, i), whole(2, i, 9)});
+            recordInto(&backward, &expectedBackward,
+                       {"text/back.xhtml#b" + std::to_string(i), PageAddress(3, i), whole(3, 40 - i, i)});
+            if (i % 3 == 0) {
+                // Plain places between the whole ones, so that the two counts differ from the list places.
+                recordInto(&backward, &expectedBackward,
+                           {"text/back.xhtml#p" + std::to_string(i), PageAddress(4, i), Position(4, i, 0)});
+                recordInto(&forward, &expectedForward,
+                           {"text/fwd.xhtml#f" + std::to_string(i), PageAddress(5, i), whole(5, i, 1)});
+            }
+        }
+        AnchorTable& into = forwardFirst ? forward : backward;
+        const AnchorTable& from = forwardFirst ? backward : forward;
+        std::map<std::string, Expected> merged = forwardFirst ? expectedForward : expectedBackward;
+        merged.insert((forwardFirst ? expectedBackward : expectedForward).begin(),
+                      (forwardFirst ? expectedBackward : expectedForward).end());
+        into.merge(from);
+        expectHolds(into, merged);
+        recordInto(&into, &merged, {"text/after.xhtml#a", PageAddress(6, 6), whole(6, 6, 6)});
+        recordInto(&into, &merged, {"text/shared.xhtml#s3", PageAddress(7, 7), whole(7, 7, 7)}); // keeps its own
+        expectHolds(into, merged);
+        expectHolds(from, forwardFirst ? expectedBackward : expectedForward);
+    }
+}
+
 // A place takes 24 bytes, and the index at most four 32-bit slots a place, so that the table of each direction
 // stays small however many ids a book holds. Measured right after the places grew, when the arrays keep the most
 // room they do not use yet (twice what they hold); the keys are short, so that their room cannot hide larger places.

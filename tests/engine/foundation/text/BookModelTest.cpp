@@ -281,6 +281,58 @@ TEST_F(BookModelTest, TheAddressTableIsReadWhole)
     EXPECT_EQ(seen, copy);
 }
 
+TEST_F(BookModelTest, TheAddressTableIsReadWholeWhileADirectionPublishesBlocks)
+{
+    // A cache saver reads the table in place while a direction lays blocks out: starts a block file (its map is
+    // emptied), publishes a part of it, ends it. Every block the saver sees holds paragraphs 0..n-1 with their own
+    // addresses, a part or the whole, never a map half changed.
+    BookModel model(bookWithId("address-table-growing"));
+    constexpr int kBlocks = 60;
+    constexpr int kParagraphs = 120;
+    model.initBlockEntries(kBlocks);
+    const auto addresses = [](int block, int count) {
+        ParagraphAddressMap map;
+        for (int paragraph = 0; paragraph < count; ++paragraph) {
+            map.emplace(paragraph, block * 100000 + paragraph * 10);
+        }
+        return map;
+    };
+    std::atomic<bool> done {false};
+    auto saver = std::async(std::launch::async, [&model, &done] {
+        int torn = 0;
+        int reads = 0;
+        while (!done.load() || reads == 0) {
+            ++reads;
+            model.readAddressTable([&torn](const std::map<int32_t, ParagraphAddressMap>& table) {
+                for (const auto& [block, map] : table) {
+                    int64_t next = 0;
+                    for (const auto& [paragraph, address] : map) {
+                        if (paragraph != next++ || address != block * 100000 + paragraph * 10) {
+                            ++torn;
+                        }
+                    }
+                }
+            });
+        }
+        return torn;
+    });
+    for (int block = 0; block < kBlocks; ++block) {
+        model.beginBlockFile(block);
+        model.publishBlockPart(block, addresses(block, kParagraphs / 2), 1);
+        const ParagraphAddressMap whole = addresses(block, kParagraphs);
+        model.endBlockFile(block, &whole, 4096, 7);
+    }
+    done.store(true);
+    EXPECT_EQ(saver.get(), 0);
+    std::size_t records = 0;
+    model.readAddressTable([&records](const std::map<int32_t, ParagraphAddressMap>& table) {
+        for (const auto& block : table) {
+            records += block.second.size();
+        }
+    });
+    EXPECT_EQ(records, static_cast<std::size_t>(kBlocks * kParagraphs));
+}
+
 TEST_F(BookModelTest, SixteenThreadsAskingForANewBookShareOneModel)
 {
     const BookInfo book = bookWithId("raced");
