@@ -460,6 +460,9 @@ std::vector<TypesetCase> typesetCases()
     // Prose full of numbers at text size 240: words of letters and digits ("Qz0009x", "p1870)") meet the line's end
     // after a blank.
     cases.push_back({kProseNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 240, 0}});
+    // Hebrew on small pages in large text, in the reader's default font: a one-letter word and a blank before a word
+    // that does not fit after them end many lines, and pages end inside the word that moved on.
+    cases.push_back({"epub/israelsailing.epub", 2, 0, 1, kDefaultReadingFace, {QSize(200, 300), 36, 0}});
     return cases;
 }
 
