@@ -140,6 +140,17 @@ protected:
         ASSERT_TRUE(m_book->openChapters({chapterOf(divs(paragraphs))}));
     }
 
+    // One paragraph for each case of a table, holding the case's `text`, in the table's order.
+    template <typename Case, std::size_t N>
+    void openCaseTexts(const Case (&cases)[N])
+    {
+        std::vector<std::string> paragraphs;
+        for (const Case& test : cases) {
+            paragraphs.push_back(test.text);
+        }
+        openParagraphs(paragraphs);
+    }
+
     TextParagraphService* paragraph(int32_t index, int32_t block = 0)
     {
         return m_service->getTextParagraphService(Position(block, index, 0));
@@ -261,11 +272,7 @@ TEST_F(TextPageServiceTest, NarrowCharacterBeforeAWideOneGetsTheWordSpace)
         {std::string("a<i>") + kHan + "</i>", kCharWidth},
         {std::string(kHan) + "a", kTextSize + 1},
     };
-    std::vector<std::string> paragraphs;
-    for (const auto& test : cases) {
-        paragraphs.push_back(test.text);
-    }
-    openParagraphs(paragraphs);
+    openCaseTexts(cases);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].text);
         const std::unique_ptr<TextLine> built = line(paragraph(static_cast<int32_t>(i)), 0);
@@ -497,11 +504,7 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"plenty of room", "abcdefgh", 5, false, false},
         {"room, but not for the next word", repeat("a", 9) + " " + repeat("b", 10), 10, false, true},
     };
-    std::vector<std::string> paragraphs;
-    for (const auto& test : cases) {
-        paragraphs.push_back(test.text);
-    }
-    openParagraphs(paragraphs);
+    openCaseTexts(cases);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         TextParagraphService* text = paragraph(static_cast<int32_t>(i));
@@ -550,11 +553,7 @@ TEST_F(TextPageServiceTest, PageEndInsideAWordCutBeforeItsNumberBreaksTheLinesBe
          {"Q", "z"}},
         {"a letter before a number, a bracket after it", "by p" + repeat("7", 19) + ")", "7", {"b", "y", " "}, {"p"}},
     };
-    std::vector<std::string> paragraphs;
-    for (const auto& test : cases) {
-        paragraphs.push_back(test.text);
-    }
-    openParagraphs(paragraphs);
+    openCaseTexts(cases);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         TextParagraphService* text = paragraph(static_cast<int32_t>(i));
