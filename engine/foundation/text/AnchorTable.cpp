@@ -120,15 +120,12 @@ void AnchorTable::add(std::string_view key, std::size_t hash, const Place& place
         entry.keyLength |= kWholePosition;
         entry.position = static_cast<int64_t>(m_wholePositions.size() - 1);
     }
+    const std::size_t entries = m_entries.size();
     try {
         m_entries.push_back(entry);
-        try {
-            m_keys.append(key);
-        } catch (...) {
-            m_entries.pop_back();
-            throw;
-        }
+        m_keys.append(key);
     } catch (...) {
+        m_entries.resize(entries); // undoes the push when the key's append failed
         if (whole) {
             m_wholePositions.pop_back();
         }
