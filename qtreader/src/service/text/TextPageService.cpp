@@ -799,19 +799,19 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     for (; e < count; ++e) {
         if (limitInParagraph && limit.getElementIndex() == e) {
             RunOverflow overflow;
-            if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx, &overflow)) {
+            if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx, overflow)) {
                 break; // what follows would have fitted: the line ends short, as before a picture or a forced break
             }
             // The line breaks where it breaks laid out on past the page's end, as pagination broke it: that may be
             // before the page's end, and the rest up to it is another line of this page.
+            line->justified = true;
+            line->wideCount = wideCount;
             next = breakBeforePageLimit(line.get(), paragraph, overflow);
             if (next >= 0) {
-                line->justified = true;
-                line->wideCount = wideCount;
                 lineMax = textHeightOf(*line, fontPx, lineMax);
                 break;
             }
-            cutAtPageLimit(line.get(), paragraph, e, x, rightLimit, wideCount);
+            cutAtPageLimit(line.get(), paragraph, e, x, rightLimit);
             break;
         }
         const QPointer<TextElement> element = paragraph->getParagraphElement(e);
@@ -1071,10 +1071,8 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
 }
 
 void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x,
-                                     int32_t rightLimit, int32_t wideCount)
+                                     int32_t rightLimit)
 {
-    line->justified = true;
-    line->wideCount = wideCount;
     // The next page begins inside a Latin word: the hyphen says so.
     const QPointer<ElementArea> last = line->lastArea();
     if (last.isNull()) {
@@ -1133,7 +1131,7 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
 }
 
 bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                                        int32_t fontPx, RunOverflow* overflow)
+                                        int32_t fontPx, RunOverflow& overflow)
 {
     // Laid out freely, the line would go on from `e` as buildTextLine() does, until its end or the first
     // element that crosses the margin. The widths are kept: the next page starts with these words.
@@ -1163,9 +1161,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
                 return true;
             }
             x += PictureLineHeight::besideTextSize(size, m_config.readHeight).width;
-            if (overflow != nullptr) {
-                overflow->fitting.push_back(LineBreakRule::picture(k));
-            }
+            overflow.fitting.push_back(LineBreakRule::picture(k));
             continue;
         }
         if (element->getKind() == TextElement::kControl) {
@@ -1195,17 +1191,13 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
             m_measured.words.push_back({wordPx, nextIsWide ? width - m_config.wordSpace : width, how});
         }
         if (x + width > rightLimit) {
-            if (overflow != nullptr) {
-                overflow->overflowing = LineBreakRule::character(k, word->text, wide);
-                overflow->byCharacter = true;
-                overflow->hangFits = x + width - rightLimit <= m_config.leftRightSpace;
-            }
+            overflow.overflowing = LineBreakRule::character(k, word->text, wide);
+            overflow.byCharacter = true;
+            overflow.hangFits = x + width - rightLimit <= m_config.leftRightSpace;
             return true;
         }
         x += width;
-        if (overflow != nullptr) {
-            overflow->fitting.push_back(LineBreakRule::character(k, word->text, wide));
-        }
+        overflow.fitting.push_back(LineBreakRule::character(k, word->text, wide));
     }
     return false;
 }

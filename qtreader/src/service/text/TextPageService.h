@@ -426,11 +426,10 @@ private:
     // Places picture `image` (element `e`) at *x on `line`; true when the line ends with it.
     bool placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
                     int32_t wideCount, int32_t* x, int32_t* lineMax);
-    // The line ends at the page limit at element `e` (`x` its end), and the text after it would have crossed the
-    // line's end (textOverflowsFrom): justification and the hyphen of a cut word. The hyphen stands only where the
-    // line broke inside a word, and only when it fits before `rightLimit`.
-    void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                        int32_t wideCount);
+    // The line, justified, ends at the page limit at element `e` (`x` its end), and the text after it would have
+    // crossed the line's end (textOverflowsFrom): the hyphen of a cut word. The hyphen stands only where the line
+    // broke inside a word, and only when it fits before `rightLimit`.
+    void cutAtPageLimit(TextLine* line, TextParagraphService* paragraph, int32_t e, int32_t x, int32_t rightLimit);
     // What textOverflowsFrom() lays out after a page's end until the line's end: the characters and pictures that
     // still fit (their line-break items, in order), and the character that crosses the end.
     struct RunOverflow
@@ -442,9 +441,9 @@ private:
     };
     // Whether the text of the paragraph from element `e` on, laid out after `x`, would cross `rightLimit` before
     // the line ends by itself (a forced break, a line feed, the paragraph's end): then a page that ends at `e`
-    // ends a full line. `overflow` (may be null) receives what crosses it when it does.
+    // ends a full line. `overflow` receives what it laid out and what crosses it.
     bool textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                           int32_t fontPx, RunOverflow* overflow = nullptr);
+                           int32_t fontPx, RunOverflow& overflow);
     // Where `line`, which holds the text of its paragraph up to the page's end, breaks before that end because of
     // the text after it (`overflow`, from textOverflowsFrom()): the rule may move more than the text after the
     // page's end to the next line (a word that does not fit after a blank moves on whole and is then cut before
