@@ -5887,10 +5887,11 @@ INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceOpeningTest, ::testing::ValuesIn(
                              return std::string(info.param.name) + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
                          });
 
-// A chapter of sections that open with a heading and a figure (a picture set to a share of the column's width,
-// then its caption), between paragraphs set at a line height of their own, paginated in the reader's default face
-// at large text sizes and laid out page by page: what a page shows ends above its bottom margin, and its lines stand
-// at least the reader's spacing apart.
+// A chapter of sections that each hold a paragraph set at a line height of its own and a figure (a picture set to
+// a share of the column's width, then its caption) whose block is set at a taller line height, paginated in the
+// reader's default face at large text sizes and laid out page by page: what a page shows ends above its bottom
+// margin, its lines stand at least the reader's spacing apart, and no page is left blank (a picture that fits a
+// page only without its line's gap stands on the page where nothing shows yet, not on the next).
 class TextPageServiceFigureBookTest : public TextPageServiceTypesetTest
 {
 protected:
@@ -5944,6 +5945,8 @@ TEST_P(TextPageServiceFigureBookTest, PagesOfFiguresAndCaptionsEndAboveTheBottom
     spread.clear();
     EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
     EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceFigureBookTest,
@@ -5951,6 +5954,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceFigureBookTest,
                                                         {QSize(500, 700), 48, 0}},
                                            TypesetCase {"figures", 1, 0, 1, kDefaultReadingFace,
                                                         {QSize(700, 900), 30, 0}},
+                                           TypesetCase {"figures", 1, 0, 1, kDefaultReadingFace,
+                                                        {QSize(1400, 1000), 180, 0}},
                                            TypesetCase {"figures", 2, 0, 1, kDefaultReadingFace},
                                            TypesetCase {"figures", 1, 0, 1, "", {QSize(240, 320), 20, 0}}),
                          typesetCaseName);
