@@ -2245,7 +2245,10 @@ void BookParser::singleLineImage(const ImageSize& size)
         isFirstContentElement = false;
         return;
     }
-    if (size.height > currentOverplusHeight && !showsOnPage()) {
+    // In a paragraph that holds no text the page layout sets the picture's line as high as the picture and the gap
+    // the paragraph's CSS line height leaves (PictureLineHeight::alone).
+    const int32_t gap = m_paragraphHasText ? 0 : styleLineSpace;
+    if (PictureLineHeight::alone(size.height, gap) > currentOverplusHeight && !showsOnPage()) {
         // Nothing shows on this page yet (only the paragraph's own empty line and margins): the picture stands
         // here rather than open the next page and leave this one blank.
         ++elementIndex;
@@ -2260,8 +2263,10 @@ void BookParser::singleLineImage(const ImageSize& size)
         clearLineItems();
         return;
     }
-    if (size.height > currentOverplusHeight) {
+    bool gapTaken = false;
+    if (PictureLineHeight::alone(size.height, gap) > currentOverplusHeight) {
         // A new page that starts at the picture's line.
+        gapTaken = true;
         const int32_t top = marginTop;
         const int32_t picture = elementIndex;
         elementIndex = m_loneLineStart >= 0 && m_loneLineStart < picture ? m_loneLineStart : picture - 1;
@@ -2285,7 +2290,7 @@ void BookParser::singleLineImage(const ImageSize& size)
     if (size.height > currentOverplusHeight) {
         newPage();
     }
-    currentOverplusHeight -= lineSpace + size.height;
+    currentOverplusHeight -= lineSpace + size.height + (gapTaken ? 0 : gap);
     ++elementIndex;
     m_loneLineStart = elementIndex;
     markShown();

@@ -5887,4 +5887,77 @@ INSTANTIATE_TEST_SUITE_P(Books, TextPageServiceOpeningTest, ::testing::ValuesIn(
                              return std::string(info.param.name) + (info.param.pageMode == 1 ? "_onePage" : "_spreads");
                          });
 
+// A chapter of sections that each hold a paragraph set at a line height of its own and a figure (a picture set to
+// a share of the column's width, then its caption) whose block is set at a taller line height, paginated in the
+// reader's default face at large text sizes and laid out page by page: what a page shows ends above its bottom
+// margin, its lines stand at least the reader's spacing apart, and no page is left blank (a picture that fits a
+// page only without its line's gap stands on the page where nothing shows yet, not on the next).
+class TextPageServiceFigureBookTest : public TextPageServiceTypesetTest
+{
+protected:
+    void SetUp() override
+    {
+        EpubMembers members = smallBook(3);
+        QImage figure(229, 165, QImage::Format_RGB32);
+        figure.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && figure.save(&buffer, "PNG"));
+        setMember(members, "OEBPS/Images/figure.png", png.toStdString());
+        const std::string prose = "It were perhaps vain to surmise exactly why it was, that as respecting Starbuck, "
+                                  "Ahab thus acted. It may have been a flash of honesty in him; or mere prudential "
+                                  "policy which, under the circumstance, imperiously forbade the slightest symptom.";
+        std::string body;
+        for (int section = 1; section <= 60; ++section) {
+            const std::string n = std::to_string(section);
+            const std::size_t words = 20 + static_cast<std::size_t>(section * 37) % (prose.size() - 20);
+            body += "<p class=\"tall\">" + prose.substr(0, words) + "</p>\n<div class=\"figure\"><img "
+                    "src=\"../Images/figure.png\" alt=\"figure\"/><p class=\"caption\">Figure " + n + ".0</p></div>\n";
+        }
+        setMember(members, "OEBPS/Text/ch2.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                  "<title>Figures</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/>"
+                  "</head><body>\n"
+                      + body + "</body></html>\n");
+        setMember(members, "OEBPS/Styles/book.css",
+                  "p { margin: 0.3em 0; text-indent: 1em; line-height: 1.3em }\n"
+                  "p.tall { margin-bottom: 0.2em; line-height: 1.6em }\n"
+                  "div.figure { margin-left: 1.2em; line-height: 2em }\ndiv.figure img { width: 80% }\n");
+        openBook(writeEpub(m_folder, "figures.epub", members), GetParam().pageMode, "figure-book",
+                 QString::fromUtf8(GetParam().family), GetParam().geometry);
+        m_latinFace = QStringLiteral("DejaVu Serif");
+    }
+};
+
+TEST_P(TextPageServiceFigureBookTest, PagesOfFiguresAndCaptionsEndAboveTheBottomMargin)
+{
+    const int32_t mode = GetParam().pageMode;
+    const int32_t pages = m_results->getTotalPageCount();
+    ASSERT_GT(pages, 2);
+    TextPagePair& spread = *m_service->getTextPagePair();
+    for (int32_t page = 1; page <= pages; page += mode) {
+        ASSERT_TRUE(prepare(page)) << "page " << page;
+        readPage(page, spread.leftPage, 0, address(page + 1));
+        if (mode == 2 && page < pages) {
+            readPage(page + 1, spread.rightPage, m_config.screenWidth, address(page + 2));
+        }
+    }
+    spread.clear();
+    EXPECT_EQ(m_belowMargin.count, 0) << "of " << m_readPages << " pages:" << m_belowMargin.seen.str();
+    EXPECT_EQ(m_squeezed.count, 0) << "of " << m_spacedPages << " pages:" << m_squeezed.seen.str();
+    EXPECT_EQ(m_blankPages.count, 0) << "of " << m_readPages
+                                     << " pages, these show nothing:" << m_blankPages.seen.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextPageServiceFigureBookTest,
+                         ::testing::Values(TypesetCase {"figures", 1, 0, 1, kDefaultReadingFace,
+                                                        {QSize(500, 700), 48, 0}},
+                                           TypesetCase {"figures", 1, 0, 1, kDefaultReadingFace,
+                                                        {QSize(700, 900), 30, 0}},
+                                           TypesetCase {"figures", 1, 0, 1, kDefaultReadingFace,
+                                                        {QSize(1400, 1000), 180, 0}},
+                                           TypesetCase {"figures", 2, 0, 1, kDefaultReadingFace},
+                                           TypesetCase {"figures", 1, 0, 1, "", {QSize(240, 320), 20, 0}}),
+                         typesetCaseName);
+
 } // namespace
