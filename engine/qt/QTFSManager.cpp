@@ -146,10 +146,8 @@ bool QTFSManager::reserved17(const std::string&)
 FSManager* QTFSManager::install()
 {
     // Made once and never destroyed: engine threads may use it until the process ends.
-    static FSManager* const manager = [] {
-        auto* created = new QTFSManager();
-        static_cast<void>(FSManager::setInstance(created)); // false only when another was first
-        return FSManager::getInstance();
-    }();
-    return manager;
+    static QTFSManager* const manager = new QTFSManager();
+    // Installed whenever no manager is (a test may have taken its own out again); false when one is.
+    static_cast<void>(FSManager::setInstance(manager));
+    return FSManager::getInstance();
 }

@@ -50,8 +50,8 @@ public:
     // true.
     bool reserved17(const std::string& text) override;
 
-    // Creates a QTFSManager and installs it as the process-wide manager; later calls install nothing more.
-    // Returns the installed manager. Never destroyed.
+    // Creates a QTFSManager once and installs it as the process-wide manager when none is installed; a call
+    // while another manager is installed changes nothing. Returns the installed manager. Never destroyed.
     static FSManager* install();
 };
 

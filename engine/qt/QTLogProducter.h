@@ -14,8 +14,9 @@ public:
     // The producer's QTLog; owned by the producer.
     AppLogger* getLogInstance() override;
 
-    // Creates a QTLogProducter (with its QTLog), installs it as the process-wide producer and returns its
-    // QTLog. Later calls install nothing more and return the QTLog of the first. Never destroyed.
+    // Creates a QTLogProducter (with its QTLog) once, installs it as the process-wide producer when none is
+    // installed and returns its QTLog; a call while another producer is installed changes nothing. Never
+    // destroyed.
     static QTLog* install();
 
 private:

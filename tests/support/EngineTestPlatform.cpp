@@ -1,5 +1,7 @@
 #include "tests/support/EngineTestPlatform.h"
 
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -19,32 +21,71 @@ private:
     CapturingLogger m_logger;
 };
 
-struct Installed
-{
-    CapturingProducer* producer = nullptr;
-    bool producerInstalled = false;
-    bool managerInstalled = false;
+// Where an installation lasts: the test that asked for it, the suite (asked for outside its tests), or the rest
+// of the process (asked for outside any suite).
+enum class Scope {
+    Test,
+    Suite,
+    Process,
 };
 
-const Installed& installOnce()
+struct Platform
 {
+    std::mutex mutex;
     // Never destroyed, like the application's objects: engine threads may log until the process ends.
-    static const Installed installed = [] {
-        Installed result;
-        result.producer = new CapturingProducer();
-        result.producerInstalled = LogInstanceProducer::setInstance(result.producer);
-        result.managerInstalled = FSManager::setInstance(new PlainFSManager());
-        return result;
-    }();
-    return installed;
+    CapturingProducer* const producer = new CapturingProducer();
+    PlainFSManager* const manager = new PlainFSManager();
+    bool installed = false; // Guarded by mutex.
+    Scope scope = Scope::Test; // Guarded by mutex.
+    LogInstanceProducer* earlierProducer = nullptr; // Guarded by mutex.
+    FSManager* earlierManager = nullptr; // Guarded by mutex.
+};
+
+Platform& platform()
+{
+    static Platform* const instance = new Platform();
+    return *instance;
 }
+
+// Puts back what was installed before the test platform, when the installation's scope has ended.
+void restore(Scope ended)
+{
+    Platform& p = platform();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.installed || p.scope != ended) {
+        return;
+    }
+    static_cast<void>(LogInstanceProducer::replaceInstanceForTest(p.earlierProducer));
+    static_cast<void>(FSManager::replaceInstanceForTest(p.earlierManager));
+    p.installed = false;
+}
+
+class Restorer : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo& /*test*/) override { restore(Scope::Test); }
+    void OnTestSuiteEnd(const ::testing::TestSuite& /*suite*/) override { restore(Scope::Suite); }
+};
 
 } // namespace
 
 CapturingLogger& installEngineTestPlatform()
 {
-    const Installed& installed = installOnce();
-    EXPECT_TRUE(installed.producerInstalled) << "another log producer was installed before the test platform";
-    EXPECT_TRUE(installed.managerInstalled) << "another file-system manager was installed before the test platform";
-    return installed.producer->logger();
+    static const bool listening = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new Restorer());
+        return true;
+    }();
+    static_cast<void>(listening);
+    Platform& p = platform();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.installed) {
+        ::testing::UnitTest* tests = ::testing::UnitTest::GetInstance();
+        p.scope = tests->current_test_info() != nullptr ? Scope::Test
+            : tests->current_test_suite() != nullptr    ? Scope::Suite
+                                                        : Scope::Process;
+        p.earlierProducer = LogInstanceProducer::replaceInstanceForTest(p.producer);
+        p.earlierManager = FSManager::replaceInstanceForTest(p.manager);
+        p.installed = true;
+    }
+    return p.producer->logger();
 }

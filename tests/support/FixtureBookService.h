@@ -37,7 +37,7 @@ public:
     // Makes BookStructService create a FixtureBookService for books of `bookType` (TXT by default), handing it
     // `chapterMaker` (may be null). Call before the book services are made.
     static void install(int32_t bookType = 2, AbstractBookFile* chapterMaker = nullptr);
-    // Removes the factory again.
+    // Puts the engine's own service of `bookType` back.
     static void uninstall(int32_t bookType = 2);
 
     // Writes chapter files "ch0.xhtml", "ch1.xhtml", ... with the given documents and a list file `listName`

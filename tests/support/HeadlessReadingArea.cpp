@@ -297,20 +297,26 @@ bool HeadlessReadingArea::waitForOpening(int32_t timeoutMs)
     return QTest::qWaitFor([this]() { return m_openReported; }, timeoutMs);
 }
 
+bool HeadlessReadingArea::waitFor(const std::function<bool()>& done, int32_t timeoutMs)
+{
+    // A book that did not open never parses: the wait ends there, and the caller shows openError().
+    static_cast<void>(QTest::qWaitFor([this, &done]() { return done() || (m_openReported && !m_opened); }, timeoutMs));
+    return done();
+}
+
 bool HeadlessReadingArea::waitForPages(int32_t count, int32_t timeoutMs)
 {
-    return QTest::qWaitFor([this, count]() { return m_pagesReported >= count; }, timeoutMs);
+    return waitFor([this, count]() { return m_pagesReported >= count; }, timeoutMs);
 }
 
 bool HeadlessReadingArea::waitForParseTask(int32_t timeoutMs)
 {
-    return QTest::qWaitFor([this]() { return m_parseTasksQueued > 0 && m_parseTasksEnded >= m_parseTasksQueued; },
-                           timeoutMs);
+    return waitFor([this]() { return m_parseTasksQueued > 0 && m_parseTasksEnded >= m_parseTasksQueued; }, timeoutMs);
 }
 
 bool HeadlessReadingArea::waitForBookParsed(int32_t timeoutMs)
 {
-    return QTest::qWaitFor([this]() { return m_bookParsed; }, timeoutMs);
+    return waitFor([this]() { return m_bookParsed; }, timeoutMs);
 }
 
 QImage HeadlessReadingArea::paint()

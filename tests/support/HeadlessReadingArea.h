@@ -80,7 +80,8 @@ public:
 
     // Run the event loop until the opening task has reported (opened() tells how), until `count` prepared pages
     // have been reported in all (updateReaderContent), until the last parse task has ended, or until the engine
-    // reported the whole book parsed. False after `timeoutMs`.
+    // reported the whole book parsed. False after `timeoutMs`, and at once when the book could not be opened
+    // (openError() says why).
     bool waitForOpening(int32_t timeoutMs = 120000);
     bool waitForPages(int32_t count, int32_t timeoutMs = 120000);
     bool waitForParseTask(int32_t timeoutMs = 120000);
@@ -121,6 +122,8 @@ private:
     class UpdateReaderThread;
 
     void readerParseInitFinish(bool ok, const std::string& error);
+    // Runs the event loop until `done` or a failed opening; whether `done`.
+    bool waitFor(const std::function<bool()>& done, int32_t timeoutMs);
     void queueParse(int64_t position, const std::string& address);
     void updateReaderContent();
     void parseTaskEnded(int32_t code, Qt::HANDLE thread);

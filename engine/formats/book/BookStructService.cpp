@@ -45,14 +45,28 @@ std::unique_ptr<AbstractBookStructHandler> makeTxtService(BookInfo* book, const 
                                         static_cast<uint8_t>(verbose));
 }
 
+// The factory of the engine's own service for `bookType`; empty for types the engine has none for.
+BookStructService::HandlerFactory builtInFactory(int32_t bookType)
+{
+    switch (bookType) {
+    case BookInfo::kEpubBook:
+        return makeEpubService;
+    case BookInfo::kTxtBook:
+        return makeTxtService;
+    default:
+        return BookStructService::HandlerFactory();
+    }
+}
+
 FactoryTable& factoryTable()
 {
     // Never destroyed: book services may still be made while the process ends.
     static FactoryTable* const table = [] {
         FactoryTable* const built = new FactoryTable();
         MutexLock lock(&built->mutex);
-        built->factories[BookInfo::kEpubBook] = makeEpubService;
-        built->factories[BookInfo::kTxtBook] = makeTxtService;
+        for (const int32_t bookType : {BookInfo::kEpubBook, BookInfo::kTxtBook}) {
+            built->factories[bookType] = builtInFactory(bookType);
+        }
         return built;
     }();
     return *table;
@@ -100,6 +114,9 @@ BookStructService::~BookStructService() = default;
 
 void BookStructService::setHandlerFactory(int32_t bookType, HandlerFactory factory)
 {
+    if (!factory) {
+        factory = builtInFactory(bookType);
+    }
     FactoryTable& table = factoryTable();
     MutexLock lock(&table.mutex);
     if (factory) {

@@ -35,8 +35,10 @@ public:
     BookStructService(const BookStructService&) = delete;
     BookStructService& operator=(const BookStructService&) = delete;
 
-    // Installs the factory used for `bookType` by services made from now on (an empty factory removes it).
-    // Set before books are opened; any thread.
+    // Installs the factory used for `bookType` by services made from now on. An empty factory puts the engine's
+    // own service of that type back (EPUB, TXT), or leaves the type without one: a test that replaced a format's
+    // service and removes its own leaves the process able to open books of that format. Set before books are
+    // opened; any thread.
     static void setHandlerFactory(int32_t bookType, HandlerFactory factory);
 
     // The format handler; null for a book type without one.

@@ -56,3 +56,8 @@ bool LogInstanceProducer::setInstance(LogInstanceProducer* producer)
     LogInstanceProducer* expected = nullptr;
     return s_instance.compare_exchange_strong(expected, producer, std::memory_order_acq_rel);
 }
+
+LogInstanceProducer* LogInstanceProducer::replaceInstanceForTest(LogInstanceProducer* producer)
+{
+    return s_instance.exchange(producer, std::memory_order_acq_rel);
+}

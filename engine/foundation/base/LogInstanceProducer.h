@@ -30,6 +30,11 @@ public:
     // calls change nothing and return false. The producer is borrowed for the rest of the process: it must
     // never be destroyed. `producer` must not be null.
     static bool setInstance(LogInstanceProducer* producer);
+    // Tests only: installs `producer` (null: none, so the built-in one answers) in place of whatever is
+    // installed and returns the producer it replaced (null when none was), so that a test can log through a
+    // producer of its own and put the earlier one back. Neither may be destroyed: engine objects keep their
+    // loggers.
+    static LogInstanceProducer* replaceInstanceForTest(LogInstanceProducer* producer);
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_BASE_LOGINSTANCEPRODUCER_H

@@ -32,6 +32,11 @@ bool FSManager::setInstance(FSManager* manager)
     return s_instance.compare_exchange_strong(expected, manager, std::memory_order_acq_rel);
 }
 
+FSManager* FSManager::replaceInstanceForTest(FSManager* manager)
+{
+    return s_instance.exchange(manager, std::memory_order_acq_rel);
+}
+
 int findLastOfAny(const std::string& text, const std::string& characters)
 {
     if (text.empty() || characters.empty()) {

@@ -75,6 +75,10 @@ public:
     // change nothing and return false. The manager is borrowed for the rest of the process: it must never be
     // destroyed. `manager` must not be null.
     static bool setInstance(FSManager* manager);
+    // Tests only: installs `manager` (null: none) in place of whatever is installed and returns the manager it
+    // replaced (null when none was), so that a test can run on a manager of its own and put the earlier one back.
+    // Neither may be destroyed: objects made meanwhile may still hold streams of either.
+    static FSManager* replaceInstanceForTest(FSManager* manager);
 };
 
 // The last position in `text` of any character of `characters`; -1 when there is none or either is empty.

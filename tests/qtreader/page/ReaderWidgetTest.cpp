@@ -361,6 +361,29 @@ TEST_F(ReaderWidgetTest, ABookWithoutAnyOfItsChaptersIsNamedWithWhatIsWrong)
     close(area);
 }
 
+// A shelf item whose file has gone (deleted or moved behind the shelf's back) is named with what is wrong; the
+// opening ends there instead of leaving the tab waiting for pages.
+TEST_F(ReaderWidgetTest, ABookWhoseFileIsGoneIsNamedWithWhatIsWrong)
+{
+    for (const char* book : {"txt/sanguo-utf8.txt", "epub/wasteland.epub"}) {
+        SCOPED_TRACE(book);
+        m_window->messages.clear();
+        placeBook(book);
+        ASSERT_TRUE(QFile::remove(m_storage + m_entity.bookPath));
+        ReaderWidget* area = makeArea();
+        show(area);
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return !m_window->messages.isEmpty(); }, kWaitMs));
+        EXPECT_EQ(m_window->messages.first(),
+                  QStringLiteral("\"Test book\" cannot be opened: the file cannot be read, or it is not an e-book of "
+                                 "this kind."));
+        area->closeReaderWindow();
+        EXPECT_EQ(m_window->messages.size(), 1) << m_window->messages.join('\n').toStdString();
+        EXPECT_TRUE(m_parseEnds.empty());
+        EXPECT_FALSE(area->isInteractionOn());
+        close(area);
+    }
+}
+
 TEST_F(ReaderWidgetTest, ABookOfExpandingEntitiesIsGivenUpWithTheEnginesMessage)
 {
     // The Waste Land with a billion laughs in its content document.

@@ -206,6 +206,31 @@ TEST_F(BookDataServiceTest, BooksWithoutFormatServiceCannotBeOpened)
     }
 }
 
+// A test's own format service, once removed, leaves the engine's own in place: books of that format open again in
+// the same process.
+TEST_F(BookDataServiceTest, RemovingATestsFormatServiceBringsBackTheEnginesOwn)
+{
+    struct Case
+    {
+        int32_t bookType;
+        const char* book;
+    };
+    for (const Case& c :
+         {Case {BookInfo::kTxtBook, "txt/sanguo-utf8.txt"}, Case {BookInfo::kEpubBook, "epub/wasteland.epub"}}) {
+        SCOPED_TRACE(c.book);
+        FixtureBookService::install(c.bookType);
+        FixtureBookService::uninstall(c.bookType);
+        BookInfo book;
+        book.bookId = m_book.bookId + "-" + std::to_string(c.bookType);
+        book.bookPath = m_folder.copyTestBook(c.book);
+        BookDataService service(&book, "", m_client.get(), PlatformType::Mac, &m_error, false);
+        std::string error;
+        EXPECT_TRUE(service.init(&error)) << error;
+        service.clear();
+        clearBookModel(book);
+    }
+}
+
 // A client service that cannot make the platform services the engine measures text with.
 class NoLocalServiceClient : public ParseProbeClientService
 {

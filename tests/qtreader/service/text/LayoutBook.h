@@ -14,7 +14,7 @@ class TempFolder;
 
 // A small book paginated by the engine and attached to a FixedWidthReadService, for the layout tests: either
 // XHTML chapters (through FixtureBookService, which the constructor installs for TXT books and the destructor
-// removes) or an EPUB file. Pagination uses the service's reading-area geometry.
+// replaces with the engine's own again) or an EPUB file. Pagination uses the service's reading-area geometry.
 //
 //     LayoutBook book(folder, &service);
 //     ASSERT_TRUE(book.openChapters({FixtureBookService::chapter({"abc"})}));
