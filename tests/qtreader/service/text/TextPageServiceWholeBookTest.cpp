@@ -301,7 +301,7 @@ constexpr const char* kMarkLines = "mark-lines.epub";
 // with top and bottom margins, each ending in a line that none of its text goes on to (the blank after a closing
 // quote, dropped where the line breaks, before an empty element; a dash wider than the column, alone on its line)
 // and followed by a paragraph that opens with a quote. Words of every length before them bring those lines to every
-// place of a page.
+// place of a page. Last, a word longer than a line of large text, with a quote it opens inside.
 std::string markLinesChapter()
 {
     std::string body;
@@ -312,6 +312,8 @@ std::string markLinesChapter()
             : "<p>" + word + " and said—</p>\n";
         body += "<p>\"Drink to the good company.\"</p>\n";
     }
+    // A word longer than a line of large text that opens a quote: cut, it leaves no opening quote at a line's end.
+    body += "<p>She ruminated for an instant; then exclaimed—“No! I haven’t seen it since I put it there.”</p>\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Marks</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
            "<body>\n"
@@ -491,6 +493,8 @@ std::vector<TypesetCase> typesetCases()
     // Paragraphs whose last line holds one mark (a closing quote before a blank, a dash wider than the column) on a
     // column of one character: the page counts their bottom margin.
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
+    // And in very large text, where a word longer than the line is cut: no opening mark ends the line.
+    cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 150, 0}});
     return cases;
 }
 
