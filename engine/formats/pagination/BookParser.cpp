@@ -2155,6 +2155,11 @@ void BookParser::endParagraph()
             currentOverplusHeight -= rest;
         }
         currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
+        if (trailingLineOnPage) {
+            // The room the line the last wrap opened gives back is the room below the paragraph's last line that
+            // shows: its bottom margin stands there too (a mark alone on that line, the blank after it dropped).
+            heightBeforeTrailingLine -= marginBottom;
+        }
         m_lineAfterRow = false;
     }
     lineSpace = m_config.lineSpace;

@@ -375,13 +375,17 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     if ((overflowing.flags & kWordEnd) != 0 || mayNotStartLine(overflowing)) {
         // A closing mark may hang past the line's end where the page still holds it.
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
-        for (std::size_t kept = count - 1; kept > 0; --kept) {
-            const Item& next = line[kept];
-            if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)
-                && !(mayHang && mayNotEndLine(line[kept - 1]))) {
-                result.kept = kept;
-                result.nextElement = next.element;
-                return result;
+        // Rather where no opening mark ends the line ("ab" / "“c." before "ab“" / "c."); where the mark may not hang,
+        // after one all the same rather than the mark start the next line.
+        for (const bool afterOpening : {false, !mayHang}) {
+            for (std::size_t kept = count - 1; kept > 0; --kept) {
+                const Item& next = line[kept];
+                if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)
+                    && (afterOpening || !mayNotEndLine(line[kept - 1]))) {
+                    result.kept = kept;
+                    result.nextElement = next.element;
+                    return result;
+                }
             }
         }
         // Nothing before it can go along without breaking the rule elsewhere (the line holds one character, or
@@ -391,6 +395,17 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
             result.overflowStays = true;
             result.nextElement = overflowing.element + 1;
         }
+        return result;
+    }
+    // A word longer than the line is cut before the overflowing character, but not after an opening mark: the marks
+    // that end the line move on with what they open ("exclaimed—" / "“No!"), unless nothing else stands on it.
+    std::size_t kept = count;
+    while (kept > 0 && mayNotEndLine(line[kept - 1])) {
+        --kept;
+    }
+    if (kept > 0 && kept < count) {
+        result.kept = kept;
+        result.nextElement = line[kept].element;
     }
     return result;
 }

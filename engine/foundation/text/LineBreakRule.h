@@ -28,9 +28,11 @@
 //     "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
 //     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on
 //     either side of a minus sign of mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
-//   - when there is no such place, the overflowing character starts the next line; when it is a mark that ends
-//     words or may not begin a line, the last character before it that may begin a line starts the next line
-//     with it instead (a word longer than the line is cut before its last letter, not before its full stop);
+//   - when there is no such place, the overflowing character starts the next line, with the opening marks the line
+//     ends with when anything else stands on it (a word longer than the line is cut before "“No!", not after its
+//     "“"); when it is a mark that ends words or may not begin a line, the last character before it that may begin a
+//     line, and follows no opening mark, starts the next line with it instead (a word longer than the line is cut
+//     before its last letter, not before its full stop; after an opening mark only where nothing else may);
 //   - but no line breaks inside a number the line ends with (its signs included) when the overflowing character
 //     is a digit of it or a mark after it ("1835." , "(1856-1900)", "−12.5") and there is no such place: the
 //     number starts the next line when something stands before it (with the opening marks and brackets right

@@ -80,6 +80,16 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"without room to hang, the opening mark is left behind", "「中", "。", "「", false, false},
         {"a character that may begin a line never hangs", "中", "中", "中", false},
         {"a comma too", "Chapter", ",", "Chapte", false},
+        // A word longer than the line is cut, but no opening mark ends the line where anything else may: the marks go
+        // on with what they open. Alone on the line, they stay (what they open takes a line of its own).
+        {"a word longer than the line is cut before the opening mark it ends with", "exclaimed—“", "N", "exclaimed—",
+         false},
+        {"before all the opening marks it ends with", "said““", "N", "said", false},
+        {"an opening mark alone on the line stays", "“", "N", "“", false},
+        {"opening marks alone on the line stay", "（“", "N", "（“", false},
+        {"an opening mark alone before a CJK character stays", "（", "頁", "（", false},
+        {"a full stop takes its letter along with the opening mark before it", "ab“c", ".", "ab", false},
+        {"a closing mark that may not hang takes them along too", "ab“c", "”", "ab", false, false},
         // No break between two digits: a number that fits a line alone moves on whole when something stands before
         // it; when it starts the line, a mark after it starts the next one. Only a number wider than the line is cut.
         {"a full stop after a number that starts the line leaves the number whole", "1835", ".", "1835", false},

@@ -293,6 +293,33 @@ std::string longCrLfCodeChapter()
         + code + "</pre>\r\n<p>The end.</p>\r\n</body></html>\r\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs with margins whose last line stands alone on a column
+// narrower than most characters (see markLinesChapter()).
+constexpr const char* kMarkLines = "mark-lines.epub";
+
+// A chapter for a column that holds one character a line (a narrow page in large text, wide margins): paragraphs
+// with top and bottom margins, each ending in a line that none of its text goes on to (the blank after a closing
+// quote, dropped where the line breaks, before an empty element; a dash wider than the column, alone on its line)
+// and followed by a paragraph that opens with a quote. Words of every length before them bring those lines to every
+// place of a page. Last, a word longer than a line of large text, with a quote it opens inside.
+std::string markLinesChapter()
+{
+    std::string body;
+    for (int paragraph = 0; paragraph < 24; ++paragraph) {
+        const std::string word(static_cast<std::size_t>(paragraph % 5 + 1), 'w');
+        body += paragraph % 2 == 0
+            ? "<p>" + word + " \"I do not know it myself!\" <span id=\"m" + std::to_string(paragraph) + "\"/></p>\n"
+            : "<p>" + word + " and said—</p>\n";
+        body += "<p>\"Drink to the good company.\"</p>\n";
+    }
+    // A word longer than a line of large text that opens a quote: cut, it leaves no opening quote at a line's end.
+    body += "<p>She ruminated for an instant; then exclaimed—“No! I haven’t seen it since I put it there.”</p>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Marks</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -463,6 +490,11 @@ std::vector<TypesetCase> typesetCases()
     // Hebrew on small pages in large text, in the reader's default font: a one-letter word and a blank before a word
     // that does not fit after them end many lines, and pages end inside the word that moved on.
     cases.push_back({"epub/israelsailing.epub", 2, 0, 1, kDefaultReadingFace, {QSize(200, 300), 36, 0}});
+    // Paragraphs whose last line holds one mark (a closing quote before a blank, a dash wider than the column) on a
+    // column of one character: the page counts their bottom margin.
+    cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
+    // And in very large text, where a word longer than the line is cut: no opening mark ends the line.
+    cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 150, 0}});
     return cases;
 }
 
@@ -782,6 +814,7 @@ protected:
             : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
+            : book == kMarkLines                      ? markLinesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -813,6 +846,17 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", longCrLfCodeChapter());
         return writeEpub(m_folder, kLongCrLfCode, members);
+    }
+
+    // A small book whose second chapter is markLinesChapter(), its paragraphs set in from the column's sides and
+    // spaced apart by their margins.
+    std::string markLinesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", markLinesChapter());
+        setMember(members, "OEBPS/Styles/book.css",
+                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.75em 0; text-indent: 1.25em; }\n");
+        return writeEpub(m_folder, kMarkLines, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
