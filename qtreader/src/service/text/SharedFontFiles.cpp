@@ -117,7 +117,12 @@ void closeStream(FT_Stream stream)
 // A stream over the shared mapping of `path`, or null when the file cannot be mapped.
 FT_Stream openStream(const char* path)
 {
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    // Only a regular file is mapped; anything else (a FIFO would block an open) goes to FreeType as it is.
+    struct stat status = {};
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return nullptr;
+    }
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         return nullptr;
     }
