@@ -71,6 +71,19 @@
 
 namespace {
 
+// A PNG picture of `width` x `height` pixels filled with `color`; empty when it cannot be written.
+std::string pngPicture(int width, int height, Qt::GlobalColor color)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        return std::string();
+    }
+    return png.toStdString();
+}
+
 struct WholeBookCase
 {
     const char* book;
@@ -4263,12 +4276,9 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        QImage dot(30, 100, QImage::Format_RGB32);
-        dot.fill(Qt::darkBlue);
-        QByteArray png;
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
-        setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+        const std::string png = pngPicture(30, 100, Qt::darkBlue);
+        ASSERT_FALSE(png.empty());
+        setMember(members, "OEBPS/Images/dot.png", png);
         std::string body;
         for (int i = 1; i <= 40; ++i) {
             if (i % 3 == 0) {
@@ -5009,19 +5019,13 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        QImage dot(30, 100, QImage::Format_RGB32);
-        dot.fill(Qt::darkBlue);
-        QByteArray png;
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
-        setMember(members, "OEBPS/Images/dot.png", png.toStdString());
+        const std::string png = pngPicture(30, 100, Qt::darkBlue);
+        ASSERT_FALSE(png.empty());
+        setMember(members, "OEBPS/Images/dot.png", png);
         // A picture taller than any page: fitted to the text area, it is still too tall to stand beside text.
-        QImage pole(12, 2000, QImage::Format_RGB32);
-        pole.fill(Qt::darkRed);
-        QByteArray polePng;
-        QBuffer poleBuffer(&polePng);
-        ASSERT_TRUE(poleBuffer.open(QIODevice::WriteOnly) && pole.save(&poleBuffer, "PNG"));
-        setMember(members, "OEBPS/Images/pole.png", polePng.toStdString());
+        const std::string polePng = pngPicture(12, 2000, Qt::darkRed);
+        ASSERT_FALSE(polePng.empty());
+        setMember(members, "OEBPS/Images/pole.png", polePng);
         // '@' marks where a numbered word goes.
         const char* const shapes[] = {
             "<p>Words @ before <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough "
@@ -5050,12 +5054,9 @@ protected:
         // (broken.png holds no picture: it fails to load, and shows nothing.)
         setMember(members, "OEBPS/Images/broken.png", "not a picture");
         // A photo wider than the text area: fitted to its width, it stands on a line of its own.
-        QImage photo(1200, 300, QImage::Format_RGB32);
-        photo.fill(Qt::darkGreen);
-        QByteArray photoPng;
-        QBuffer photoBuffer(&photoPng);
-        ASSERT_TRUE(photoBuffer.open(QIODevice::WriteOnly) && photo.save(&photoBuffer, "PNG"));
-        setMember(members, "OEBPS/Images/photo.png", photoPng.toStdString());
+        const std::string photoPng = pngPicture(1200, 300, Qt::darkGreen);
+        ASSERT_FALSE(photoPng.empty());
+        setMember(members, "OEBPS/Images/photo.png", photoPng);
         const char* const breakShapes[] = {
             "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/><br/>"
             "Words @ after two pictures, each ending its line.</p>",
@@ -5942,12 +5943,9 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        QImage figure(229, 165, QImage::Format_RGB32);
-        figure.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && figure.save(&buffer, "PNG"));
-        setMember(members, "OEBPS/Images/figure.png", png.toStdString());
+        const std::string png = pngPicture(229, 165, Qt::darkGreen);
+        ASSERT_FALSE(png.empty());
+        setMember(members, "OEBPS/Images/figure.png", png);
         const std::string prose = "It were perhaps vain to surmise exactly why it was, that as respecting Starbuck, "
                                   "Ahab thus acted. It may have been a flash of honesty in him; or mere prudential "
                                   "policy which, under the circumstance, imperiously forbade the slightest symptom.";
