@@ -71,17 +71,19 @@
 
 namespace {
 
-// A PNG picture of `width` x `height` pixels filled with `color`; empty when it cannot be written.
-std::string pngPicture(int width, int height, Qt::GlobalColor color)
+// Sets the book's member `name` to a PNG picture of `width` x `height` pixels filled with `color`; false when the
+// picture cannot be written.
+bool setPicture(EpubMembers& members, const std::string& name, int width, int height, Qt::GlobalColor color)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(color);
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
-        return std::string();
+        return false;
     }
-    return png.toStdString();
+    setMember(members, name, png.toStdString());
+    return true;
 }
 
 struct WholeBookCase
@@ -4276,9 +4278,7 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        const std::string png = pngPicture(30, 100, Qt::darkBlue);
-        ASSERT_FALSE(png.empty());
-        setMember(members, "OEBPS/Images/dot.png", png);
+        ASSERT_TRUE(setPicture(members, "OEBPS/Images/dot.png", 30, 100, Qt::darkBlue));
         std::string body;
         for (int i = 1; i <= 40; ++i) {
             if (i % 3 == 0) {
@@ -5019,13 +5019,9 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        const std::string png = pngPicture(30, 100, Qt::darkBlue);
-        ASSERT_FALSE(png.empty());
-        setMember(members, "OEBPS/Images/dot.png", png);
+        ASSERT_TRUE(setPicture(members, "OEBPS/Images/dot.png", 30, 100, Qt::darkBlue));
         // A picture taller than any page: fitted to the text area, it is still too tall to stand beside text.
-        const std::string polePng = pngPicture(12, 2000, Qt::darkRed);
-        ASSERT_FALSE(polePng.empty());
-        setMember(members, "OEBPS/Images/pole.png", polePng);
+        ASSERT_TRUE(setPicture(members, "OEBPS/Images/pole.png", 12, 2000, Qt::darkRed));
         // '@' marks where a numbered word goes.
         const char* const shapes[] = {
             "<p>Words @ before <img src=\"../Images/dot.png\" alt=\"\"/> and words after the picture, long enough "
@@ -5054,9 +5050,7 @@ protected:
         // (broken.png holds no picture: it fails to load, and shows nothing.)
         setMember(members, "OEBPS/Images/broken.png", "not a picture");
         // A photo wider than the text area: fitted to its width, it stands on a line of its own.
-        const std::string photoPng = pngPicture(1200, 300, Qt::darkGreen);
-        ASSERT_FALSE(photoPng.empty());
-        setMember(members, "OEBPS/Images/photo.png", photoPng);
+        ASSERT_TRUE(setPicture(members, "OEBPS/Images/photo.png", 1200, 300, Qt::darkGreen));
         const char* const breakShapes[] = {
             "<p><img src=\"../Images/pole.png\" alt=\"\"/><br/><img src=\"../Images/dot.png\" alt=\"\"/><br/>"
             "Words @ after two pictures, each ending its line.</p>",
@@ -5943,9 +5937,7 @@ protected:
     void SetUp() override
     {
         EpubMembers members = smallBook(3);
-        const std::string png = pngPicture(229, 165, Qt::darkGreen);
-        ASSERT_FALSE(png.empty());
-        setMember(members, "OEBPS/Images/figure.png", png);
+        ASSERT_TRUE(setPicture(members, "OEBPS/Images/figure.png", 229, 165, Qt::darkGreen));
         const std::string prose = "It were perhaps vain to surmise exactly why it was, that as respecting Starbuck, "
                                   "Ahab thus acted. It may have been a flash of honesty in him; or mere prudential "
                                   "policy which, under the circumstance, imperiously forbade the slightest symptom.";
