@@ -376,8 +376,10 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         // A closing mark may hang past the line's end where the page still holds it.
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
         // Rather where no opening mark ends the line ("ab" / "“c." before "ab“" / "c."); where the mark may not hang,
-        // after one all the same rather than the mark start the next line.
-        for (const bool afterOpening : {false, !mayHang}) {
+        // a second pass breaks after one all the same rather than the mark start the next line.
+        const int passes = mayHang ? 1 : 2;
+        for (int pass = 0; pass < passes; ++pass) {
+            const bool afterOpening = pass == 1;
             for (std::size_t kept = count - 1; kept > 0; --kept) {
                 const Item& next = line[kept];
                 if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)
