@@ -181,6 +181,10 @@ void HeadlessReadingArea::openBook(int64_t position)
         return;
     }
     m_startPosition = position;
+    // This opening's outcome, not an earlier one's, ends the waits.
+    m_openReported = false;
+    m_opened = false;
+    m_openError.clear();
     m_poolB.start(new ReaderParseInitThread(this, m_facade.get()));
 }
 
