@@ -1,7 +1,10 @@
 #include "qtreader/src/service/bookservice/StressBatchSaveService.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QCoreApplication>
@@ -9,6 +12,7 @@
 #include <QJsonValue>
 #include <QPointer>
 
+#include "qtreader/common/src/http/HttpService.h"
 #include "qtreader/common/src/service/JsonService.h"
 #include "qtreader/src/service/bookservice/NoteClock.h"
 #include "qtreader/src/service/bookservice/NoteMarks.h"
@@ -25,9 +29,48 @@ QPair<qint64, bool> pushKey(const Stress& mark)
 // Set once the application quits (its event loop has ended, or its object is being destroyed); read on pool threads.
 std::atomic<bool> s_applicationEnding {false};
 
+// The requests of pushes under way, each counted from its post until its answer has been recorded. Once the
+// application object has gone no network event reaches a request any more, so it is abandoned even when the service
+// has already stored its marks: their rows would then keep upload 0 and go out again. The quit therefore waits (a
+// request's idle timeout at most) for the requests under way to be answered and recorded.
+struct RequestsInFlight
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0; // Guarded by mutex.
+};
+
+RequestsInFlight& requestsInFlight()
+{
+    static RequestsInFlight requests;
+    return requests;
+}
+
+void requestLeaves()
+{
+    RequestsInFlight& requests = requestsInFlight();
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    ++requests.count;
+}
+
+void requestEnded()
+{
+    RequestsInFlight& requests = requestsInFlight();
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    if (--requests.count == 0) {
+        requests.ended.notify_all();
+    }
+}
+
+// Interface thread, while the application object still exists: no further request leaves, and the ones under way
+// are answered and recorded before the application goes on ending.
 void markApplicationEnding()
 {
     s_applicationEnding.store(true);
+    RequestsInFlight& requests = requestsInFlight();
+    std::unique_lock<std::mutex> lock(requests.mutex);
+    requests.ended.wait_for(lock, std::chrono::milliseconds(HttpService::transferTimeout()),
+                            [&requests] { return requests.count == 0; });
 }
 
 // Watches the application object for its end, once per application object. Interface thread only.
@@ -66,6 +109,7 @@ public:
         if (!m_handedOn) {
             delete m_service;
         }
+        requestEnded();
     }
     ChunkReply(const ChunkReply&) = delete;
     ChunkReply& operator=(const ChunkReply&) = delete;
@@ -126,6 +170,7 @@ void StressBatchSaveService::postChunk(int index)
     parameters.insert(QStringLiteral("userId"), m_account.userId);
     parameters.insert(QStringLiteral("marks"), m_chunks.at(index));
     // The request owns the reply listener, and through it this service; nothing here is touched afterwards.
+    requestLeaves();
     post(noteBaseUrl() + QStringLiteral("/reader/bookmark/pushMark_new.shtml"), parameters, new ChunkReply(this));
 }
 

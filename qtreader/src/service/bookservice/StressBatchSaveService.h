@@ -29,9 +29,9 @@
 // failure's message (a failed request does not hold back the others; its marks keep upload 0).
 //
 // Quitting: once the application quits (its event loop has ended, or its object is being destroyed), no further
-// request leaves: the one under way is answered and recorded, the service is deleted without finish, and the marks
-// of the requests not sent keep their rows as they were (upload 0) for the next start. The process then ends
-// without waiting for the rest of the push.
+// request leaves: the quit waits for the one under way to be answered and recorded (its idle timeout at most), the
+// service is deleted without finish, and the marks of the requests not sent keep their rows as they were (upload 0)
+// for the next start. The process then ends without waiting for the rest of the push.
 //
 // Made on the interface thread, without a parent. save() with an empty list answers at once and sends nothing; the
 // service then stays with its creator. Otherwise the requests delete the service on a pool thread once it has
