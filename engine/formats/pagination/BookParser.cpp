@@ -1259,7 +1259,8 @@ void BookParser::addData(const std::string& text)
     const int32_t passed = m_leadingBlanksPassed;
     m_leadingBlanksEnd = -1;
     m_leadingBlanksPassed = 0;
-    if (leadingBlanksEnd >= 0 && leadingBlanksEnd + passed == elementIndex && imageSizeVector.empty()
+    if (leadingBlanksEnd >= 0 && leadingBlanksEnd + passed == elementIndex && (passed == 0 || blankAt(text, 0) > 0)
+        && imageSizeVector.empty()
         && m_leadingBlanksFrom.getBlockIndex() == blockIndex
         && m_leadingBlanksFrom.getParagraphIndex() == paragraphIndex
         && m_lineItems.size() == static_cast<std::size_t>(leadingBlanksEnd - m_leadingBlanksFrom.getElementIndex())) {
