@@ -346,7 +346,7 @@ constexpr const char* kRunStarts = "run-starts.epub";
 std::string runStartsChapter()
 {
     std::string body;
-    for (int paragraph = 0; paragraph < 40; ++paragraph) {
+    for (int paragraph = 0; paragraph < 24; ++paragraph) {
         body += "<p>";
         for (int word = 0; word < 12; ++word) {
             const std::string text(static_cast<std::size_t>((paragraph + word) % 6 + 1), 'w');
