@@ -566,6 +566,29 @@ bool BookParser::takeBackMarginPage()
     return true;
 }
 
+bool BookParser::takeBackRaisedPage()
+{
+    const RaisedPage turn = m_raisedPage;
+    m_raisedPage.page = -1;
+    if (lineFontSize != turn.fontSizeBefore
+        || currentOverplusHeight != turn.heightAfter + turn.raisedSize - turn.fontSizeBefore
+        || !takeBackPage(turn.page, turn.start)) {
+        return false;
+    }
+    currentOverplusHeight = turn.heightBefore;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    trailingLineOnPage = turn.trailingLineOnPage;
+    heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
+    firstLineHeight = turn.firstLineHeight;
+    nullParagraphMargin = turn.nullParagraphMargin;
+    marginTop = turn.marginTop;
+    m_rowSpacing = turn.rowSpacing;
+    m_nullBreakHeight = turn.nullBreakHeight;
+    m_lineAfterRow = turn.lineAfterRow;
+    m_lineOpensPage = false;
+    return true;
+}
+
 bool BookParser::takeBackTrailingPage()
 {
     const TrailingPage turn = m_trailingPage;
@@ -976,6 +999,7 @@ void BookParser::reserveLine(int32_t size)
     // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
     lineFontSize = std::max(size, paragraphFontSize);
     m_lineRaises.clear();
+    m_raisedPage.page = -1;
     m_lineIndent = 0;
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
     if (currentOverplusHeight < lineFontSize + styleLineSpace && currentOverplusHeight < m_config.readHeight) {
@@ -988,15 +1012,57 @@ void BookParser::reserveLine(int32_t size)
     currentOverplusWidth = lineWidth();
 }
 
-void BookParser::raiseLine(int32_t size, int32_t pageStart)
+void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
 {
     if (size <= lineFontSize) {
         return;
     }
+    const int32_t heightBefore = currentOverplusHeight;
+    const int32_t fontSizeBefore = lineFontSize;
     currentOverplusHeight -= size - lineFontSize;
     lineFontSize = size;
     if (currentOverplusHeight + lineSpace >= 0 || m_lineOpensPage) {
         return; // it still fits (the reader's line spacing below it may fall off the page)
+    }
+    if (wholeLine && !m_lineItems.empty()) {
+        RaisedPage raised;
+        raised.heightBefore = heightBefore;
+        raised.fontSizeBefore = fontSizeBefore;
+        raised.holdsBlanks = m_pageHoldsBlanks;
+        raised.trailingLineOnPage = trailingLineOnPage;
+        raised.heightBeforeTrailingLine = heightBeforeTrailingLine;
+        raised.firstLineHeight = firstLineHeight;
+        raised.nullParagraphMargin = nullParagraphMargin;
+        raised.marginTop = marginTop;
+        raised.rowSpacing = m_rowSpacing;
+        raised.nullBreakHeight = m_nullBreakHeight;
+        raised.lineAfterRow = m_lineAfterRow;
+        // What stands on the line goes on with it to the top of the next page, from its first item: the room
+        // they took, its indent and its raises.
+        const int32_t lineStart = m_lineItems.front().element;
+        std::vector<LineBreakRule::Item> items = std::move(m_lineItems);
+        std::vector<std::size_t> itemBytes = std::move(m_pieceItemBytes);
+        const std::size_t pieceFirstItem = m_pieceFirstItem;
+        std::vector<LineRaise> raises = std::move(m_lineRaises);
+        const int32_t width = currentOverplusWidth;
+        const int32_t indent = m_lineIndent;
+        nextPage();
+        m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, lineStart);
+        m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
+        raised.page = pageIndex;
+        raised.start = m_pageMap->pages[pageIndex];
+        m_raisedPage = raised;
+        m_lineOpensPage = true;
+        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+        m_raisedPage.heightAfter = currentOverplusHeight;
+        m_raisedPage.raisedSize = lineFontSize;
+        m_lineItems = std::move(items);
+        m_pieceItemBytes = std::move(itemBytes);
+        m_pieceFirstItem = pieceFirstItem;
+        m_lineRaises = std::move(raises);
+        currentOverplusWidth = width;
+        m_lineIndent = indent;
+        return;
     }
     // The page layout starts the new page's line afresh at `pageStart`: as wide as any line of the paragraph, and
     // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
@@ -1015,11 +1081,19 @@ void BookParser::raiseLineWithText(int32_t size, int32_t element)
 {
     const int32_t before = lineFontSize;
     const int32_t page = pageIndex;
-    raiseLine(size, element);
-    if (lineFontSize > before && pageIndex == page) {
+    const bool empty = m_lineItems.empty();
+    raiseLine(size, element, true);
+    if (lineFontSize > before && (pageIndex == page || !empty)) {
         m_lineRaises.push_back(LineRaise {element, before, lineFontSize});
     } else if (pageIndex != page) {
         m_lineRaises.clear(); // the line moved to the next page with its text: it is laid out there as it stands
+    }
+}
+
+void BookParser::passLeadingBlanks()
+{
+    if (m_leadingBlanksEnd >= 0 && m_leadingBlanksEnd + m_leadingBlanksPassed == elementIndex) {
+        ++m_leadingBlanksPassed;
     }
 }
 
@@ -1182,8 +1256,12 @@ void BookParser::addData(const std::string& text)
     const std::size_t length = text.size();
     std::size_t start = 0;
     const int32_t leadingBlanksEnd = m_leadingBlanksEnd;
+    const int32_t passed = m_leadingBlanksPassed;
     m_leadingBlanksEnd = -1;
-    if (leadingBlanksEnd == elementIndex && imageSizeVector.empty() && m_leadingBlanksFrom.getBlockIndex() == blockIndex
+    m_leadingBlanksPassed = 0;
+    if (leadingBlanksEnd >= 0 && leadingBlanksEnd + passed == elementIndex && (passed == 0 || blankAt(text, 0) > 0)
+        && imageSizeVector.empty()
+        && m_leadingBlanksFrom.getBlockIndex() == blockIndex
         && m_leadingBlanksFrom.getParagraphIndex() == paragraphIndex
         && m_lineItems.size() == static_cast<std::size_t>(leadingBlanksEnd - m_leadingBlanksFrom.getElementIndex())) {
         // The line after a wrap holds only the blanks the piece before ended with: when a character follows the
@@ -1410,6 +1488,7 @@ void BookParser::addData(const std::string& text)
             if (leadingBlanks >= 0) {
                 m_leadingBlanksFrom = Position(blockIndex, paragraphIndex, breakElement);
                 m_leadingBlanksEnd = breakElement + leadingBlanks;
+                m_leadingBlanksPassed = 0;
                 m_leadingBlanksPage = pageIndex;
             }
             start = breakAt;
@@ -1474,7 +1553,12 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
             lineFontSize = m_lineRaises.back().before;
             m_lineRaises.pop_back();
         }
+        // The line took the next page for text that now moves on: it stays on the page it stood on.
+        if (!moved.empty() && m_raisedPage.page == pageIndex) {
+            static_cast<void>(takeBackRaisedPage()); // (kept on the new page when it no longer matches)
+        }
     }
+    m_raisedPage.page = -1;
     heightBeforeTrailingLine = currentOverplusHeight;
     m_lineAfterRow = false;
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
@@ -1894,6 +1978,7 @@ void BookParser::addStyle(const TextStyle* style)
             element = elementIndex++;
         }
     }
+    passLeadingBlanks();
     ++elementIndex;
 }
 
@@ -2050,6 +2135,9 @@ void BookParser::startTextType(int32_t kind)
     }
     if (kind == kTextTypeBr && m_waitingBreaks.empty()) {
         m_loneLineStart = elementIndex + 1;
+    }
+    if (kind != kTextTypeBr) {
+        passLeadingBlanks();
     }
     currentTextType = kind;
     ++elementIndex;

@@ -230,10 +230,12 @@ private:
     void reserveLine(int32_t size);
     // The current line holds text of `size` (or a line break set in it ends the line): it grows to that height
     // when it is lower. A line that no longer fits then opens the next page from element `pageStart` (what stands
-    // before it stays on this page, as the page layout ends the page there), unless it opened its page.
-    void raiseLine(int32_t size, int32_t pageStart);
+    // before it stays on this page, as the page layout ends the page there), unless it opened its page. With
+    // `wholeLine` a line that holds items moves to the next page as it stands, from its first item on.
+    void raiseLine(int32_t size, int32_t pageStart, bool wholeLine = false);
     // raiseLine() for text of `size` set on the line from element `element` on: the raise is noted, so that the
-    // line gives it back when all of that text moves to the next line.
+    // line gives it back when all of that text moves to the next line. A line that no longer fits moves to the
+    // next page whole: the page layout breaks it where it breaks the line anywhere else.
     void raiseLineWithText(int32_t size, int32_t element);
     // Notes that the block shows what stands before the current element.
     void markShown();
@@ -408,6 +410,29 @@ private:
     };
     TrailingPage m_trailingPage;
     bool takeBackTrailingPage();
+    // A page that a line opened when text raised it past the page's end (raiseLine() of a whole line): taken back
+    // when the line gives that raise back (all of the text moves on to the next line), so that the line stays
+    // where it stood.
+    struct RaisedPage
+    {
+        int32_t page = -1; // -1: none
+        Position start;
+        int32_t heightBefore = 0; // currentOverplusHeight before the raise
+        int32_t fontSizeBefore = 0; // lineFontSize before the raise
+        int32_t heightAfter = 0; // and after it, on the new page: nothing else took room there since
+        int32_t raisedSize = 0;
+        bool holdsBlanks = false;
+        bool trailingLineOnPage = false;
+        int32_t heightBeforeTrailingLine = 0;
+        int32_t firstLineHeight = 0;
+        int32_t nullParagraphMargin = 0;
+        int32_t marginTop = 0;
+        int32_t rowSpacing = 0;
+        int32_t nullBreakHeight = 0;
+        bool lineAfterRow = false;
+    };
+    RaisedPage m_raisedPage;
+    bool takeBackRaisedPage();
     bool paragraphHasContent = false;
     bool isFirstContentElement = true;
     bool lineHasText = false;
@@ -429,9 +454,14 @@ private:
     // they start, the element after them, and the page the line went on. When the next piece follows with no element
     // between (a run of text ended there) and a character follows its own blanks, the line drops them all and
     // starts with that character.
+    // The start and style of a run that open after them (an inline element's start tag) stand between the two
+    // pieces without ending the line: they are passed over too.
     Position m_leadingBlanksFrom;
     int32_t m_leadingBlanksEnd = -1; // -1: no such line
     int32_t m_leadingBlanksPage = 0;
+    int32_t m_leadingBlanksPassed = 0; // the elements of run starts and styles that followed the blanks
+    // Passes over the element of a run's start or style at elementIndex for the line of leading blanks.
+    void passLeadingBlanks();
     std::string m_character; // the character handed to the local service
     // The narrow character laid out before the current one in the same run of text, which the current one is
     // measured after so that the font's kerning between them counts; empty when there is none.

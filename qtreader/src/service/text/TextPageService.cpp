@@ -168,6 +168,24 @@ int32_t afterPictureLine(const TextParagraphService& paragraph, int32_t index)
     return showsNothingFrom(paragraph, next) ? paragraph.getParagraphElementCount() : next;
 }
 
+bool isCellCode(int32_t code)
+{
+    // Header cells are cells too: without them a table whose first row is a header would have no columns.
+    return code == TextPageService::kTableCell || code == TextPageService::kTableHeaderCell;
+}
+
+// Whether element `index` is the start or the style of a run of text: it shows nothing and ends no line (not a
+// line break, a cell, nor a line end of preformatted text).
+bool opensRunOnly(const TextParagraphService& paragraph, int32_t index)
+{
+    const QPointer<TextElement> element = paragraph.getParagraphElement(index);
+    if (element.isNull() || element->getKind() == TextElement::kStyle) {
+        return !element.isNull();
+    }
+    const int32_t code = controlCodeAt(paragraph, index);
+    return code >= 0 && code != TextPageService::kLineBreak && code != kPreformatted && !isCellCode(code);
+}
+
 // Where the line after a wrap starts, the wrap having cut the line before element `next` (the overflowing
 // element is `e`).
 int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t next)
@@ -186,6 +204,20 @@ int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t
                     ? controlCodeAt(paragraph, after) != kPreformatted
                     : !following->text.empty() && following->text[0] != '\r' && following->text[0] != '\n')) {
             next = after;
+        }
+        // So do the blanks after the start and style of a run that opens there (an inline element's start tag),
+        // when a character follows them: the run's start shows nothing.
+        int32_t runEnd = next;
+        while (runEnd < paragraph.getParagraphElementCount() && opensRunOnly(paragraph, runEnd)) {
+            ++runEnd;
+        }
+        int32_t blanksEnd = runEnd;
+        while ((following = wordAt(paragraph, blanksEnd)) != nullptr && following->text == " ") {
+            ++blanksEnd;
+        }
+        if (runEnd > next && blanksEnd > runEnd && following != nullptr && !following->text.empty()
+            && following->text[0] != '\r' && following->text[0] != '\n') {
+            next = blanksEnd;
         }
     }
     // A line break that follows, with nothing but the start and style of a run before it, would only repeat the
@@ -339,12 +371,6 @@ bool continuesBox(const QTTextStyle& box, const QTTextStyle& next)
     }
     return box.backgroundColor.has_value() && next.backgroundColor.has_value()
         && box.backgroundColor->value() == next.backgroundColor->value();
-}
-
-bool isCellCode(int32_t code)
-{
-    // Header cells are cells too: without them a table whose first row is a header would have no columns.
-    return code == TextPageService::kTableCell || code == TextPageService::kTableHeaderCell;
 }
 
 // The areas of a line that still exist, left to right.

@@ -335,6 +335,34 @@ std::string markLinesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: runs of text that open with a blank or in larger text (see
+// runStartsChapter()).
+constexpr const char* kRunStarts = "run-starts.epub";
+
+// A chapter for a narrow column: words of every length, each followed by an inline run whose text opens with a
+// blank (the blank after the start tag, where a line may wrap) or by a run of larger text after a blank (it raises
+// its line, which may then no longer fit on the page), so that both meet the line's and the page's end at every
+// place.
+std::string runStartsChapter()
+{
+    std::string body;
+    for (int paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p>";
+        for (int word = 0; word < 12; ++word) {
+            const std::string text(static_cast<std::size_t>((paragraph + word) % 6 + 1), 'w');
+            body += word % 3 == 0 ? text + "<em> and</em>"
+                : word % 3 == 1   ? text + " <em> and</em>"
+                                  : text + " <span class=\"big\">Big</span>";
+            body += word < 11 ? " " : "";
+        }
+        body += "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Runs</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -510,6 +538,12 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
     // And in very large text, where a word longer than the line is cut: no opening mark ends the line.
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 150, 0}});
+    // Runs that open with a blank after their start tag, on a column narrower than a character (each stands alone
+    // on its line): no line that wraps starts with the blank, and no page shows only it; runs of larger text raise
+    // lines at the page's end.
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({kRunStarts, mode, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
+    }
     return cases;
 }
 
@@ -830,6 +864,7 @@ protected:
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
+            : book == kRunStarts                      ? runStartsCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -872,6 +907,16 @@ protected:
         setMember(members, "OEBPS/Styles/book.css",
                   "body { margin: 0 1em 0 0.5em; }\np { margin: 0.75em 0; text-indent: 1.25em; }\n");
         return writeEpub(m_folder, kMarkLines, members);
+    }
+
+    // A small book whose second chapter is runStartsChapter(), with its larger text.
+    std::string runStartsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", runStartsChapter());
+        setMember(members, "OEBPS/Styles/book.css",
+                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n.big { font-size: 1.5em; }\n");
+        return writeEpub(m_folder, kRunStarts, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
