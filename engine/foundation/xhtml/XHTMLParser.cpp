@@ -886,6 +886,8 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     StyleStackEntry entry;
     entry.tag = tag;
     entry.body = isTag(tag, "body");
+    entry.tablePart = isTablePartTag(tag);
+    entry.container = isContainerTag(tag);
     if (const char* id = attributeValue(attributes, "id")) {
         entry.id = id;
     }
@@ -1290,9 +1292,22 @@ void XHTMLParser::cascade(TextStyle& style, const TextStyle* inlineStyle, std::v
     // The cascade, highest first: merge() keeps what a style before it set. Rules rank by specificity, then by
     // order (a later sheet in the document, link or style element, then a later rule). A document may hold
     // thousands of style elements naming one selector: the sort is n log n.
-    std::stable_sort(rules.begin(), rules.end(), [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
+    const auto higher = [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
         return a.specificity != b.specificity ? a.specificity > b.specificity : a.order > b.order;
-    });
+    };
+    if (rules.size() <= kInsertionSortedRules) {
+        // The few rules of most elements are sorted in place: stable_sort takes a buffer from the heap.
+        for (std::size_t i = 1; i < rules.size(); ++i) {
+            const StyleRuleIndex::Rule rule = rules[i];
+            std::size_t at = i;
+            for (; at > 0 && higher(rule, rules[at - 1]); --at) {
+                rules[at] = rules[at - 1];
+            }
+            rules[at] = rule;
+        }
+    } else {
+        std::stable_sort(rules.begin(), rules.end(), higher);
+    }
     const auto apply = [&style](const TextStyle* rule) {
         if (rule != nullptr) {
             style.merge(*rule);
@@ -1528,10 +1543,10 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
     MarginSum right;
     for (std::size_t i = top; i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
-        if (isTablePartTag(entry.tag)) {
+        if (entry.tablePart) {
             break;
         }
-        if (entry.style == nullptr || !isContainerTag(entry.tag)) {
+        if (entry.style == nullptr || !entry.container) {
             continue;
         }
         const TextStyleLength* marginLeft = entry.style->getLength(TextStyle::kLengthMarginLeft);
@@ -1544,7 +1559,7 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
         double factor = 1.0;
         for (std::size_t j = i; j > lowest; --j) {
             const StyleStackEntry& holder = styleStack[j - 1];
-            const TextStyleLength* size = holder.style != nullptr && holder.tag != "body"
+            const TextStyleLength* size = holder.style != nullptr && !holder.body
                 ? holder.style->getLength(TextStyle::kLengthFontSize)
                 : nullptr;
             if (size != nullptr && size->value > 0) {
@@ -1581,10 +1596,10 @@ TextStyleLength XHTMLParser::blockMargin(int32_t id, const TextStyleLength& inne
     const std::size_t lowest = styleStack.size() > kMaxAncestors ? styleStack.size() - kMaxAncestors : 0;
     for (std::size_t i = styleStack.size(); i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
-        if (isTablePartTag(entry.tag)) {
+        if (entry.tablePart) {
             break;
         }
-        if (entry.style != nullptr && isContainerTag(entry.tag) && entry.tag != "ol" && entry.tag != "ul"
+        if (entry.style != nullptr && entry.container && entry.tag != "ol" && entry.tag != "ul"
             && entry.tag != "li") {
             sum.add(entry.style->getLength(id), 1.0);
         }

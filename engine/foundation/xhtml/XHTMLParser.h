@@ -40,6 +40,10 @@ struct StyleStackEntry
     std::string id;
     std::string classes;
     bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
+    // Told once as well: the tag is a part of a table (a row, a cell, ...), or a block that holds others and sets
+    // them in by its margins (div, section, a list, ...).
+    bool tablePart = false;
+    bool container = false;
     // The text-align that decides whether an inline run stands apart from the text before it (see
     // XHTMLParser::applyElementRules: resolved as display and float are, so that it splits text as it always has).
     int32_t splitTextAlign = 0;
@@ -499,6 +503,8 @@ private:
     // Merges into `style` the important declarations of `inlineStyle` (may be null) and of `rules`, then
     // `inlineStyle`, then `rules`, the rules sorted highest first (see applyElementRules()).
     static void cascade(TextStyle& style, const TextStyle* inlineStyle, std::vector<StyleRuleIndex::Rule>& rules);
+    // Up to this many rules are sorted by insertion (stable, and without a buffer), more by std::stable_sort.
+    static constexpr std::size_t kInsertionSortedRules = 16;
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
     void addBodyText(const char* text, int length);
     // Whether the element starting now (`tag`, `attributes`) is a plain paragraph: a p without attributes

@@ -1318,10 +1318,11 @@ TEST_F(XHTMLParserTest, ASheetLinkedThroughDotSegmentsIsInForceButSplitsNothing)
     }
 }
 
-// With many style elements the newest still wins for every kind of key.
+// With many style elements the newest still wins for every kind of key. (Each style element gives the p two rules:
+// 8 and 9 of them stand on either side of the count of rules the cascade sorts by insertion.)
 TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
 {
-    for (const int elements : {3, 20}) {
+    for (const int elements : {3, 8, 9, 20}) {
         SCOPED_TRACE(elements);
         resetReader();
         std::string head;
