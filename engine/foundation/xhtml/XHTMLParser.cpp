@@ -1460,7 +1460,42 @@ void XHTMLParser::collectChildRules(const std::string& tag, const char* id, cons
 
 TextStyle* XHTMLParser::topStyle()
 {
-    return styleStack.empty() ? nullptr : styleStack.back().style.get();
+    if (styleStack.empty()) {
+        return nullptr;
+    }
+    // The caller may change the style: what the entry hands on is worked out again when next asked for.
+    styleStack.back().inherited.reset();
+    return styleStack.back().style.get();
+}
+
+const TextStyle& XHTMLParser::inheritedStyle(std::size_t index) const
+{
+    // The nearest entry at or below `index` that has it already; those above it are worked out from it upwards.
+    std::size_t first = index + 1;
+    while (first > 0 && styleStack[first - 1].inherited == nullptr) {
+        --first;
+    }
+    for (std::size_t i = first; i <= index; ++i) {
+        const StyleStackEntry& entry = styleStack[i];
+        auto inherited = std::make_unique<TextStyle>();
+        if (entry.style != nullptr) {
+            inherited->inherit(*entry.style);
+            if (!entry.body) {
+                inherited->inheritLengths(*entry.style);
+            }
+        }
+        entry.inheritsAny = entry.style != nullptr;
+        if (i > 0) {
+            const StyleStackEntry& below = styleStack[i - 1];
+            if (below.inheritsAny) {
+                inherited->inherit(*below.inherited);
+                inherited->inheritLengths(*below.inherited);
+                entry.inheritsAny = true;
+            }
+        }
+        entry.inherited = std::move(inherited);
+    }
+    return *styleStack[index].inherited;
 }
 
 TextStyleLength XHTMLParser::parentScaledFontSize(double factor) const
@@ -1504,14 +1539,23 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
         style->setBoxSplitsNothing(styleStack[top].boxSplitsNothing);
         style->setBoxedBySplittingRules(styleStack[top].boxedBySplittingRules);
         const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
-        for (std::size_t i = top; i > lowest; --i) {
-            const StyleStackEntry& entry = styleStack[i - 1];
-            if (entry.style == nullptr) {
-                continue;
+        if (lowest == 0 && top > 0) {
+            // Every entry below inherits: what they hand on together is kept.
+            const TextStyle& inherited = inheritedStyle(top - 1);
+            if (styleStack[top - 1].inheritsAny) {
+                style->inherit(inherited);
+                style->inheritLengths(inherited);
             }
-            style->inherit(*entry.style);
-            if (!entry.body) {
-                style->inheritLengths(*entry.style);
+        } else {
+            for (std::size_t i = top; i > lowest; --i) {
+                const StyleStackEntry& entry = styleStack[i - 1];
+                if (entry.style == nullptr) {
+                    continue;
+                }
+                style->inherit(*entry.style);
+                if (!entry.body) {
+                    style->inheritLengths(*entry.style);
+                }
             }
         }
         addContainerMargins(*style);

@@ -50,6 +50,10 @@ struct StyleStackEntry
     // Its borders and background come only from rules that split nothing (see TextStyle::boxSplitsNothing()).
     bool boxSplitsNothing = false;
     bool boxedBySplittingRules = false; // see TextStyle::boxedBySplittingRules()
+    // What this entry and those below it hand on to the elements inside it (see XHTMLParser::inheritedStyle()),
+    // once asked for; dropped when the entry's style may change. `inheritsAny`: some of those entries has a style.
+    mutable std::unique_ptr<TextStyle> inherited;
+    mutable bool inheritsAny = false;
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -298,8 +302,8 @@ public:
     const std::string& getFileName() const { return fileName; }
     const std::string& getFilePrefix() const { return filePrefix; }
     const std::string& getAddress() const { return address; }
-    std::vector<StyleStackEntry>& getStyleStack() { return styleStack; }
-    // The style of the top stack entry (at doAtStart the element's own); null when there is none.
+    const std::vector<StyleStackEntry>& getStyleStack() const { return styleStack; }
+    // The style of the top stack entry (at doAtStart the element's own), to be changed; null when there is none.
     TextStyle* topStyle();
     // `factor` times the font size of the element enclosing the top entry's: the size an em (or `factor` * 100 %)
     // font size of the top element stands for. See scaledFontSize().
@@ -456,6 +460,11 @@ private:
     // Sets the left and right margins of `style` (the top element's, its ancestors' already inherited) to the top
     // element's own margins plus those of every block around it (body included) up to the nearest table cell.
     void addContainerMargins(TextStyle& style) const;
+    // The styles of the stack entries from `index` down to the first, each inherited (TextStyle::inherit() and,
+    // but for the body's, TextStyle::inheritLengths()) in that order into one style, as an element above them
+    // inherits them one by one: taking what is unset from the nearest first, the result is the same. Kept in the
+    // entry until its style may change (topStyle()). REQUIRES: index < styleStack.size().
+    const TextStyle& inheritedStyle(std::size_t index) const;
     // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
     // them.
     void updateStyleIndexes();
