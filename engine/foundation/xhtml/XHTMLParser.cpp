@@ -148,19 +148,46 @@ uint32_t lastCodePoint(const std::string& text)
 // Blocks that hold other blocks: the text inside stands within the left and right margins of every one of them.
 bool isContainerTag(std::string_view tag)
 {
-    static constexpr std::string_view kContainers[] = {
-        "body",     "div",     "blockquote", "section", "article", "aside", "nav", "header",
-        "footer",   "main",    "figure",     "center",  "address", "dl",    "dd",  "form",
-        "fieldset", "details", "hgroup",     "ol",      "ul",      "li",
-    };
-    return std::find(std::begin(kContainers), std::end(kContainers), tag) != std::end(kContainers);
+    // By length first: an element starts with this test.
+    switch (tag.size()) {
+    case 2:
+        return tag == "dl" || tag == "dd" || tag == "ol" || tag == "ul" || tag == "li";
+    case 3:
+        return tag == "div" || tag == "nav";
+    case 4:
+        return tag == "body" || tag == "main" || tag == "form";
+    case 5:
+        return tag == "aside";
+    case 6:
+        return tag == "header" || tag == "footer" || tag == "figure" || tag == "center" || tag == "hgroup";
+    case 7:
+        return tag == "section" || tag == "article" || tag == "address" || tag == "details";
+    case 8:
+        return tag == "fieldset";
+    case 10:
+        return tag == "blockquote";
+    default:
+        return false;
+    }
 }
 
 // Parts of a table: a table places what its cells hold, so nothing around the table sets that in further.
 bool isTablePartTag(std::string_view tag)
 {
-    return tag == "tr" || tag == "td" || tag == "th" || tag == "thead" || tag == "tbody" || tag == "tfoot"
-        || tag == "caption" || tag == "colgroup" || tag == "col";
+    switch (tag.size()) {
+    case 2:
+        return tag == "tr" || tag == "td" || tag == "th";
+    case 3:
+        return tag == "col";
+    case 5:
+        return tag == "thead" || tag == "tbody" || tag == "tfoot";
+    case 7:
+        return tag == "caption";
+    case 8:
+        return tag == "colgroup";
+    default:
+        return false;
+    }
 }
 
 // The length of a margin in em, as the pages measure margins: em and rem of the text size, % and ex of it too (a
