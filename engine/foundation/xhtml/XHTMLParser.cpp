@@ -148,19 +148,46 @@ uint32_t lastCodePoint(const std::string& text)
 // Blocks that hold other blocks: the text inside stands within the left and right margins of every one of them.
 bool isContainerTag(std::string_view tag)
 {
-    static constexpr std::string_view kContainers[] = {
-        "body",     "div",     "blockquote", "section", "article", "aside", "nav", "header",
-        "footer",   "main",    "figure",     "center",  "address", "dl",    "dd",  "form",
-        "fieldset", "details", "hgroup",     "ol",      "ul",      "li",
-    };
-    return std::find(std::begin(kContainers), std::end(kContainers), tag) != std::end(kContainers);
+    // By length first: an element starts with this test.
+    switch (tag.size()) {
+    case 2:
+        return tag == "dl" || tag == "dd" || tag == "ol" || tag == "ul" || tag == "li";
+    case 3:
+        return tag == "div" || tag == "nav";
+    case 4:
+        return tag == "body" || tag == "main" || tag == "form";
+    case 5:
+        return tag == "aside";
+    case 6:
+        return tag == "header" || tag == "footer" || tag == "figure" || tag == "center" || tag == "hgroup";
+    case 7:
+        return tag == "section" || tag == "article" || tag == "address" || tag == "details";
+    case 8:
+        return tag == "fieldset";
+    case 10:
+        return tag == "blockquote";
+    default:
+        return false;
+    }
 }
 
 // Parts of a table: a table places what its cells hold, so nothing around the table sets that in further.
 bool isTablePartTag(std::string_view tag)
 {
-    return tag == "tr" || tag == "td" || tag == "th" || tag == "thead" || tag == "tbody" || tag == "tfoot"
-        || tag == "caption" || tag == "colgroup" || tag == "col";
+    switch (tag.size()) {
+    case 2:
+        return tag == "tr" || tag == "td" || tag == "th";
+    case 3:
+        return tag == "col";
+    case 5:
+        return tag == "thead" || tag == "tbody" || tag == "tfoot";
+    case 7:
+        return tag == "caption";
+    case 8:
+        return tag == "colgroup";
+    default:
+        return false;
+    }
 }
 
 // The length of a margin in em, as the pages measure margins: em and rem of the text size, % and ex of it too (a
@@ -886,6 +913,8 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     StyleStackEntry entry;
     entry.tag = tag;
     entry.body = isTag(tag, "body");
+    entry.tablePart = isTablePartTag(tag);
+    entry.container = isContainerTag(tag);
     if (const char* id = attributeValue(attributes, "id")) {
         entry.id = id;
     }
@@ -1290,9 +1319,22 @@ void XHTMLParser::cascade(TextStyle& style, const TextStyle* inlineStyle, std::v
     // The cascade, highest first: merge() keeps what a style before it set. Rules rank by specificity, then by
     // order (a later sheet in the document, link or style element, then a later rule). A document may hold
     // thousands of style elements naming one selector: the sort is n log n.
-    std::stable_sort(rules.begin(), rules.end(), [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
+    const auto higher = [](const StyleRuleIndex::Rule& a, const StyleRuleIndex::Rule& b) {
         return a.specificity != b.specificity ? a.specificity > b.specificity : a.order > b.order;
-    });
+    };
+    if (rules.size() <= kInsertionSortedRules) {
+        // The few rules of most elements are sorted in place: stable_sort takes a buffer from the heap.
+        for (std::size_t i = 1; i < rules.size(); ++i) {
+            const StyleRuleIndex::Rule rule = rules[i];
+            std::size_t at = i;
+            for (; at > 0 && higher(rule, rules[at - 1]); --at) {
+                rules[at] = rules[at - 1];
+            }
+            rules[at] = rule;
+        }
+    } else {
+        std::stable_sort(rules.begin(), rules.end(), higher);
+    }
     const auto apply = [&style](const TextStyle* rule) {
         if (rule != nullptr) {
             style.merge(*rule);
@@ -1445,7 +1487,42 @@ void XHTMLParser::collectChildRules(const std::string& tag, const char* id, cons
 
 TextStyle* XHTMLParser::topStyle()
 {
-    return styleStack.empty() ? nullptr : styleStack.back().style.get();
+    if (styleStack.empty()) {
+        return nullptr;
+    }
+    // The caller may change the style: what the entry hands on is worked out again when next asked for.
+    styleStack.back().inherited.reset();
+    return styleStack.back().style.get();
+}
+
+const TextStyle& XHTMLParser::inheritedStyle(std::size_t index) const
+{
+    // The nearest entry at or below `index` that has it already; those above it are worked out from it upwards.
+    std::size_t first = index + 1;
+    while (first > 0 && styleStack[first - 1].inherited == nullptr) {
+        --first;
+    }
+    for (std::size_t i = first; i <= index; ++i) {
+        const StyleStackEntry& entry = styleStack[i];
+        auto inherited = std::make_unique<TextStyle>();
+        if (entry.style != nullptr) {
+            inherited->inherit(*entry.style);
+            if (!entry.body) {
+                inherited->inheritLengths(*entry.style);
+            }
+        }
+        entry.inheritsAny = entry.style != nullptr;
+        if (i > 0) {
+            const StyleStackEntry& below = styleStack[i - 1];
+            if (below.inheritsAny) {
+                inherited->inherit(*below.inherited);
+                inherited->inheritLengths(*below.inherited);
+                entry.inheritsAny = true;
+            }
+        }
+        entry.inherited = std::move(inherited);
+    }
+    return *styleStack[index].inherited;
 }
 
 TextStyleLength XHTMLParser::parentScaledFontSize(double factor) const
@@ -1489,14 +1566,23 @@ std::unique_ptr<TextStyle> XHTMLParser::currentTextStyle() const
         style->setBoxSplitsNothing(styleStack[top].boxSplitsNothing);
         style->setBoxedBySplittingRules(styleStack[top].boxedBySplittingRules);
         const std::size_t lowest = top > kMaxAncestors ? top - kMaxAncestors : 0;
-        for (std::size_t i = top; i > lowest; --i) {
-            const StyleStackEntry& entry = styleStack[i - 1];
-            if (entry.style == nullptr) {
-                continue;
+        if (lowest == 0 && top > 0) {
+            // Every entry below inherits: what they hand on together is kept.
+            const TextStyle& inherited = inheritedStyle(top - 1);
+            if (styleStack[top - 1].inheritsAny) {
+                style->inherit(inherited);
+                style->inheritLengths(inherited);
             }
-            style->inherit(*entry.style);
-            if (!entry.body) {
-                style->inheritLengths(*entry.style);
+        } else {
+            for (std::size_t i = top; i > lowest; --i) {
+                const StyleStackEntry& entry = styleStack[i - 1];
+                if (entry.style == nullptr) {
+                    continue;
+                }
+                style->inherit(*entry.style);
+                if (!entry.body) {
+                    style->inheritLengths(*entry.style);
+                }
             }
         }
         addContainerMargins(*style);
@@ -1528,10 +1614,10 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
     MarginSum right;
     for (std::size_t i = top; i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
-        if (isTablePartTag(entry.tag)) {
+        if (entry.tablePart) {
             break;
         }
-        if (entry.style == nullptr || !isContainerTag(entry.tag)) {
+        if (entry.style == nullptr || !entry.container) {
             continue;
         }
         const TextStyleLength* marginLeft = entry.style->getLength(TextStyle::kLengthMarginLeft);
@@ -1544,7 +1630,7 @@ void XHTMLParser::addContainerMargins(TextStyle& style) const
         double factor = 1.0;
         for (std::size_t j = i; j > lowest; --j) {
             const StyleStackEntry& holder = styleStack[j - 1];
-            const TextStyleLength* size = holder.style != nullptr && holder.tag != "body"
+            const TextStyleLength* size = holder.style != nullptr && !holder.body
                 ? holder.style->getLength(TextStyle::kLengthFontSize)
                 : nullptr;
             if (size != nullptr && size->value > 0) {
@@ -1581,10 +1667,10 @@ TextStyleLength XHTMLParser::blockMargin(int32_t id, const TextStyleLength& inne
     const std::size_t lowest = styleStack.size() > kMaxAncestors ? styleStack.size() - kMaxAncestors : 0;
     for (std::size_t i = styleStack.size(); i > lowest; --i) {
         const StyleStackEntry& entry = styleStack[i - 1];
-        if (isTablePartTag(entry.tag)) {
+        if (entry.tablePart) {
             break;
         }
-        if (entry.style != nullptr && isContainerTag(entry.tag) && entry.tag != "ol" && entry.tag != "ul"
+        if (entry.style != nullptr && entry.container && entry.tag != "ol" && entry.tag != "ul"
             && entry.tag != "li") {
             sum.add(entry.style->getLength(id), 1.0);
         }

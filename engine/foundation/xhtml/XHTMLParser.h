@@ -40,12 +40,20 @@ struct StyleStackEntry
     std::string id;
     std::string classes;
     bool body = false; // the tag is "body" (told once, not by comparing texts at every element inside it)
+    // Told once as well: the tag is a part of a table (a row, a cell, ...), or a block that holds others and sets
+    // them in by its margins (div, section, a list, ...).
+    bool tablePart = false;
+    bool container = false;
     // The text-align that decides whether an inline run stands apart from the text before it (see
     // XHTMLParser::applyElementRules: resolved as display and float are, so that it splits text as it always has).
     int32_t splitTextAlign = 0;
     // Its borders and background come only from rules that split nothing (see TextStyle::boxSplitsNothing()).
     bool boxSplitsNothing = false;
     bool boxedBySplittingRules = false; // see TextStyle::boxedBySplittingRules()
+    // What this entry and those below it hand on to the elements inside it (see XHTMLParser::inheritedStyle()),
+    // once asked for; dropped when the entry's style may change. `inheritsAny`: some of those entries has a style.
+    mutable std::unique_ptr<TextStyle> inherited;
+    mutable bool inheritsAny = false;
 };
 
 // Turns one XHTML content file of a book (one block of the pagination) into calls on a book reader
@@ -294,8 +302,8 @@ public:
     const std::string& getFileName() const { return fileName; }
     const std::string& getFilePrefix() const { return filePrefix; }
     const std::string& getAddress() const { return address; }
-    std::vector<StyleStackEntry>& getStyleStack() { return styleStack; }
-    // The style of the top stack entry (at doAtStart the element's own); null when there is none.
+    const std::vector<StyleStackEntry>& getStyleStack() const { return styleStack; }
+    // The style of the top stack entry (at doAtStart the element's own), to be changed; null when there is none.
     TextStyle* topStyle();
     // `factor` times the font size of the element enclosing the top entry's: the size an em (or `factor` * 100 %)
     // font size of the top element stands for. See scaledFontSize().
@@ -452,6 +460,11 @@ private:
     // Sets the left and right margins of `style` (the top element's, its ancestors' already inherited) to the top
     // element's own margins plus those of every block around it (body included) up to the nearest table cell.
     void addContainerMargins(TextStyle& style) const;
+    // The styles of the stack entries from `index` down to the first, each inherited (TextStyle::inherit() and,
+    // but for the body's, TextStyle::inheritLengths()) in that order into one style, as an element above them
+    // inherits them one by one: taking what is unset from the nearest first, the result is the same. Kept in the
+    // entry until its style may change (topStyle()). REQUIRES: index < styleStack.size().
+    const TextStyle& inheritedStyle(std::size_t index) const;
     // Brings m_activeIndexes up to the style sheets in force, and the ancestor numbers of the open elements with
     // them.
     void updateStyleIndexes();
@@ -499,6 +512,8 @@ private:
     // Merges into `style` the important declarations of `inlineStyle` (may be null) and of `rules`, then
     // `inlineStyle`, then `rules`, the rules sorted highest first (see applyElementRules()).
     static void cascade(TextStyle& style, const TextStyle* inlineStyle, std::vector<StyleRuleIndex::Rule>& rules);
+    // Up to this many rules are sorted by insertion (stable, and without a buffer), more by std::stable_sort.
+    static constexpr std::size_t kInsertionSortedRules = 16;
     std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
     void addBodyText(const char* text, int length);
     // Whether the element starting now (`tag`, `attributes`) is a plain paragraph: a p without attributes

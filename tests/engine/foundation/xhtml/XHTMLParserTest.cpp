@@ -736,6 +736,44 @@ TEST_F(XHTMLParserTest, SelectorKeysComeInTheirOrder)
     EXPECT_THAT(parser.keys, ElementsAre("#n", "p.a  b", ".a", "p.a", ".", "p.", ".b", "p.b", "p", "body p"));
 }
 
+// Changes the style of the element enclosing every p of class "after" when that p starts, as a tag action may
+// change its own element's style while other elements inside it have come and gone.
+class EnclosingStyleChangingParser : public XHTMLParser
+{
+public:
+    using XHTMLParser::XHTMLParser;
+
+    void startElementHandler(const char* tag, const char** attributes) override
+    {
+        const char* classes = attributeValue(attributes, "class");
+        if (std::string(tag) == "p" && classes != nullptr && std::string(classes) == "after") {
+            if (TextStyle* enclosing = topStyle()) {
+                enclosing->setColour("#000009");
+                enclosing->setLength(TextStyle::kLengthPaddingLeft, TextStyleLength {3.0, TextStyle::kUnitEm});
+            }
+        }
+        XHTMLParser::startElementHandler(tag, attributes);
+    }
+};
+
+// What an element inherits follows its ancestors' styles as they are when it starts, also after an earlier element
+// inside the same ancestor inherited them as they were.
+TEST_F(XHTMLParserTest, AChangedAncestorStyleReachesTheElementsThatStartAfterTheChange)
+{
+    EnclosingStyleChangingParser parser(m_reader.get(), true, false);
+    ASSERT_TRUE(parseXhtml(parser, m_folder, "ch1.xhtml",
+                           xhtmlDocument("<div><p>a</p><p class=\"after\">b</p></div>",
+                                         "<style>div { color: #000001 }</style>")));
+    const std::vector<const TextStyle*> styles = paragraphStyles();
+    ASSERT_EQ(styles.size(), 3u); // div, p, p
+    EXPECT_EQ(styles[1]->colour(), "#000001");
+    EXPECT_EQ(styles[1]->getLength(TextStyle::kLengthPaddingLeft), nullptr);
+    EXPECT_EQ(styles[2]->colour(), "#000009");
+    const TextStyleLength* padding = styles[2]->getLength(TextStyle::kLengthPaddingLeft);
+    ASSERT_NE(padding, nullptr);
+    EXPECT_EQ(padding->value, 3.0);
+}
+
 TEST_F(XHTMLParserTest, EachSelectorKeyIsLookedUp)
 {
     // The rule of each key alone sets the colour; with the rules of all keys, the most specific, "div.c p" (a class
@@ -1318,10 +1356,11 @@ TEST_F(XHTMLParserTest, ASheetLinkedThroughDotSegmentsIsInForceButSplitsNothing)
     }
 }
 
-// With many style elements the newest still wins for every kind of key.
+// With many style elements the newest still wins for every kind of key. (Each style element gives the p two rules:
+// 8 and 9 of them stand on either side of the count of rules the cascade sorts by insertion.)
 TEST_F(XHTMLParserTest, ManyStyleElementsKeepTheNewestRule)
 {
-    for (const int elements : {3, 20}) {
+    for (const int elements : {3, 8, 9, 20}) {
         SCOPED_TRACE(elements);
         resetReader();
         std::string head;
