@@ -98,26 +98,39 @@ TextWidthCache::Font* QTLocalService::fontOf(int32_t fontSize, const std::string
     // Looked up at every measuring, not kept per style: the book may register a font under a CSS name while it
     // paginates (a style element of a content file), and the pagination keeps every width it is given for the rest
     // of the content file; a width measured in the font the name stood for before would be kept with it.
-    QString family = BookFontService::fontFamilyOf(fontFamily, m_parseResults, bold, italic);
-    if (family.isEmpty()) {
-        family = m_defaultFamily;
+    const QString named = BookFontService::fontFamilyOf(fontFamily, m_parseResults, bold, italic);
+    const QString& family = named.isEmpty() ? m_defaultFamily : named;
+    const auto holds = [&](const RecentFont& recent) {
+        return recent.size == fontSize && recent.bold == bold && recent.italic == italic
+            && recent.cssFamily == fontFamily && recent.family == family;
+    };
+    std::size_t at = m_latest;
+    if (at >= m_recentCount || !holds(m_recent[at])) {
+        at = 0;
+        while (at < m_recentCount && !holds(m_recent[at])) {
+            ++at;
+        }
+        if (at == m_recentCount) {
+            // A style not among the recent ones takes the next place, in turn.
+            at = m_recentCount < kRecentFonts ? m_recentCount++ : m_nextPlace;
+            m_nextPlace = (at + 1) % kRecentFonts;
+            RecentFont& made = m_recent[at];
+            made.size = fontSize;
+            made.cssFamily = fontFamily;
+            made.bold = bold;
+            made.italic = italic;
+            made.family = family;
+            made.font = m_widths->font(fontSize, family, bold, italic);
+            made.latinFont = nullptr;
+        }
+        m_latest = at;
     }
-    if (!m_hasLastFont || fontSize != m_lastSize || fontFamily != m_lastCssFamily || bold != m_lastBold
-        || italic != m_lastItalic || family != m_lastFamily) {
-        m_lastFamily = family;
-        m_lastFont = m_widths->font(fontSize, family, bold, italic);
-        m_lastLatinFont = nullptr;
-        m_lastSize = fontSize;
-        m_lastCssFamily = fontFamily;
-        m_lastBold = bold;
-        m_lastItalic = italic;
-        m_hasLastFont = true;
-    }
+    RecentFont& recent = m_recent[at];
     if (!latin) {
-        return m_lastFont;
+        return recent.font;
     }
-    if (m_lastLatinFont == nullptr) {
-        m_lastLatinFont = m_widths->font(fontSize, TextWidthCache::latinPartnerOf(m_lastFamily), bold, italic);
+    if (recent.latinFont == nullptr) {
+        recent.latinFont = m_widths->font(fontSize, TextWidthCache::latinPartnerOf(recent.family), bold, italic);
     }
-    return m_lastLatinFont;
+    return recent.latinFont;
 }

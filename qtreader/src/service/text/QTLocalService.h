@@ -1,6 +1,8 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,24 +65,30 @@ public:
                    bool italic) override;
 
 private:
-    // The font of a measuring: that of the last one while the size, CSS family, the family it stands for and the face
-    // stay the same.
+    // The font of a measuring: that of a recent one of the same size, CSS family, family it stands for and face.
     TextWidthCache::Font* fontOf(int32_t fontSize, const std::string& fontFamily, bool bold, bool italic, bool latin);
 
     TextWidthCache* const m_widths;
     ParseFinishData* const m_parseResults;
     const QString m_defaultFamily;
     TextAheadQueue* const m_textAhead; // borrowed; may be null
-    // The font of the last measureText: the engine measures runs of characters in one style. Only the thread
-    // that calls this object touches them.
-    bool m_hasLastFont = false;
-    int32_t m_lastSize = 0;
-    std::string m_lastCssFamily;
-    bool m_lastBold = false;
-    bool m_lastItalic = false;
-    QString m_lastFamily; // the family the CSS family stands for
-    TextWidthCache::Font* m_lastFont = nullptr;
-    TextWidthCache::Font* m_lastLatinFont = nullptr; // its Latin partner's, made on first use
+    // The fonts of the last few styles measured: the engine measures runs of characters in one style, and a page of
+    // formulas or notes goes back and forth between a few. Only the thread that calls this object touches them.
+    struct RecentFont
+    {
+        int32_t size = 0;
+        std::string cssFamily;
+        bool bold = false;
+        bool italic = false;
+        QString family; // the family the CSS family stands for
+        TextWidthCache::Font* font = nullptr;
+        TextWidthCache::Font* latinFont = nullptr; // its Latin partner's, made on first use
+    };
+    static constexpr std::size_t kRecentFonts = 4;
+    std::array<RecentFont, kRecentFonts> m_recent;
+    std::size_t m_recentCount = 0; // places of m_recent in use
+    std::size_t m_latest = 0; // the place of the style measured last
+    std::size_t m_nextPlace = 0; // the place a new style takes once all are in use
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_QTLOCALSERVICE_H

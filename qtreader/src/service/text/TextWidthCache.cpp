@@ -35,6 +35,65 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
     return metrics.horizontalAdvance(text);
 }
 
+// Whether shaping leaves a character alone as it is: one glyph, the font's own for it, at its own advance. So it
+// is for the letters, digits, punctuation, symbols and spaces of the scripts set one glyph per character (Latin,
+// Greek, Cyrillic, the CJK scripts and the characters common to all), and the font's advance of that glyph
+// (QFontMetrics::horizontalAdvance of the character) is the width of the character without building a text
+// engine and shaping it. Not so for marks (which the character's advance reads as nothing), controls (a tab
+// takes the room to its stop), format characters, surrogates, and the scripts whose characters shaping may give
+// another glyph even alone: those are shaped.
+bool setAsItsOwnGlyph(char16_t unit)
+{
+    const QChar character(unit);
+    if (character.isSurrogate()) {
+        return false;
+    }
+    switch (character.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+    case QChar::Separator_Space:
+        break;
+    default:
+        return false;
+    }
+    switch (character.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The width of the single UTF-16 unit `unit`: widthIn of it, read from the glyph where shaping cannot change it.
+int unitWidthIn(const QFontMetrics& metrics, char16_t unit)
+{
+    return setAsItsOwnGlyph(unit) ? metrics.horizontalAdvance(QChar(unit)) : widthIn(metrics, QString(QChar(unit)));
+}
+
 } // namespace
 
 // One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
@@ -87,7 +146,7 @@ public:
         if (wide != m_wideUnits.constEnd()) {
             return wide.value();
         }
-        width = widthIn(m_metrics, QString(QChar(unit)));
+        width = unitWidthIn(m_metrics, unit);
         if (width > kUnknown && width <= INT16_MAX) {
             slot.store(static_cast<int16_t>(width), std::memory_order_relaxed);
         } else {

@@ -27,7 +27,8 @@ class LockFreeReaders;
 //
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
 // costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
-// its metrics, and remembers the width of every text measured in it. The width of a single UTF-16 unit, and of a
+// its metrics, and remembers the width of every text measured in it; a single character that shaping leaves as
+// the font's own glyph for it is measured by that glyph's advance, without shaping. The width of a single UTF-16 unit, and of a
 // pair seen before, is then read without a lock (a pair's reader counted in while it reads, so that the room a
 // font outgrew is freed once no thread reads it); other texts are looked up under the font's lock.
 //

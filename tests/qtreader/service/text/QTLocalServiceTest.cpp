@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/QTLocalService.h"
 
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <optional>
@@ -123,6 +124,36 @@ TEST_F(QTLocalServiceTest, EachCssFamilyMeasuresInTheFamilyItStandsFor)
             // The layout's way to the same width.
             QString family = BookFontService::fontFamilyOf(c.css, &results, c.bold, c.italic);
             EXPECT_EQ(m_cache.textWidth(18, text, family.isEmpty() ? configured : family, c.bold, c.italic), expected);
+        }
+    }
+    // Styles going back and forth between a few, as along a line of formulas, and past more than a few, each in
+    // its family and in that family's Latin partner: each style measures in its own font.
+    struct Style
+    {
+        const char* css;
+        int32_t size;
+        bool bold;
+        bool italic;
+        const char* family;
+    };
+    const Style styles[] = {
+        {"", 18, false, false, "DejaVu Serif"},
+        {"", 18, true, false, "DejaVu Serif"},
+        {"", 18, false, true, "DejaVu Serif"},
+        {"", 24, false, false, "DejaVu Serif"},
+        {"'Body', serif", 18, true, false, "DejaVu Sans"},
+        {"DejaVu Sans, serif", 18, false, false, "DejaVu Sans"},
+    };
+    const std::size_t order[] = {0, 1, 0, 2, 1, 0, 3, 4, 5, 0, 2, 1, 4, 3, 0, 5, 1};
+    for (const bool latin : {false, true}) {
+        for (const std::size_t i : order) {
+            const Style& style = styles[i];
+            SCOPED_TRACE(testing::Message() << "'" << style.css << "' " << style.size << (style.bold ? " bold" : "")
+                                            << (style.italic ? " italic" : "") << (latin ? " Latin" : ""));
+            const QString family = QString::fromUtf8(style.family);
+            const QString face = latin ? TextWidthCache::latinPartnerOf(family) : family;
+            EXPECT_EQ(service.measureText(style.size, "m", style.css, style.bold, style.italic, latin),
+                      TextWidthCache::measureUncached(style.size, QStringLiteral("m"), face, style.bold, style.italic));
         }
     }
     // The families above differ where it counts.

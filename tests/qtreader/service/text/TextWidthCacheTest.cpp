@@ -3,20 +3,27 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
+#include <QStringList>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <quazip5/quazipfile.h>
 
 #include "qtreader/common/src/ui/PainterService.h"
 #include "tests/qtreader/service/text/ChapterCharacters.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -219,6 +226,108 @@ INSTANTIATE_TEST_SUITE_P(Chapters, TextWidthCacheChapterTest,
                              return (name == "moby-dick" ? std::string("MobyDick") : std::string("Sanguo")) + "At"
                                  + std::to_string(std::get<1>(info.param));
                          });
+
+// A face of the table below: a family this machine has, or a font file a test book bundles.
+struct Face
+{
+    const char* name;
+    const char* family; // empty: the family the bundled file declares
+    bool bold;
+    bool italic;
+    const char* bundledBook; // the book and the member holding the font file, or null
+    const char* bundledMember;
+};
+
+void PrintTo(const Face& face, std::ostream* out)
+{
+    *out << face.name;
+}
+
+// The family of `face`, its file registered first when a book bundles it; empty when it cannot be.
+QString familyOf(const Face& face)
+{
+    if (face.bundledBook == nullptr) {
+        return QString::fromUtf8(face.family);
+    }
+    QuaZipFile member(QString::fromStdString(testDataPath(face.bundledBook)), QString::fromUtf8(face.bundledMember));
+    if (!member.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    const int id = QFontDatabase::addApplicationFontFromData(member.readAll());
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+// Every distinct character (UTF-8, one code point each) of the whole text book at `relative`.
+std::vector<std::string> bookCharacters(const std::string& relative)
+{
+    const QString text = QString::fromStdString(readWholeFile(testDataPath(relative)));
+    std::vector<std::string> characters;
+    QSet<uint> seen;
+    for (const uint code : text.toUcs4()) {
+        if (code != '\r' && code != '\n' && !seen.contains(code)) {
+            seen.insert(code);
+            characters.push_back(QString::fromUcs4(&code, 1).toStdString());
+        }
+    }
+    return characters;
+}
+
+class TextWidthCacheFaceTest : public testing::TestWithParam<Face>
+{
+};
+
+// Every character of whole books, and characters that shaping treats apart (marks, a tab, format characters,
+// spaces of other widths, letters of scripts shaped by context), measures at many sizes as the toolkit's shaping
+// of it alone: the width the cache reads from the character's glyph, where shaping cannot change it, and the one
+// it shapes elsewhere.
+TEST_P(TextWidthCacheFaceTest, EachCharacterMeasuresAsItIsShaped)
+{
+    const Face& face = GetParam();
+    const QString family = familyOf(face);
+    ASSERT_FALSE(family.isEmpty()) << "the bundled face did not load";
+    std::vector<std::string> characters = bookCharacters("txt/moby-dick.txt");
+    const std::vector<std::string> chinese = bookCharacters("txt/sanguo-full-utf8.txt");
+    characters.insert(characters.end(), chinese.begin(), chinese.end());
+    for (const char* apart : {"\t", " ", "\u00A0", "\u00AD", "\u0301", "\u0308", "\u2002", "\u2003", "\u2009",
+                              "\u200A", "\u200B", "\u200D", "\u2060", "\u3000", "\uFEFF", "\uFFFD", "\u05D0",
+                              "\u0627", "\u0628", "\u0915", "\u0E01", "\uAC00", "\u1100", "\u3131", "\u3042",
+                              "\u30A2", "\u3105", "\u0391", "\u0416", "\u2014", "\u2026", "\u00E9", "\u01C5",
+                              "\u2160", "\uFF0C", "\u3002", "\u300C", "\u20AC", "\u221A", "\u2190", "\u00B7",
+                              "\u02BC", "\u0375", "\u1E9E", "\uE000", "\u0378", "\x01", "\x7F"}) {
+        characters.push_back(apart);
+    }
+    std::vector<std::string> differing;
+    for (const int pixelSize : {7, 12, 17, 26, 41, 64}) {
+        TextWidthCache cache;
+        TextWidthCache::Font* const font = cache.font(pixelSize, family, face.bold, face.italic);
+        const QFontMetrics shaping(PainterService::textFont(pixelSize, family, face.bold,
+                                                            face.italic ? QFont::StyleItalic : QFont::StyleNormal));
+        for (const std::string& character : characters) {
+            const int shaped = shaping.horizontalAdvance(QString::fromStdString(character));
+            const int measured = TextWidthCache::textWidth(font, character);
+            if (measured != shaped && differing.size() < 20) {
+                const uint code = QString::fromStdString(character).toUcs4().value(0);
+                differing.push_back(QStringLiteral("U+%1 at %2: %3 for %4")
+                                        .arg(code, 4, 16, QLatin1Char('0'))
+                                        .arg(pixelSize)
+                                        .arg(measured)
+                                        .arg(shaped)
+                                        .toStdString());
+            }
+        }
+    }
+    EXPECT_THAT(differing, testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, TextWidthCacheFaceTest,
+                         testing::Values(Face {"SerifRegular", "DejaVu Serif", false, false, nullptr, nullptr},
+                                         Face {"SerifBold", "DejaVu Serif", true, false, nullptr, nullptr},
+                                         Face {"SerifItalic", "DejaVu Serif", false, true, nullptr, nullptr},
+                                         Face {"MicroHei", "WenQuanYi Micro Hei", false, false, nullptr, nullptr},
+                                         Face {"Bundled", "", false, false, "epub/kusamakura-preview.epub",
+                                               "EPUB/fonts/foobar.ttf"}),
+                         [](const testing::TestParamInfo<Face>& info) { return std::string(info.param.name); });
 
 // Two threads measure the same characters in the same fonts at the same time, one the engine's way and one
 // the layout's way: each gets every width right, and nothing races.
