@@ -41,11 +41,16 @@ int widthIn(const QFontMetrics& metrics, const QString& text)
 // (QFontMetrics::horizontalAdvance of the character) is the width of the character without building a text
 // engine and shaping it. Not so for marks (which the character's advance reads as nothing), controls (a tab
 // takes the room to its stop), format characters, surrogates, and the scripts whose characters shaping may give
-// another glyph even alone: those are shaped.
+// another glyph even alone: those are shaped. So is a character shaping may set from others when no installed font
+// has it (a composed letter or kana from its base and marks, a space of another width from the plain space, U+2011
+// from U+2010: each differs from the missing glyph's advance), and the object replacement character, which the
+// toolkit lays out as an inline object and not as a glyph.
 bool setAsItsOwnGlyph(char16_t unit)
 {
     const QChar character(unit);
-    if (character.isSurrogate()) {
+    if (character.isSurrogate() || character.decompositionTag() == QChar::Canonical
+        || (character.category() == QChar::Separator_Space && unit != u' ') || unit == u'\u2011'
+        || unit == QChar::ObjectReplacementCharacter) {
         return false;
     }
     switch (character.category()) {
@@ -89,6 +94,8 @@ bool setAsItsOwnGlyph(char16_t unit)
 }
 
 // The width of the single UTF-16 unit `unit`: widthIn of it, read from the glyph where shaping cannot change it.
+// The glyph's advance leaves out letter and word spacing, and a small-caps font's advance of a titlecase or
+// lowercase number letter differs from its shaping: fonts made here set none of them.
 int unitWidthIn(const QFontMetrics& metrics, char16_t unit)
 {
     return setAsItsOwnGlyph(unit) ? metrics.horizontalAdvance(QChar(unit)) : widthIn(metrics, QString(QChar(unit)));

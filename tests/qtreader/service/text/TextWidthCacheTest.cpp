@@ -278,9 +278,10 @@ class TextWidthCacheFaceTest : public testing::TestWithParam<Face>
 };
 
 // Every character of whole books, and characters that shaping treats apart (marks, a tab, format characters,
-// spaces of other widths, letters of scripts shaped by context), measures at many sizes as the toolkit's shaping
-// of it alone: the width the cache reads from the character's glyph, where shaping cannot change it, and the one
-// it shapes elsewhere.
+// spaces of other widths, letters of scripts shaped by context, composed kana no installed face has and a
+// compatibility ideograph a face lacks, which shaping sets from what they stand for, an object replacement
+// character), measures at many sizes as the toolkit's shaping of it alone: the width the cache reads from the
+// character's glyph, where shaping cannot change it, and the one it shapes elsewhere.
 TEST_P(TextWidthCacheFaceTest, EachCharacterMeasuresAsItIsShaped)
 {
     const Face& face = GetParam();
@@ -294,7 +295,8 @@ TEST_P(TextWidthCacheFaceTest, EachCharacterMeasuresAsItIsShaped)
                               "\u0627", "\u0628", "\u0915", "\u0E01", "\uAC00", "\u1100", "\u3131", "\u3042",
                               "\u30A2", "\u3105", "\u0391", "\u0416", "\u2014", "\u2026", "\u00E9", "\u01C5",
                               "\u2160", "\uFF0C", "\u3002", "\u300C", "\u20AC", "\u221A", "\u2190", "\u00B7",
-                              "\u02BC", "\u0375", "\u1E9E", "\uE000", "\u0378", "\x01", "\x7F"}) {
+                              "\u02BC", "\u0375", "\u1E9E", "\uE000", "\u0378", "\x01", "\x7F", "\u30F7",
+                              "\u30FA", "\uFA30", "\u2011", "\uFFFC"}) {
         characters.push_back(apart);
     }
     std::vector<std::string> differing;
@@ -325,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, TextWidthCacheFaceTest,
                                          Face {"SerifBold", "DejaVu Serif", true, false, nullptr, nullptr},
                                          Face {"SerifItalic", "DejaVu Serif", false, true, nullptr, nullptr},
                                          Face {"MicroHei", "WenQuanYi Micro Hei", false, false, nullptr, nullptr},
+                                         Face {"FangSong", "cwTeXFangSong", false, false, nullptr, nullptr},
                                          Face {"Bundled", "", false, false, "epub/kusamakura-preview.epub",
                                                "EPUB/fonts/foobar.ttf"}),
                          [](const testing::TestParamInfo<Face>& info) { return std::string(info.param.name); });
