@@ -50,6 +50,10 @@ public:
 
     // A new platform service, owned by the caller; the engine makes one per pagination direction.
     virtual std::unique_ptr<LocalService> createLocalService() = 0;
+    // True when the reader's settings the last createLocalService() measured with (its fonts) have changed since:
+    // the local services measure in what the reader no longer lays out in, and the parse makes them again. Asked at
+    // the start of every parse, on the parse's own thread, before a pagination thread starts. By default false.
+    virtual bool localServicesOutdated() { return false; }
 
     // The reader's layout settings, never null. The record belongs to the reader side and stays valid while the
     // book is open; it does not change while a parse runs. The engine reads its values at the start of a parse.

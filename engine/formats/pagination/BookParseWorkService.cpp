@@ -128,8 +128,9 @@ int32_t BookParseWorkService::readBookByFileName(int64_t number, const std::stri
     try {
         filePrefix = prefix;
         const std::shared_ptr<BookModel> bookModel = getBookModel(m_book);
-        // A book whose model was dropped and made again (closed and opened) needs components on the new model.
-        if (parameterF && parameterF->bookModel != bookModel) {
+        // A book whose model was dropped and made again (closed and opened) needs components on the new model; one
+        // whose reading font changed needs local services that measure in it.
+        if (parameterF && (parameterF->bookModel != bookModel || clientService->localServicesOutdated())) {
             initParseComponent();
         }
         // The starter clears the flag; one that is still set cancelled this parse before it began.

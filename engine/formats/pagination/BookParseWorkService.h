@@ -19,6 +19,8 @@ struct ParseParameter;
 // Paginates one opened book. The book's format service makes it, prepares it once (initDataSpace,
 // initParseComponent) and calls readBookByFileName for every parse the reader asks for. One parse:
 //
+// 0. makes the components again when the book model was made anew or the client service finds its local services
+//    outdated (ClientService::localServicesOutdated: the reader's font changed);
 // 1. decides from the paragraph cache whether the text model must be recorded (block cache files and paragraph
 //    addresses) or is still valid from an earlier opening; before recording, an old cache file is removed, so
 //    that a recording that does not complete leaves no cache vouching for half-written block files;

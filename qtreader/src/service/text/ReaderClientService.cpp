@@ -62,9 +62,15 @@ std::string ReaderClientService::getParagraphCachePath()
 std::unique_ptr<LocalService> ReaderClientService::createLocalService()
 {
     ConfigCoreService* config = m_readService->getConfigCoreService();
+    m_localServiceFont = config != nullptr ? config->getFontName() : QString();
     return std::make_unique<QTLocalService>(m_readService->getTextWidthCache(), m_readService->getParseFinishData(),
-                                            config != nullptr ? config->getFontName() : QString(),
-                                            m_readService->getTextAheadQueue());
+                                            *m_localServiceFont, m_readService->getTextAheadQueue());
+}
+
+bool ReaderClientService::localServicesOutdated()
+{
+    ConfigCoreService* config = m_readService->getConfigCoreService();
+    return m_localServiceFont && *m_localServiceFont != (config != nullptr ? config->getFontName() : QString());
 }
 
 const ReadAreaConfig* ReaderClientService::getReadAreaConfig()

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <QString>
 
 #include "engine/formats/client/ClientService.h"
 #include "engine/formats/client/ReadAreaConfig.h"
@@ -45,6 +48,9 @@ public:
     std::string getParagraphCachePath() override;
     // A QTLocalService over the reading core's widths and parse results, in the configured font.
     std::unique_ptr<LocalService> createLocalService() override;
+    // Whether the configured font is no longer the one the last createLocalService() measured in (the reader
+    // picked another since). Reads the configuration: on the parse's own thread only.
+    bool localServicesOutdated() override;
     // The record of the last refreshReadAreaConfig(); logged.
     const ReadAreaConfig* getReadAreaConfig() override;
     // The file name of `path` (UTF-8) without folder and without its last suffix.
@@ -64,6 +70,8 @@ private:
     AbstractReadPaintService* const m_readService; // borrowed
     BookFontService* const m_fontService; // borrowed
     ReadAreaConfig m_readAreaConfig;
+    // The configured font of the last createLocalService() (parse thread only); none before the first.
+    std::optional<QString> m_localServiceFont;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_READERCLIENTSERVICE_H

@@ -720,6 +720,63 @@ TEST(ReaderServiceParseTest, ALayoutChangeDuringAParseWaitsForTheNextParse)
     EXPECT_EQ(area.builderCreations(), 1);
 }
 
+// The position number of every page start of the book the area shows, after its parse.
+std::vector<int64_t> pageStarts(HeadlessReadingArea& area)
+{
+    QMutexLocker lock(&area.facade()->mutex);
+    ParseFinishData* results = area.readService()->getParseFinishData();
+    std::vector<int64_t> starts;
+    for (int32_t number = 1; number <= results->getTotalPageCount(); ++number) {
+        PageAddress page;
+        results->getPageAddressByPageIndex(number, &page);
+        Position start;
+        results->getPageStartPosition(page, &start);
+        starts.push_back(start.getCurrentNumber());
+    }
+    return starts;
+}
+
+// After the reader picks another reading font, the next parse measures the text in it: its pages start where
+// those of an opening in that font do, from the middle of the book (both directions) as from its beginning.
+TEST(ReaderServiceParseTest, AParseAfterTheReadingFontChangedMeasuresInTheNewFont)
+{
+    TempFolder folder;
+    const std::string book = folder.copyTestBook("epub/childrens-literature.epub");
+    const QSize size(700, 900);
+    const QString before = QStringLiteral("DejaVu Sans");
+    const QString after = QStringLiteral("DejaVu Serif");
+
+    std::vector<int64_t> reference;
+    {
+        HeadlessReadingArea area(book, QString::fromStdString(folder.filePath("reference")), 1, size);
+        area.readerConfig().setFontName(after);
+        area.openBook();
+        ASSERT_TRUE(area.waitForParseTask());
+        reference = pageStarts(area);
+    }
+    ASSERT_GT(reference.size(), 20u);
+
+    HeadlessReadingArea area(book, QString::fromStdString(folder.filePath("data")), 1, size);
+    area.readerConfig().setFontName(before);
+    area.openBook();
+    ASSERT_TRUE(area.waitForParseTask());
+    const std::vector<int64_t> old = pageStarts(area);
+    ASSERT_NE(old, reference) << "the two fonts lay the book out alike";
+
+    // Changed and changed back, parsed from the middle of the book (both directions) and from its beginning.
+    for (const std::size_t page : {old.size() / 2, std::size_t {0}}) {
+        SCOPED_TRACE("parse from page " + std::to_string(page + 1));
+        area.readerConfig().setFontName(after);
+        area.startChangeConfig(old.at(page));
+        ASSERT_TRUE(area.waitForParseTask());
+        EXPECT_EQ(pageStarts(area), reference);
+        area.readerConfig().setFontName(before);
+        area.startChangeConfig(old.at(page));
+        ASSERT_TRUE(area.waitForParseTask());
+        EXPECT_EQ(pageStarts(area), old);
+    }
+}
+
 // Two tabs of one book: each lays the book out on its own, and closing one leaves the other's pages, contents and
 // notes whole; a note written in the one left open is kept for the next opening.
 TEST(ReaderServiceTwoOpeningsTest, ClosingOneTabOfABookLeavesTheOtherWhole)
