@@ -544,6 +544,12 @@ std::vector<TypesetCase> typesetCases()
     for (const int32_t mode : {1, 2}) {
         cases.push_back({kRunStarts, mode, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
     }
+    // Wider columns, where a run of larger text late in a line raises the page's last line past the page's end:
+    // the line moves to the next page whole.
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({kRunStarts, mode, 0, 1, "", {QSize(340, 340), 20, 0}});
+        cases.push_back({kRunStarts, mode, 0, 1, kDefaultReadingFace, {QSize(700, 900), 72, 0}});
+    }
     return cases;
 }
 
@@ -1329,7 +1335,11 @@ protected:
         // (Room for less than one more line may stay empty in a small window.) Lines of code go on at their line
         // height.
         const int32_t spacing = isCode(last) ? codeSpacing(last) : m_config.lineSpace;
-        if (room * 100 > 15 * m_config.readHeight && room > last.height - last.top + spacing) {
+        // The next page's first line may be taller than this one (larger text raises it): it only had to fit.
+        const std::unique_ptr<TextLine> following
+            = m_layout->buildTextLine(nullptr, nullptr, paragraph, nowhere, limit.getElementIndex());
+        const int32_t nextHeight = following != nullptr ? following->height - following->top : 0;
+        if (room * 100 > 15 * m_config.readHeight && room > std::max(last.height - last.top, nextHeight) + spacing) {
             m_shortPages.add(where(number, last) + " ends " + std::to_string(room) + " px short");
         }
     }
@@ -5741,6 +5751,9 @@ std::vector<TypesetCase> everyWordCases()
     for (const int32_t textSize : {16, 30}) {
         cases.push_back({kProseNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), textSize, 0}});
     }
+    // Lines that larger text raises past the page's end move to the next page whole, and back when the text wraps.
+    cases.push_back({kRunStarts, 1, 0, 1, "", {QSize(264, 344), 24, 0}});
+    cases.push_back({kRunStarts, 2, 0, 1, kDefaultReadingFace, {QSize(540, 356), 36, 0}});
     return cases;
 }
 
