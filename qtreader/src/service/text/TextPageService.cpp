@@ -834,7 +834,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             line->wideCount = wideCount;
             next = breakBeforePageLimit(line.get(), paragraph, overflow);
             if (next >= 0) {
-                lineMax = textHeightOf(*line, fontPx, lineMax);
+                lineMax = textHeightOf(*line, fontPx);
                 break;
             }
             cutAtPageLimit(line.get(), paragraph, e, x, rightLimit);
@@ -940,7 +940,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             // (As pagination decides it: a closing mark may hang into the page's margin when the margin holds it.)
             next = breakLine(line.get(), paragraph, word, e, x, width,
                              x + width - rightLimit <= m_config.leftRightSpace, &previous);
-            lineMax = textHeightOf(*line, fontPx, lineMax);
+            lineMax = textHeightOf(*line, fontPx);
             break;
         }
         int32_t drawnAt = x;
@@ -1002,7 +1002,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     return line;
 }
 
-int32_t TextPageService::textHeightOf(const TextLine& line, int32_t fontPx, int32_t lineMax) const
+int32_t TextPageService::textHeightOf(const TextLine& line, int32_t fontPx) const
 {
     int32_t height = fontPx;
     for (const QPointer<ElementArea>& area : line.textElementAreaList) {
@@ -1011,7 +1011,8 @@ int32_t TextPageService::textHeightOf(const TextLine& line, int32_t fontPx, int3
         }
         const TextWordElement* word = wordOf(*area);
         if (word == nullptr) {
-            return lineMax; // a picture: the line's height was taken with it (placeImage)
+            height = std::max(height, area->areaHeight); // a picture beside the text, as placeImage() sized it
+            continue;
         }
         const int32_t wordPx = m_readService->getFontPixelSize(word->style);
         height = std::max(height, wordPx > 0 ? wordPx : fontPx);

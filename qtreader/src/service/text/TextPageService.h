@@ -244,10 +244,10 @@ public:
     // style's family, weight, slant, the size and the face stay those of the last word; null without a cache.
     TextWidthCache::Font* fontOf(const QTTextStyle* style, int32_t fontPx, bool latinFace);
 
-    // The height of the text that stands on `line` once it is broken: its tallest word, the paragraph's text
-    // (`fontPx`) at least; `lineMax`, the height taken so far, when the line holds a picture. Words that moved to
-    // the next line do not raise it, as pagination gives their room back.
-    int32_t textHeightOf(const TextLine& line, int32_t fontPx, int32_t lineMax) const;
+    // The height of what stands on `line` once it is broken: its tallest word or picture, the paragraph's text
+    // (`fontPx`) at least. Words and pictures that moved to the next line do not raise it, as pagination gives
+    // their room back.
+    int32_t textHeightOf(const TextLine& line, int32_t fontPx) const;
     // Where `line` breaks when the word at element `e` (`word`) does not fit after it: the rule pagination breaks
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are
     // taken off this one and out of the spread's area map; a word that does not fit even on an empty line is

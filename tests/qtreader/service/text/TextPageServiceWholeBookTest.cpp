@@ -339,20 +339,27 @@ std::string markLinesChapter()
 // runStartsChapter()).
 constexpr const char* kRunStarts = "run-starts.epub";
 
+// The name of a book the typesetting tests write: runStartsChapter() with words in very large text too.
+constexpr const char* kHugeRuns = "huge-runs.epub";
+
 // A chapter for a narrow column: words of every length, each followed by an inline run whose text opens with a
 // blank (the blank after the start tag, where a line may wrap) or by a run of larger text after a blank (it raises
 // its line, which may then no longer fit on the page), so that both meet the line's and the page's end at every
-// place.
-std::string runStartsChapter()
+// place. With `huge`, some runs are of text so large that it raises a line by many lines' heights, or that one
+// word of it is wider than the line and is cut, and some runs of larger text open with their blank.
+std::string runStartsChapter(bool huge = false)
 {
+    static const char* const kRuns[] = {"<em> and</em>", " <em> and</em>", " <span class=\"big\">Big</span>"};
+    static const char* const kLargeRuns[] = {"<em> and</em>", " <em> and</em>", " <span class=\"big\">Big</span>",
+        "<em> </em>", "<em><strong> and</strong></em>", "<em><br/> and</em>",
+        "<em><img src=\"../Images/dot.png\" alt=\"\"/> and</em>", " <span class=\"huge\">Huge</span>",
+        " <em>  </em>", "<em> <strong> and</strong></em>", "<span class=\"big\"> Big</span>", "<em> <br/>and</em>"};
     std::string body;
     for (int paragraph = 0; paragraph < 24; ++paragraph) {
         body += "<p>";
         for (int word = 0; word < 12; ++word) {
             const std::string text(static_cast<std::size_t>((paragraph + word) % 6 + 1), 'w');
-            body += word % 3 == 0 ? text + "<em> and</em>"
-                : word % 3 == 1   ? text + " <em> and</em>"
-                                  : text + " <span class=\"big\">Big</span>";
+            body += text + (huge ? kLargeRuns[(paragraph * 5 + word) % 12] : kRuns[word % 3]);
             body += word < 11 ? " " : "";
         }
         body += "</p>\n";
@@ -549,6 +556,12 @@ std::vector<TypesetCase> typesetCases()
     for (const int32_t mode : {1, 2}) {
         cases.push_back({kRunStarts, mode, 0, 1, "", {QSize(340, 340), 20, 0}});
         cases.push_back({kRunStarts, mode, 0, 1, kDefaultReadingFace, {QSize(700, 900), 72, 0}});
+    }
+    // Words in text nine times as large, wider than the line: a line they raised and then wrapped away from is as
+    // high as the text that stays on it, and the piece of a cut word that opens the next line does not overlap it.
+    for (const int32_t mode : {1, 2}) {
+        cases.push_back({kHugeRuns, mode, 0, 1, kDefaultReadingFace, {QSize(700, 900), 41, 0}});
+        cases.push_back({kHugeRuns, mode, 0, 1, "", {QSize(700, 900), 55, 0}});
     }
     return cases;
 }
@@ -871,6 +884,7 @@ protected:
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
             : book == kRunStarts                      ? runStartsCopy()
+            : book == kHugeRuns                       ? runStartsCopy(true)
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -915,14 +929,18 @@ protected:
         return writeEpub(m_folder, kMarkLines, members);
     }
 
-    // A small book whose second chapter is runStartsChapter(), with its larger text.
-    std::string runStartsCopy() const
+    // A small book whose second chapter is runStartsChapter(huge), with its larger text.
+    std::string runStartsCopy(bool huge = false) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", runStartsChapter());
+        setMember(members, "OEBPS/Text/ch2.xhtml", runStartsChapter(huge));
         setMember(members, "OEBPS/Styles/book.css",
-                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n.big { font-size: 1.5em; }\n");
-        return writeEpub(m_folder, kRunStarts, members);
+                  std::string("body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n.big { font-size: 1.5em; }\n")
+                      + (huge ? ".huge { font-size: 9em; }\n" : ""));
+        if (huge) {
+            setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
+        }
+        return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
