@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "engine/formats/client/Times.h"
+#include "qtreader/common/src/ui/InterfaceFont.h"
 
 namespace {
 
@@ -22,7 +23,19 @@ private:
     int64_t m_start = 0;
 };
 
+// The face text is measured in where the book names none (empty: the application's font).
+QString& readerFamily()
+{
+    static QString family;
+    return family;
+}
+
 } // namespace
+
+void BenchClientService::useReaderFace()
+{
+    readerFamily() = InterfaceFont::cjkFamily();
+}
 
 BenchClientService::BenchClientService(const BookInfo& book, const std::string& cacheFolder,
                                        const ReadAreaConfig& config, MeasureHook onMeasure)
@@ -58,9 +71,8 @@ void BenchClientService::finishParse(int32_t /*code*/) { }
 
 std::unique_ptr<LocalService> BenchClientService::createLocalService()
 {
-    // The reader's default font: the application's (an empty family).
     auto service = std::make_unique<CountingLocalService>(
-        std::make_unique<QTLocalService>(&m_widths, &m_results, QString()), m_onMeasure);
+        std::make_unique<QTLocalService>(&m_widths, &m_results, readerFamily()), m_onMeasure);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_services.push_back(service.get());
     return service;

@@ -31,6 +31,12 @@ public:
     using Clock = std::chrono::steady_clock;
     using MeasureHook = std::function<void(int64_t)>;
 
+    // Measures, from now on, where a book names no face, in the reader's default face: the CJK face the program
+    // ships, which the reader's settings choose before any book opens, with its Latin partner for Latin text.
+    // Without it text is measured in the application's font, a face the reader never sets pages in. Needs the
+    // font database (a QGuiApplication).
+    static void useReaderFace();
+
     // `book` is the opened book's record (borrowed; it outlives this object). `cacheFolder` ends with "/" and
     // exists. `onMeasure` (may be empty) runs at every character a local service measures, with that service's
     // count.

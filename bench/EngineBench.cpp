@@ -476,8 +476,10 @@ int main(int argc, char** argv)
     EngineSettings::setTxtParseConfig("第", {"节", "章", "篇", "卷", "部"},
                                       {"上卷", "中卷", "下卷", "上篇", "中篇", "下篇"});
     static_cast<void>(QTFSManager::install());
-    // Load the font database before any timing: the reader has it loaded long before a book opens.
-    static_cast<void>(QFontMetrics(QFont()).horizontalAdvance(QLatin1Char('x')));
+    // Load the font database and shape a line of text before any timing: the reader's windows have done both long
+    // before a book opens (the shelf lays out its labels), so neither is the work or the memory of a parse.
+    static_cast<void>(QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("Shelf \u4e66\u67b6")));
+    BenchClientService::useReaderFace();
 
     char pattern[] = "/tmp/engine-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
