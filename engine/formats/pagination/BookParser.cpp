@@ -1835,12 +1835,19 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         paragraphFontSize = m_config.textSize;
     }
     fontSize = paragraphFontSize;
-    fontFamily = style != nullptr ? style->fontFamily() : std::string();
+    // (The family is copied only when it changes: paragraph after paragraph most often names the same.)
+    static const std::string kNoFamily;
+    const std::string& family = style != nullptr ? style->fontFamily() : kNoFamily;
+    if (fontFamily != family) {
+        fontFamily = family;
+    }
     fontFace = faceOf(style);
     // A paragraph opens with its own font alone: nothing the reader relays ends a paragraph's entry, and the styles
     // of earlier paragraphs no longer hold (kept, they added one entry per paragraph for the whole file).
     fontSizeStack.assign(1, fontSize);
-    fontFamilyStack.assign(1, fontFamily);
+    if (fontFamilyStack.size() != 1 || fontFamilyStack.front() != fontFamily) {
+        fontFamilyStack.assign(1, fontFamily);
+    }
     fontFaceStack.assign(1, fontFace);
     lineFontSize = fontSize;
     m_lineRaises.clear();

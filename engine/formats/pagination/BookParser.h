@@ -126,6 +126,8 @@ public:
     // The anchors of the row that ended last with the pages (of the current block, from 0) that show them; taken
     // once.
     std::vector<std::pair<std::string, int32_t>> takeRowAnchorPages();
+    // Whether takeRowAnchorPages() would give any.
+    bool hasRowAnchorPages() const { return !m_placedRowAnchors.empty(); }
     // The number of characters of UTF-8 `text` as a table row counts its elements.
     static int32_t rowCharacterCount(const std::string& text);
 

@@ -85,7 +85,7 @@ void BookReader::init(bool record)
     m_logger->info(m_tag, "BookReader textModel->init()");
     m_textModel.init();
     m_logger->info(m_tag, "BookReader init finish");
-    pendingPieces.clear();
+    clearPieces();
 }
 
 bool BookReader::startBlock(int32_t index)
@@ -94,7 +94,7 @@ bool BookReader::startBlock(int32_t index)
     paragraphCounter = -1;
     imageIndex = 0;
     linkCounter = 0;
-    pendingPieces.clear();
+    clearPieces();
     bool started = true;
     if (recordModel) {
         const std::string fileName = cacheFolder + std::to_string(index) + ".cache";
@@ -185,17 +185,15 @@ void BookReader::beginParagraph(int32_t kind)
     const auto paragraph
         = static_cast<int32_t>(std::min<int64_t>(paragraphCounter, std::numeric_limits<int32_t>::max()));
     m_bookParser->beginParagraph(paragraph, kind);
-    pendingPieces.clear();
-    m_passedPieces = 0;
+    clearPieces();
 }
 
 void BookReader::endParagraph()
 {
     if (recordModel) {
-        m_textModel.addText(pendingPieces);
+        m_textModel.addText(pendingPieces.data(), m_pieceCount);
     }
-    pendingPieces.clear();
-    m_passedPieces = 0;
+    clearPieces();
     m_bookParser->endParagraph();
     recordRowAnchors();
 }
@@ -208,6 +206,9 @@ void BookReader::endBlock()
 
 void BookReader::recordRowAnchors()
 {
+    if (!m_bookParser->hasRowAnchorPages()) {
+        return;
+    }
     // The anchors of a row: on the page that shows them, now that the row is laid out.
     for (const auto& [key, page] : m_bookParser->takeRowAnchorPages()) {
         Position position;
@@ -260,40 +261,63 @@ void BookReader::endTextType(int32_t kind)
     m_bookParser->endTextType();
 }
 
+std::string& BookReader::nextPiece()
+{
+    if (m_pieceCount == pendingPieces.size()) {
+        pendingPieces.emplace_back();
+    }
+    return pendingPieces[m_pieceCount++];
+}
+
+void BookReader::trimPieces()
+{
+    const std::size_t used = std::min(m_pieceCount, kKeptPieces);
+    for (std::size_t i = 0; i < used; ++i) {
+        if (pendingPieces[i].capacity() > kKeptPieceRoom) {
+            std::string().swap(pendingPieces[i]);
+        }
+    }
+    if (pendingPieces.size() > kKeptPieces) {
+        pendingPieces.resize(kKeptPieces);
+    }
+    m_pieceCount = 0;
+    m_passedPieces = 0;
+}
+
 void BookReader::addData(const std::string& text)
 {
     if (!text.empty()) {
-        pendingPieces.push_back(text);
+        nextPiece().assign(text); // into the room a piece of an earlier paragraph left, when it is large enough
     }
 }
 
 void BookReader::takeData(std::string&& text)
 {
     if (!text.empty()) {
-        pendingPieces.push_back(std::move(text));
+        nextPiece() = std::move(text);
     }
 }
 
 void BookReader::passDataToParser()
 {
-    if (pendingPieces.empty()) {
+    if (m_pieceCount == 0) {
         return;
     }
-    m_passedPieces = pendingPieces.size();
-    if (pendingPieces.size() == 1) {
+    m_passedPieces = m_pieceCount;
+    if (m_pieceCount == 1) {
         m_bookParser->addData(pendingPieces.front());
         return;
     }
     // Joined in one buffer of the text's size: appending piece by piece would copy a long paragraph again and
     // again and hold up to twice its size.
     std::size_t size = 0;
-    for (const std::string& piece : pendingPieces) {
-        size += piece.size();
+    for (std::size_t i = 0; i < m_pieceCount; ++i) {
+        size += pendingPieces[i].size();
     }
     std::string text;
     text.reserve(size);
-    for (const std::string& piece : pendingPieces) {
-        text += piece;
+    for (std::size_t i = 0; i < m_pieceCount; ++i) {
+        text += pendingPieces[i];
     }
     m_bookParser->addData(text);
 }
@@ -301,16 +325,15 @@ void BookReader::passDataToParser()
 void BookReader::flushData()
 {
     if (recordModel) {
-        m_textModel.addText(pendingPieces);
+        m_textModel.addText(pendingPieces.data(), m_pieceCount);
     }
-    pendingPieces.clear();
-    m_passedPieces = 0;
+    clearPieces();
 }
 
 void BookReader::addRowAnchor(const std::string& key)
 {
     int32_t pending = 0;
-    for (std::size_t i = m_passedPieces; i < pendingPieces.size(); ++i) {
+    for (std::size_t i = m_passedPieces; i < m_pieceCount; ++i) {
         pending += BookParser::rowCharacterCount(pendingPieces[i]);
     }
     m_bookParser->addRowAnchor(key, pending);

@@ -122,6 +122,17 @@ public:
     bool isDebug() const { return m_debug; }
 
 private:
+    // The next piece of pendingPieces, for text to be copied or moved into.
+    std::string& nextPiece();
+    // Forgets the pending text, keeping the room of a few pieces (see pendingPieces).
+    void clearPieces()
+    {
+        if (m_pieceCount != 0) {
+            trimPieces();
+        }
+        m_passedPieces = 0;
+    }
+    void trimPieces();
     // Records the anchors of the table row laid out last at the pages that show them.
     void recordRowAnchors();
     // Empties the block file `fileName` when one exists; false (reported) when an existing one cannot be reopened
@@ -149,7 +160,13 @@ private:
     int32_t imageIndex = 0;
     int32_t linkCounter = 0;
     bool recordModel = false;
+    // The text of the open paragraph not yet written to the text model: the first m_pieceCount pendingPieces.
+    // The strings past them are kept (up to kKeptPieces, each with at most kKeptPieceRoom bytes of room) so that
+    // the next paragraphs' text is copied into room that exists instead of allocated piece by piece.
+    static constexpr std::size_t kKeptPieces = 8;
+    static constexpr std::size_t kKeptPieceRoom = 4096;
     std::vector<std::string> pendingPieces;
+    std::size_t m_pieceCount = 0;
     std::size_t m_passedPieces = 0; // the first pendingPieces handed to the BookParser already
     std::function<void()> m_paragraphListener;
 

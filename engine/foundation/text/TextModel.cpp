@@ -247,9 +247,9 @@ void TextModel::writeTextRecord(const char16_t* units, std::size_t count)
     endRecord();
 }
 
-void TextModel::addText(const std::vector<std::string>& pieces)
+void TextModel::addText(const std::string* pieces, std::size_t count)
 {
-    if (pieces.empty()) {
+    if (count == 0) {
         return;
     }
     // The paragraph's text goes out in records as its pieces are converted, not gathered first (a paragraph of
@@ -258,7 +258,8 @@ void TextModel::addText(const std::vector<std::string>& pieces)
     // it would end between the two units of a surrogate pair (one character is one element, kept in one record).
     std::size_t pending = 0;
     bool written = false;
-    for (const std::string& piece : pieces) {
+    for (const std::string* next = pieces; next != pieces + count; ++next) {
+        const std::string& piece = *next;
         const std::size_t room = pending + piece.size(); // never more units than bytes
         if (room > m_unitRoom || !m_units) {
             auto larger = std::make_unique<char16_t[]>(room);

@@ -81,7 +81,9 @@ public:
     // One text record holding the pieces (UTF-8) one after the other, converted to 16-bit units (one per
     // character, a surrogate pair for a character beyond U+FFFF). Text of more than 32,767 units goes into
     // consecutive text records of at most that many units, never splitting a pair. An empty list writes nothing.
-    void addText(const std::vector<std::string>& pieces);
+    void addText(const std::vector<std::string>& pieces) { addText(pieces.data(), pieces.size()); }
+    // The same for the first `count` strings at `pieces`.
+    void addText(const std::string* pieces, std::size_t count);
 
     // One image record for the block's image `imageIndex` (low 16 bits) at `path` (an archive member path).
     void addImage(int32_t imageIndex, const std::string& path);

@@ -674,6 +674,15 @@ void XHTMLParser::clearStyleStack()
 
 void XHTMLParser::checkCancellation()
 {
+    // Asked several times for every element and text piece: the common answer without a call.
+    if (m_cancelModel != nullptr && !m_cancelModel->getOver()) {
+        return;
+    }
+    interruptIfCancelled();
+}
+
+void XHTMLParser::interruptIfCancelled()
+{
     if (m_cancelModel == nullptr) {
         m_cancelModel = bookReader->getBookModel();
     }
@@ -850,10 +859,10 @@ void XHTMLParser::addBodyText(const char* text, int length)
 {
     const auto size = static_cast<std::size_t>(length);
     if (preformatted) {
-        std::string piece(text, size);
-        m_lastCharacter = lastCodePoint(piece);
+        m_piece.assign(text, size);
+        m_lastCharacter = lastCodePoint(m_piece);
         m_pendingSpace = false;
-        addText(std::move(piece));
+        addPiece();
         return;
     }
     std::size_t start = 0;
@@ -873,21 +882,28 @@ void XHTMLParser::addBodyText(const char* text, int length)
         && !(m_lastCharacter < 0x80 && isAsciiSpace(static_cast<unsigned char>(m_lastCharacter)));
     const bool blankBefore
         = afterText && (m_cellStarted || (m_pendingSpace && !isCjk(m_lastCharacter) && !isCjk(decodeAt(rest))));
-    // Made at its size at once: a long paragraph is not copied again to put the blank in front.
-    std::string piece;
+    // Made in the room the pieces before left (and at its size at once, so that a long paragraph is not copied
+    // again to put the blank in front).
+    m_piece.clear();
     if (blankBefore) {
-        piece.reserve(rest.size() + 1);
-        piece.push_back(' ');
-        piece.append(rest);
-    } else {
-        piece = std::string(rest); // one allocation and one copy, nothing more
+        m_piece.reserve(rest.size() + 1);
+        m_piece.push_back(' ');
     }
+    m_piece.append(rest);
     m_pendingSpace = false;
     m_cellStarted = false;
-    m_lastCharacter = lastCodePoint(piece);
+    m_lastCharacter = lastCodePoint(m_piece);
     checkCancellation();
-    addText(std::move(piece));
+    addPiece();
     checkCancellation();
+}
+
+void XHTMLParser::addPiece()
+{
+    addText(m_piece);
+    if (m_piece.capacity() > kKeptPieceRoom) {
+        std::string().swap(m_piece); // a long piece's room is not kept for the short ones after it
+    }
 }
 
 void XHTMLParser::flushPendingText()
@@ -1688,7 +1704,9 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
     // The sheets in force follow from the style elements and the linked sheets (see updateStyleIndexes()).
     if (m_plainParagraph.known
         && (m_plainParagraph.styleElements != styleElementMaps.size()
-            || m_plainParagraph.linkedMaps != linkedStyleMaps)) {
+            || !std::equal(m_plainParagraph.linkedMaps.begin(), m_plainParagraph.linkedMaps.end(),
+                           linkedStyleMaps.begin(), linkedStyleMaps.end(),
+                           [](const StyleMap* a, const StyleMap* b) { return a == b; }))) {
         m_plainParagraph.known = false; // a sheet came into force
     }
     if (!m_plainParagraph.known) {
@@ -1697,6 +1715,8 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         m_plainParagraph.hidden = hidesContent(attributes, topStyle());
         m_plainParagraph.style = currentTextStyle();
         m_plainParagraph.indented = m_plainParagraph.style->clone();
+        const TextStyleLength* top = m_plainParagraph.style->getLength(TextStyle::kLengthMarginTop);
+        m_plainParagraph.top = top != nullptr ? std::optional<TextStyleLength>(*top) : std::nullopt;
         const TextStyleLength* indent = m_plainParagraph.indented->getLength(TextStyle::kLengthTextIndent);
         if (indent == nullptr || !TextStyle::isSetIndent(*indent)) {
             m_plainParagraph.indented->setLength(TextStyle::kLengthTextIndent,
@@ -1731,7 +1751,7 @@ void XHTMLParser::enterPlainParagraph()
 bool XHTMLParser::addPlainParagraphStyle(bool indentFirstLine)
 {
     const TextStyle& style = indentFirstLine ? *m_plainParagraph.indented : *m_plainParagraph.style;
-    const TextStyleLength* top = style.getLength(TextStyle::kLengthMarginTop);
+    const TextStyleLength* top = m_plainParagraph.top.has_value() ? &*m_plainParagraph.top : nullptr;
     if (m_emptyParagraphTop.has_value() && m_emptyParagraphTop->value > 0
         && (top == nullptr || !(top->value > 0)
             || (top->unit == m_emptyParagraphTop->unit && top->value < m_emptyParagraphTop->value))) {
@@ -1779,6 +1799,9 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
 
 void XHTMLParser::recordAnchor(const char** attributes)
 {
+    if (attributes == nullptr || attributes[0] == nullptr) {
+        return; // (most elements of a book, a chapter's paragraphs: no id to look for)
+    }
     const char* id = attributeValue(attributes, "id");
     if (id != nullptr && *id != '\0') {
         m_pendingAnchors.push_back(fileName + "#" + id);
@@ -1841,7 +1864,7 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
     }
 }
 
-void XHTMLParser::addText(std::string text)
+void XHTMLParser::addText(std::string& text)
 {
     if (!text.empty()) {
         m_emptyParagraphTop.reset();
@@ -1856,7 +1879,12 @@ void XHTMLParser::addText(std::string text)
     if (!blank) {
         beginContent();
     }
-    bookReader->takeData(std::move(text));
+    if (text.size() > kKeptPieceRoom) {
+        bookReader->takeData(std::move(text));
+        text.clear();
+        return;
+    }
+    bookReader->addData(text);
 }
 
 void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::string& text)

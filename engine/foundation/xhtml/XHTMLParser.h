@@ -251,8 +251,10 @@ public:
     // that goes on, after a block element without a paragraph of its own) an anonymous paragraph of kind 51
     // starts with the current style; then the waiting anchors are recorded.
     void beginContent();
-    // Character data: buffered while a list item is collected, else handed to the book reader.
-    void addText(std::string text);
+    // Character data: buffered while a list item is collected, else handed to the book reader. A text longer than
+    // kKeptPieceRoom is handed over (`text` is left empty); a shorter one is copied, so that its room serves the
+    // next piece.
+    void addText(std::string& text);
     // Buffers text into `elements`.
     void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
     // While collecting, buffers an element of `type` and returns true; otherwise false.
@@ -449,6 +451,10 @@ public:
     std::vector<std::string> selectorKeys(const std::string& tag, const char* id, const char* classes) const;
 
 private:
+    // checkCancellation() past its quick look.
+    void interruptIfCancelled();
+    // addText() of m_piece.
+    void addPiece();
     void fillTagTable();
     void runAction(const std::string& tag, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
@@ -594,6 +600,10 @@ private:
     bool preformatted = false;
     bool paragraphClosed = true;
     std::string styleText;
+    // The piece of character data being handed on, kept for the room it has (up to kKeptPieceRoom bytes of it):
+    // copying a short piece costs less than making room for it. A longer piece is handed over as it is.
+    static constexpr std::size_t kKeptPieceRoom = 1024;
+    std::string m_piece;
     std::vector<StyleStackEntry> styleStack;
     int32_t readState = kReadOutside;
     bool inBody = false;
@@ -647,6 +657,7 @@ private:
         uint64_t number = 0;
         // The same with the reader's first-line indent, as addParagraphStyle() sets it.
         std::unique_ptr<TextStyle> indented;
+        std::optional<TextStyleLength> top; // the top margin of both (none when unset)
     };
     PlainParagraph m_plainParagraph;
     // The attributes of the document's html element (name, value, name, value...), kept until its body starts:

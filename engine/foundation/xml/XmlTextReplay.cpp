@@ -318,8 +318,11 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 }
                 const std::size_t nameStart = p + 2;
                 const std::size_t nameStop = nameEnd(nameStart);
-                const std::string& open = m_openElements[m_openCount - 1];
-                if (nameStop - nameStart != open.size() || document.compare(nameStart, open.size(), open) != 0) {
+                const std::size_t openLength = m_openNameLengths[m_openCount - 1];
+                if (nameStop - nameStart != openLength
+                    || std::memcmp(document.data() + nameStart, m_nameText.data() + m_openNames[m_openCount - 1],
+                                   openLength)
+                        != 0) {
                     return false;
                 }
                 const std::size_t close = skipBlanks(nameStop);
@@ -340,7 +343,7 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             if (q == nameStart) {
                 return false;
             }
-            m_name.assign(document, nameStart, q - nameStart);
+            const std::size_t nameLength = q - nameStart;
             const std::size_t firstAttribute = m_attributeOffsets.size();
             bool empty = false;
             while (true) {
@@ -407,14 +410,14 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             }
             need(q);
             rootSeen = true;
-            if (m_openElements.size() <= m_openCount) {
-                m_openElements.emplace_back();
+            if (m_openNames.size() <= m_openCount) {
                 m_openNames.emplace_back();
+                m_openNameLengths.emplace_back();
             }
             const std::size_t nameOffset = m_nameText.size();
-            m_nameText.append(m_name).push_back('\0');
-            m_openElements[m_openCount] = m_name;
-            m_openNames[m_openCount++] = nameOffset;
+            m_nameText.append(document, nameStart, nameLength).push_back('\0');
+            m_openNames[m_openCount] = nameOffset;
+            m_openNameLengths[m_openCount++] = nameLength;
             m_events.push_back(Event {Event::kStart, static_cast<uint32_t>(nameOffset),
                                       static_cast<uint32_t>(firstAttribute),
                                       static_cast<uint32_t>(m_attributeOffsets.size() - firstAttribute),

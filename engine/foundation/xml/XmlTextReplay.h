@@ -67,15 +67,15 @@ private:
     bool deliver(const std::string& document, XMLParser& parser, const bool* cut);
 
     const std::size_t m_chunkSize;
-    // Reused from document to document: the tag name, the events, the attribute texts and the pointers to them.
-    std::string m_name;
+    // Reused from document to document: the events, the names, the attribute texts and the pointers to them.
     std::vector<Event> m_events;
     std::string m_nameText; // the names of the document's elements, each ended by a NUL
-    std::vector<std::size_t> m_openNames; // per open element, its name's offset in m_nameText
+    // Per open element, its name's offset in m_nameText and its length (its end tag is matched against it).
+    std::vector<std::size_t> m_openNames;
+    std::vector<std::size_t> m_openNameLengths;
     std::string m_attributeText;
     std::vector<std::size_t> m_attributeOffsets;
     std::vector<const char*> m_attributes;
-    std::vector<std::string> m_openElements;
     std::size_t m_openCount = 0;
 };
 

@@ -438,6 +438,66 @@ TEST_F(BookReaderTest, PendingTextIsDroppedByANewParagraph)
     EXPECT_EQ(TextRecordDecoder::toUtf8(records[0].text), "kept");
 }
 
+// The reader copies each paragraph's text into room an earlier paragraph's pieces left: whatever the pieces before
+// (longer, more of them, one longer than the room kept, some taken over, some written out mid-paragraph), a
+// paragraph's records hold its own text, once.
+TEST_F(BookReaderTest, EachParagraphRecordsItsOwnPieces)
+{
+    struct Piece
+    {
+        std::string text;
+        bool taken = false; // handed over with takeData()
+        bool flushAfter = false; // the pending text is written out after it, as before a region
+    };
+    const std::string longPiece(5000, 'L');
+    const std::vector<std::vector<Piece>> paragraphs = {
+        {{"a first piece with room to spare"}, {"and a second"}},
+        {{"b"}},
+        {{"0"}, {"1"}, {"2"}, {"3", true}, {"4"}, {"5"}, {"6"}, {"7"}, {"8", true}, {"9"}, {"10"}, {"11"}},
+        {{"c"}, {"d"}},
+        {{longPiece}, {"e", true}},
+        {{"f"}},
+        {{"gh", false, true}, {"ij"}, {longPiece, true, true}, {"k"}},
+        {{"l", true}},
+    };
+    reader().init(true);
+    ASSERT_TRUE(reader().startBlock(0));
+    std::vector<std::string> expected;
+    for (const std::vector<Piece>& paragraph : paragraphs) {
+        reader().beginParagraph(51);
+        std::string written;
+        for (const Piece& piece : paragraph) {
+            written += piece.text;
+            if (piece.taken) {
+                std::string text = piece.text;
+                reader().takeData(std::move(text));
+            } else {
+                reader().addData(piece.text);
+            }
+            if (piece.flushAfter) {
+                reader().passDataToParser();
+                reader().flushData();
+                expected.push_back(written);
+                written.clear();
+            }
+        }
+        reader().passDataToParser();
+        reader().endParagraph();
+        expected.push_back(written);
+    }
+    ASSERT_TRUE(reader().flushTextModel());
+    ASSERT_TRUE(reader().closeTextModel());
+    std::vector<Record> records;
+    ASSERT_TRUE(TextRecordDecoder::decode(readWholeFile(blockFile(0)), &records));
+    std::vector<std::string> texts;
+    for (const Record& record : records) {
+        if (record.kind == Record::Kind::Text) {
+            texts.push_back(TextRecordDecoder::toUtf8(record.text));
+        }
+    }
+    EXPECT_EQ(texts, expected);
+}
+
 // What a block's records hold for a reader of its pages: its text, whether a paragraph address reaches the
 // first text (text before the first paragraph, or in a block without any, cannot be paged to), the list
 // markers (list-style-type codes) in order and the number of images.

@@ -97,6 +97,7 @@ TEST_F(XmlTextReplayTest, SmallDocumentsGiveExpatsEvents)
         "<!-- after -->\n",
         "<p>]] ] ]x]]</p>",
         "<p></p>",
+        "<a><bb><a>x</a><b/></bb><abc>y</abc></a>",
     };
     for (const std::string& document : documents) {
         SCOPED_TRACE(document);
@@ -245,6 +246,9 @@ TEST_F(XmlTextReplayTest, OtherDocumentsAreLeftToExpat)
         "<p>&nbsp;</p>",
         "<p>&#65;</p>",
         "<p>x</q>",
+        "<ab>x</a>",
+        "<a>x</ab>",
+        "<a><bb>x</a></bb>",
         "<p>unclosed",
         "<p>a</p><p>second root</p>",
         "text before<p/>",
