@@ -208,6 +208,12 @@ bool LineBreakRule::mayNotEndLine(const Item& item) const
     return contains(m_noLineEnd, item.codePoint);
 }
 
+bool LineBreakRule::opensOnly(const std::vector<Item>& items) const
+{
+    return !items.empty()
+        && std::all_of(items.begin(), items.end(), [this](const Item& item) { return mayNotEndLine(item); });
+}
+
 bool LineBreakRule::opensNumber(const Item& item) const
 {
     return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';

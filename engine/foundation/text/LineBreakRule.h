@@ -125,6 +125,11 @@ public:
 
     bool mayNotStartLine(const Item& item) const;
     bool mayNotEndLine(const Item& item) const;
+    // Whether `items` holds something and nothing but characters that may not end a line (opening marks). A
+    // paragraph's first line that holds only such marks when the next character does not fit after them gives up
+    // its first-line indent for them, as it does for a first character that does not fit after it: otherwise the
+    // marks would stand alone on the line, apart from what they open, though the two fit a line.
+    bool opensOnly(const std::vector<Item>& items) const;
     // Whether a line that starts with `items` starts with a number, after the opening brackets and signs before
     // it: a line ends before it where the number moved on whole (or, wider than a line, was cut), not inside a
     // word, so a page that ends there takes no hyphen.

@@ -254,6 +254,10 @@ constexpr const char* kDefaultReadingFace = "WenQuanYi Micro Hei";
 // The name of a TXT book the typesetting tests write: prose full of numbers (see proseNumbersText()).
 constexpr const char* kProseNumbers = "prose-numbers.txt";
 
+// The name of a TXT book the typesetting tests write: paragraphs that open with quotes and brackets (see
+// openingParagraphsText()).
+constexpr const char* kOpeningParagraphs = "opening-paragraphs.txt";
+
 // The name of a copy of internallinks the typesetting tests write with CR LF line ends, read leniently (see
 // windowsLineEndCopy()).
 constexpr const char* kCrLfInternalLinks = "internallinks-crlf.epub";
@@ -405,6 +409,21 @@ std::string proseNumbersText()
     return text;
 }
 
+// Paragraphs that open with opening marks (a quote, a quote within a quote, CJK brackets) before words of Latin
+// letters of every width and CJK characters: after the first-line indent of a narrow column the marks fit and the
+// character they open does not, or both fit.
+std::string openingParagraphsText()
+{
+    const char* const marks[] = {"“", "“‘", "‘", "「", "『", "（", "《"};
+    const char* const words[] = {"Whale", "Stern", "Aye", "I", "mind", "本章", "天下"};
+    std::string text;
+    for (std::size_t paragraph = 0; paragraph < 21; ++paragraph) {
+        text += std::string(marks[paragraph % 7]) + words[paragraph / 3 % 7]
+            + " ho! there she blows, said he, and so it went on.\n\n";
+    }
+    return text;
+}
+
 void PrintTo(const TypesetCase& test, std::ostream* out)
 {
     *out << test.book << " in page mode " << test.pageMode << ", part " << test.part + 1 << " of " << test.parts
@@ -545,6 +564,11 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
     // And in very large text, where a word longer than the line is cut: no opening mark ends the line.
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 150, 0}});
+    // Paragraphs that open with quotes and brackets on a narrow column in large text: the first-line indent leaves
+    // room for the marks but not for what they open, which fits a line without it.
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kOpeningParagraphs, 1, 0, 1, family, {QSize(240, 320), 36, 0}});
+    }
     // Runs that open with a blank after their start tag, on a column narrower than a character (each stands alone
     // on its line): no line that wraps starts with the blank, and no page shows only it; runs of larger text raise
     // lines at the page's end.
@@ -880,6 +904,7 @@ protected:
         const std::string book = GetParam().book;
         const std::string path = GetParam().bytes > 0 ? firstBytesCopy(book, GetParam().bytes)
             : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
+            : book == kOpeningParagraphs              ? m_folder.writeFile(kOpeningParagraphs, openingParagraphsText())
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
@@ -1237,6 +1262,48 @@ protected:
         return "page " + std::to_string(number) + ", line \"" + lineText(line) + "\"";
     }
 
+    // A line that shows nothing but opening marks (characters that may not end a line), in a paragraph that goes on
+    // after it, holds them apart from what they open. Only where the marks and the character after them are wider
+    // than a line may they stand alone (the line after them holds them both, in less room than it takes), or before
+    // a number that would not fit after them (a number is not cut where it fits a line).
+    void readOpeningLine(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas)
+    {
+        const std::vector<std::string>& noLineEnd = m_service->config().getLineEndPunctuation();
+        int32_t marks = 0;
+        for (const ElementArea* area : areas) {
+            const TextWordElement* word = wordIn(*area);
+            if (word == nullptr || (word->text != " " && !isIn(noLineEnd, word->text))) {
+                return;
+            }
+            marks += word->text != " " ? area->right - area->left : 0;
+        }
+        if (marks == 0 || line.hardBreak || line.nextElement >= line.paragraph->getParagraphElementCount()) {
+            return;
+        }
+        ParagraphPosition nowhere;
+        nowhere.setInvalid();
+        const std::unique_ptr<TextLine> after
+            = m_layout->buildTextLine(nullptr, nullptr, line.paragraph.data(), nowhere, line.nextElement);
+        if (after == nullptr) {
+            return;
+        }
+        std::vector<const ElementArea*> shown;
+        for (const QPointer<ElementArea>& area : after->textElementAreaList) {
+            const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+            if (word != nullptr && word->text != " " && !area->hanging) {
+                shown.push_back(area.data());
+            }
+        }
+        if (shown.empty() || isDigit(&wordIn(*shown.front())->text)) {
+            return;
+        }
+        const int32_t first = shown.front()->right - shown.front()->left;
+        if (marks + first <= shown.back()->right - shown.front()->left) {
+            m_openingLines.add(where(number, line) + " holds only opening marks, \"" + wordIn(*shown.front())->text
+                               + "\" after them starts the next line");
+        }
+    }
+
     // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
     void readLines(int32_t number, const TextPage& page, int32_t xOffset)
     {
@@ -1274,6 +1341,7 @@ protected:
                 }
                 readNumberBreak(number, *line, areas.front()->getElementIndex());
             }
+            readOpeningLine(number, *line, areas);
             readLatinMarks(number, *line, areas);
             readAlignment(number, *line, areas, xOffset);
             // A character wider than a whole line stands alone on it, whatever its width. A mark that may not begin
@@ -1566,6 +1634,7 @@ protected:
     Fault m_lineStarts;
     Fault m_blankStarts;
     Fault m_punctuationBreaks;
+    Fault m_openingLines;
     Fault m_overMargin;
     int m_hangingMarks = 0; // closing marks past the margin
     Fault m_shortPages;
@@ -1612,6 +1681,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
     EXPECT_EQ(m_punctuationBreaks.count, 0)
         << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
+    EXPECT_EQ(m_openingLines.count, 0) << m_openingLines.seen.str();
     EXPECT_EQ(m_overMargin.count, 0) << "besides " << m_hangingMarks
                                      << " closing marks hanging into the margin:" << m_overMargin.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
