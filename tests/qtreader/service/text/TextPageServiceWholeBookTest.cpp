@@ -414,11 +414,11 @@ std::string proseNumbersText()
 // character they open does not, or both fit.
 std::string openingParagraphsText()
 {
-    const char* const marks[] = {"“", "“‘", "‘", "「", "『", "（", "《"};
+    const char* const marks[] = {"“", "“‘", "‘", "「", "『", "（", "《", "(", "["};
     const char* const words[] = {"Whale", "Stern", "Aye", "I", "mind", "本章", "天下"};
     std::string text;
-    for (std::size_t paragraph = 0; paragraph < 21; ++paragraph) {
-        text += std::string(marks[paragraph % 7]) + words[paragraph / 3 % 7]
+    for (std::size_t paragraph = 0; paragraph < 27; ++paragraph) {
+        text += std::string(marks[paragraph % 9]) + words[paragraph / 3 % 7]
             + " ho! there she blows, said he, and so it went on.\n\n";
     }
     return text;
@@ -1262,17 +1262,18 @@ protected:
         return "page " + std::to_string(number) + ", line \"" + lineText(line) + "\"";
     }
 
-    // A line that shows nothing but opening marks (characters that may not end a line), in a paragraph that goes on
-    // after it, holds them apart from what they open. Only where the marks and the character after them are wider
-    // than a line may they stand alone (the line after them holds them both, in less room than it takes), or before
-    // a number that would not fit after them (a number is not cut where it fits a line).
+    // A line that shows nothing but opening marks (characters that may not end a line, and the ASCII opening
+    // brackets), in a paragraph that goes on after it, holds them apart from what they open. Only where the marks and
+    // the character after them are wider than a line may they stand alone (the line after them holds them both, in less
+    // room than it takes), or before a number that would not fit after them (a number is not cut where it fits a line).
     void readOpeningLine(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas)
     {
         const std::vector<std::string>& noLineEnd = m_service->config().getLineEndPunctuation();
         int32_t marks = 0;
         for (const ElementArea* area : areas) {
             const TextWordElement* word = wordIn(*area);
-            if (word == nullptr || (word->text != " " && !isIn(noLineEnd, word->text))) {
+            if (word == nullptr
+                || (word->text != " " && !isIn(noLineEnd, word->text) && !isIn({"(", "[", "{"}, word->text))) {
                 return;
             }
             marks += word->text != " " ? area->right - area->left : 0;
