@@ -1265,7 +1265,8 @@ protected:
     // A line that shows nothing but opening marks (characters that may not end a line, and the ASCII opening
     // brackets), in a paragraph that goes on after it, holds them apart from what they open. Only where the marks and
     // the character after them are wider than a line may they stand alone (the line after them holds them both, in less
-    // room than it takes), or before a number that would not fit after them (a number is not cut where it fits a line).
+    // room than it takes), or before a number (or the sign it starts with) that would not fit after them: a number is
+    // not cut where it fits a line.
     void readOpeningLine(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas)
     {
         const std::vector<std::string>& noLineEnd = m_service->config().getLineEndPunctuation();
@@ -1295,12 +1296,13 @@ protected:
                 shown.push_back(area.data());
             }
         }
-        if (shown.empty() || isDigit(&wordIn(*shown.front())->text)) {
+        const std::string* opened = shown.empty() ? nullptr : &wordIn(*shown.front())->text;
+        if (opened == nullptr || isDigit(opened) || isLeadingSign(opened, nullptr)) {
             return;
         }
         const int32_t first = shown.front()->right - shown.front()->left;
         if (marks + first <= shown.back()->right - shown.front()->left) {
-            m_openingLines.add(where(number, line) + " holds only opening marks, \"" + wordIn(*shown.front())->text
+            m_openingLines.add(where(number, line) + " holds only opening marks, \"" + *opened
                                + "\" after them starts the next line");
         }
     }
