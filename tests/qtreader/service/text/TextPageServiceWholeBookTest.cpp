@@ -339,6 +339,23 @@ std::string markLinesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that open with an opening mark and a blank, set in by
+// first-line indents of every width (see openingIndentsChapter()).
+constexpr const char* kOpeningIndents = "opening-indents.epub";
+
+// Paragraphs that open with an opening mark and a blank before a short word, their first-line indents a pixel
+// apart over the width of a narrow column: at one of them the mark fits after the indent and the blank does not.
+std::string openingIndentsChapter()
+{
+    std::string body;
+    for (int indent = 100; indent < 240; ++indent) {
+        body += "<p style=\"text-indent: " + std::to_string(indent) + "px\">“ Wh ho.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Indents</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: runs of text that open with a blank or in larger text (see
 // runStartsChapter()).
 constexpr const char* kRunStarts = "run-starts.epub";
@@ -568,6 +585,12 @@ std::vector<TypesetCase> typesetCases()
     // room for the marks but not for what they open, which fits a line without it.
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({kOpeningParagraphs, 1, 0, 1, family, {QSize(240, 320), 36, 0}});
+    }
+    // And after first-line indents of every width, each paragraph's mark before a blank, on pages of a line or two
+    // so that most of those lines end a page: a blank that does not fit after the mark takes the indent away, in
+    // pagination as in the page layout.
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kOpeningIndents, 1, 0, 1, family, {QSize(240, 90), 28, 0}});
     }
     // Runs that open with a blank after their start tag, on a column narrower than a character (each stands alone
     // on its line): no line that wraps starts with the blank, and no page shows only it; runs of larger text raise
@@ -908,6 +931,7 @@ protected:
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
+            : book == kOpeningIndents                 ? openingIndentsCopy()
             : book == kRunStarts                      ? runStartsCopy()
             : book == kHugeRuns                       ? runStartsCopy(true)
                                                       : m_folder.copyTestBook(book);
@@ -941,6 +965,14 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", longCrLfCodeChapter());
         return writeEpub(m_folder, kLongCrLfCode, members);
+    }
+
+    // A small book whose second chapter is openingIndentsChapter().
+    std::string openingIndentsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", openingIndentsChapter());
+        return writeEpub(m_folder, kOpeningIndents, members);
     }
 
     // A small book whose second chapter is markLinesChapter(), its paragraphs set in from the column's sides and
