@@ -1421,12 +1421,15 @@ void BookParser::addData(const std::string& text)
                               width, fontSize, elementIndex, currentOverplusWidth);
                 m_logger->info(m_tag, line);
             }
-            if (currentOverplusWidth < 0 && m_lineItems.empty() && m_lineIndent > 0
-                && (item.flags & LineBreakRule::kBlank) == 0) {
+            if (currentOverplusWidth < 0 && m_lineIndent > 0
+                && (m_lineItems.empty() ? (item.flags & LineBreakRule::kBlank) == 0
+                                        : m_breakRule.opensOnly(m_lineItems))) {
                 // The first character of the paragraph does not fit after the first-line indent: the indent gives
                 // way, all of it, rather than let the character (and what may not be parted from it: a closing
                 // mark, the rest of its word) run into the page's margin; the line is laid out as one without an
-                // indent, as the page layout lays it out.
+                // indent, as the page layout lays it out. So it does for the first character after the opening
+                // marks the paragraph starts with, which would otherwise stand alone on the line, and for a blank
+                // after them, as the page layout gives it way.
                 currentOverplusWidth += m_lineIndent;
                 m_lineIndent = 0;
             }

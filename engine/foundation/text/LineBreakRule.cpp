@@ -208,7 +208,12 @@ bool LineBreakRule::mayNotEndLine(const Item& item) const
     return contains(m_noLineEnd, item.codePoint);
 }
 
-bool LineBreakRule::opensNumber(const Item& item) const
+bool LineBreakRule::opensOnly(const std::vector<Item>& items) const
+{
+    return !items.empty() && std::all_of(items.begin(), items.end(), [this](const Item& item) { return opens(item); });
+}
+
+bool LineBreakRule::opens(const Item& item) const
 {
     return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
 }
@@ -240,7 +245,7 @@ bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) 
     }
     // The ASCII ones join words too ("A-1"); the minus, plus-minus and full-width signs are signs after a letter too.
     const bool ascii = item.codePoint < 0x80;
-    return !ascii || (before.flags & (kBlank | kWide)) != 0 || opensNumber(before) || isCurrency(before.codePoint)
+    return !ascii || (before.flags & (kBlank | kWide)) != 0 || opens(before) || isCurrency(before.codePoint)
         || isSign(before.codePoint);
 }
 
@@ -298,8 +303,7 @@ bool LineBreakRule::startsWithNumber(const std::vector<Item>& items) const
         if (isDigit(item)) {
             return true;
         }
-        if ((item.flags & kPicture) != 0
-            || !(opensNumber(item) || isCurrency(item.codePoint) || isSign(item.codePoint))) {
+        if ((item.flags & kPicture) != 0 || !(opens(item) || isCurrency(item.codePoint) || isSign(item.codePoint))) {
             return false;
         }
     }
@@ -329,7 +333,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
-        if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || mayNotEndLine(last)
+        if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || opens(last)
             || insideNumber(line, kept, overflowing) || (isMathMinus(next) && isLetterOrDigit(last))
             || (isMathMinus(last) && isLetterOrDigit(next))) {
             continue;
@@ -347,7 +351,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     const std::size_t number = numberStart(line, overflowing);
     if (number < count && (isDigit(overflowing) || isMark(overflowing))) {
         std::size_t kept = number;
-        while (kept > 0 && opensNumber(line[kept - 1])) {
+        while (kept > 0 && opens(line[kept - 1])) {
             --kept;
         }
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
@@ -383,7 +387,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
             for (std::size_t kept = count - 1; kept > 0; --kept) {
                 const Item& next = line[kept];
                 if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)
-                    && (afterOpening || !mayNotEndLine(line[kept - 1]))) {
+                    && (afterOpening || !opens(line[kept - 1]))) {
                     result.kept = kept;
                     result.nextElement = next.element;
                     return result;
@@ -402,7 +406,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     // A word longer than the line is cut before the overflowing character, but not after an opening mark: the marks
     // that end the line move on with what they open ("exclaimed—" / "“No!"), unless nothing else stands on it.
     std::size_t kept = count;
-    while (kept > 0 && mayNotEndLine(line[kept - 1])) {
+    while (kept > 0 && opens(line[kept - 1])) {
         --kept;
     }
     if (kept > 0 && kept < count) {

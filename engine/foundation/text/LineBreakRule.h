@@ -21,13 +21,14 @@
 //     one of . , ! ? : ;), after or before a wide (CJK) character or a halfwidth katakana or mark (narrow, but
 //     Japanese text all the same; never before a halfwidth sound mark, which belongs to the kana before it), or
 //     after a picture, as long as the next line does not start with a blank or a character that may not begin a
-//     line, and the line does not end with a character that may not end one. So a Latin word moves whole with the
-//     punctuation that touches it, a CJK closing mark that does not fit pulls the character before it along, and an
-//     opening mark moves on with the character it opens. No line breaks inside a number: between two of its digits
-//     (full-width digits are wide), before or after a separator between two (the "," of "100,000", the "." of
-//     "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
-//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on
-//     either side of a minus sign of mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
+//     line, and the line does not end with an opening mark (a character that may not end a line, or one of the
+//     ASCII opening brackets ( [ {). So a Latin word moves whole with the punctuation that touches it, a CJK
+//     closing mark that does not fit pulls the character before it along, and an opening mark moves on with the
+//     character it opens. No line breaks inside a number: between two of its digits (full-width digits are wide),
+//     before or after a separator between two (the "," of "100,000", the "." of "3.15", the "/" of "1/2", the
+//     Arabic decimal and thousands separators, the full-width ones), nor between the number and the plus, minus or
+//     currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on either side of a minus sign of
+//     mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
 //   - when there is no such place, the overflowing character starts the next line, with the opening marks the line
 //     ends with when anything else stands on it (a word longer than the line is cut before "“No!", not after its
 //     "“"); when it is a mark that ends words or may not begin a line, the last character before it that may begin a
@@ -125,6 +126,12 @@ public:
 
     bool mayNotStartLine(const Item& item) const;
     bool mayNotEndLine(const Item& item) const;
+    // Whether `items` holds something and nothing but opening marks (characters that may not end a line, and the
+    // ASCII opening brackets). A paragraph's first line that holds only such marks when the next character does not
+    // fit after them gives up its first-line indent for them, as it does for a first character that does not fit
+    // after it: otherwise the marks would stand alone on the line, apart from what they open, though the two fit a
+    // line.
+    bool opensOnly(const std::vector<Item>& items) const;
     // Whether a line that starts with `items` starts with a number, after the opening brackets and signs before
     // it: a line ends before it where the number moved on whole (or, wider than a line, was cut), not inside a
     // word, so a page that ends there takes no hyphen.
@@ -134,8 +141,9 @@ private:
     // A mark that follows what it stands after: one that ends words, may not begin a line, or is ASCII punctuation
     // other than an opening bracket.
     bool isMark(const Item& item) const;
-    // An opening bracket or a character that may not end a line: it moves on with the number after it.
-    bool opensNumber(const Item& item) const;
+    // An opening mark: a character that may not end a line, or an ASCII opening bracket ( [ {. It moves on with
+    // what it opens, a word or a number.
+    bool opens(const Item& item) const;
     // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
     bool isLeadingSign(const std::vector<Item>& line, std::size_t k) const;
     // The first item of the number `line` ends with (or that the overflowing digit starts), its signs included;

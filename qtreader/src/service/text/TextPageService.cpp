@@ -925,9 +925,13 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         if (x + width > rightLimit && !hasAreas(*line) && word->text == " ") {
             continue; // a blank wider than all the line leaves is dropped, as pagination drops it
         }
-        if (x + width > rightLimit && !hasAreas(*line) && indent > 0) {
-            // The paragraph's first character does not fit after the indent: the indent gives way, all of it, as
-            // pagination takes it back.
+        if (x + width > rightLimit && indent > 0 && (!hasAreas(*line) || opensOnly(*line))) {
+            // The paragraph's first character does not fit after the indent, or the first after the opening marks
+            // it starts with: the indent gives way, all of it, as pagination takes it back.
+            for (ElementArea* area : liveAreas(*line)) {
+                area->left -= indent;
+                area->right -= indent;
+            }
             x -= indent;
             indent = 0;
         }
@@ -1256,6 +1260,17 @@ int32_t TextPageService::breakBeforePageLimit(TextLine* line, TextParagraphServi
         removeArea(line, live[i]);
     }
     return startAfterWrap(*paragraph, overflow.overflowing.element, cut.nextElement);
+}
+
+bool TextPageService::opensOnly(const TextLine& line) const
+{
+    std::vector<LineBreakRule::Item> items;
+    for (const ElementArea* area : liveAreas(line)) {
+        const TextWordElement* placed = wordOf(*area);
+        items.push_back(placed != nullptr ? LineBreakRule::character(area->getElementIndex(), placed->text, area->wide)
+                                          : LineBreakRule::picture(area->getElementIndex()));
+    }
+    return m_breakRule.opensOnly(items);
 }
 
 int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e,

@@ -450,6 +450,8 @@ private:
     // a number it holds), and that line then stands on this page too. The areas that move on are taken off
     // `line`. Returns where the next line starts, or -1 when the line ends at the page's end.
     int32_t breakBeforePageLimit(TextLine* line, TextParagraphService* paragraph, const RunOverflow& overflow);
+    // Whether `line` holds something and nothing but opening marks (LineBreakRule::opensOnly()).
+    bool opensOnly(const TextLine& line) const;
     int32_t fontDescent(int32_t pixelSize) const;
     // latinFaceAt, remembered for the element asked last (each character asks for itself and the one before it).
     bool latinFaceOf(const TextParagraphService& paragraph, int32_t e);

@@ -88,6 +88,10 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"an opening mark alone on the line stays", "“", "N", "“", false},
         {"opening marks alone on the line stay", "（“", "N", "（“", false},
         {"an opening mark alone before a CJK character stays", "（", "頁", "（", false},
+        // The ASCII opening brackets are opening marks too, listed or not.
+        {"a word longer than the line is cut before the bracket it ends with", "sir—(", "A", "sir—", false},
+        {"a bracket before a CJK character moves on with it", "中中中中(", "本", "中中中中", false},
+        {"a bracket alone before a CJK character stays", "(", "本", "(", false},
         {"a full stop takes its letter along with the opening mark before it", "ab“c", ".", "ab", false},
         {"a closing mark that may not hang takes them along too", "ab“c", "”", "ab", false, false},
         // No break between two digits: a number that fits a line alone moves on whole when something stands before

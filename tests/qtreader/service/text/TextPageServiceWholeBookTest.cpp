@@ -254,6 +254,10 @@ constexpr const char* kDefaultReadingFace = "WenQuanYi Micro Hei";
 // The name of a TXT book the typesetting tests write: prose full of numbers (see proseNumbersText()).
 constexpr const char* kProseNumbers = "prose-numbers.txt";
 
+// The name of a TXT book the typesetting tests write: paragraphs that open with quotes and brackets (see
+// openingParagraphsText()).
+constexpr const char* kOpeningParagraphs = "opening-paragraphs.txt";
+
 // The name of a copy of internallinks the typesetting tests write with CR LF line ends, read leniently (see
 // windowsLineEndCopy()).
 constexpr const char* kCrLfInternalLinks = "internallinks-crlf.epub";
@@ -335,6 +339,23 @@ std::string markLinesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that open with an opening mark and a blank, set in by
+// first-line indents of every width (see openingIndentsChapter()).
+constexpr const char* kOpeningIndents = "opening-indents.epub";
+
+// Paragraphs that open with an opening mark and a blank before a short word, their first-line indents a pixel
+// apart over the width of a narrow column: at one of them the mark fits after the indent and the blank does not.
+std::string openingIndentsChapter()
+{
+    std::string body;
+    for (int indent = 100; indent < 240; ++indent) {
+        body += "<p style=\"text-indent: " + std::to_string(indent) + "px\">“ Wh ho.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Indents</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: runs of text that open with a blank or in larger text (see
 // runStartsChapter()).
 constexpr const char* kRunStarts = "run-starts.epub";
@@ -401,6 +422,21 @@ std::string proseNumbersText()
             text += sentences[(paragraph + i) % 6] + (i < 5 ? " " : "");
         }
         text += "\n\n";
+    }
+    return text;
+}
+
+// Paragraphs that open with opening marks (a quote, a quote within a quote, CJK brackets) before words of Latin
+// letters of every width and CJK characters: after the first-line indent of a narrow column the marks fit and the
+// character they open does not, or both fit.
+std::string openingParagraphsText()
+{
+    const char* const marks[] = {"“", "“‘", "‘", "「", "『", "（", "《", "(", "["};
+    const char* const words[] = {"Whale", "Stern", "Aye", "I", "mind", "本章", "天下"};
+    std::string text;
+    for (std::size_t paragraph = 0; paragraph < 27; ++paragraph) {
+        text += std::string(marks[paragraph % 9]) + words[paragraph / 3 % 7]
+            + " ho! there she blows, said he, and so it went on.\n\n";
     }
     return text;
 }
@@ -545,6 +581,17 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
     // And in very large text, where a word longer than the line is cut: no opening mark ends the line.
     cases.push_back({kMarkLines, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 150, 0}});
+    // Paragraphs that open with quotes and brackets on a narrow column in large text: the first-line indent leaves
+    // room for the marks but not for what they open, which fits a line without it.
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kOpeningParagraphs, 1, 0, 1, family, {QSize(240, 320), 36, 0}});
+    }
+    // And after first-line indents of every width, each paragraph's mark before a blank, on pages of a line or two
+    // so that most of those lines end a page: a blank that does not fit after the mark takes the indent away, in
+    // pagination as in the page layout.
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kOpeningIndents, 1, 0, 1, family, {QSize(240, 90), 28, 0}});
+    }
     // Runs that open with a blank after their start tag, on a column narrower than a character (each stands alone
     // on its line): no line that wraps starts with the blank, and no page shows only it; runs of larger text raise
     // lines at the page's end.
@@ -880,9 +927,11 @@ protected:
         const std::string book = GetParam().book;
         const std::string path = GetParam().bytes > 0 ? firstBytesCopy(book, GetParam().bytes)
             : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
+            : book == kOpeningParagraphs              ? m_folder.writeFile(kOpeningParagraphs, openingParagraphsText())
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
+            : book == kOpeningIndents                 ? openingIndentsCopy()
             : book == kRunStarts                      ? runStartsCopy()
             : book == kHugeRuns                       ? runStartsCopy(true)
                                                       : m_folder.copyTestBook(book);
@@ -916,6 +965,14 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", longCrLfCodeChapter());
         return writeEpub(m_folder, kLongCrLfCode, members);
+    }
+
+    // A small book whose second chapter is openingIndentsChapter().
+    std::string openingIndentsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", openingIndentsChapter());
+        return writeEpub(m_folder, kOpeningIndents, members);
     }
 
     // A small book whose second chapter is markLinesChapter(), its paragraphs set in from the column's sides and
@@ -1237,6 +1294,51 @@ protected:
         return "page " + std::to_string(number) + ", line \"" + lineText(line) + "\"";
     }
 
+    // A line that shows nothing but opening marks (characters that may not end a line, and the ASCII opening
+    // brackets), in a paragraph that goes on after it, holds them apart from what they open. Only where the marks and
+    // the character after them are wider than a line may they stand alone (the line after them holds them both, in less
+    // room than it takes), or before a number (or the sign it starts with) that would not fit after them: a number is
+    // not cut where it fits a line.
+    void readOpeningLine(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas)
+    {
+        const std::vector<std::string>& noLineEnd = m_service->config().getLineEndPunctuation();
+        int32_t marks = 0;
+        for (const ElementArea* area : areas) {
+            const TextWordElement* word = wordIn(*area);
+            if (word == nullptr
+                || (word->text != " " && !isIn(noLineEnd, word->text) && !isIn({"(", "[", "{"}, word->text))) {
+                return;
+            }
+            marks += word->text != " " ? area->right - area->left : 0;
+        }
+        if (marks == 0 || line.hardBreak || line.nextElement >= line.paragraph->getParagraphElementCount()) {
+            return;
+        }
+        ParagraphPosition nowhere;
+        nowhere.setInvalid();
+        const std::unique_ptr<TextLine> after
+            = m_layout->buildTextLine(nullptr, nullptr, line.paragraph.data(), nowhere, line.nextElement);
+        if (after == nullptr) {
+            return;
+        }
+        std::vector<const ElementArea*> shown;
+        for (const QPointer<ElementArea>& area : after->textElementAreaList) {
+            const TextWordElement* word = area.isNull() ? nullptr : wordIn(*area);
+            if (word != nullptr && word->text != " " && !area->hanging) {
+                shown.push_back(area.data());
+            }
+        }
+        const std::string* opened = shown.empty() ? nullptr : &wordIn(*shown.front())->text;
+        if (opened == nullptr || isDigit(opened) || isLeadingSign(opened, nullptr)) {
+            return;
+        }
+        const int32_t first = shown.front()->right - shown.front()->left;
+        if (marks + first <= shown.back()->right - shown.front()->left) {
+            m_openingLines.add(where(number, line) + " holds only opening marks, \"" + *opened
+                               + "\" after them starts the next line");
+        }
+    }
+
     // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
     void readLines(int32_t number, const TextPage& page, int32_t xOffset)
     {
@@ -1274,6 +1376,7 @@ protected:
                 }
                 readNumberBreak(number, *line, areas.front()->getElementIndex());
             }
+            readOpeningLine(number, *line, areas);
             readLatinMarks(number, *line, areas);
             readAlignment(number, *line, areas, xOffset);
             // A character wider than a whole line stands alone on it, whatever its width. A mark that may not begin
@@ -1566,6 +1669,7 @@ protected:
     Fault m_lineStarts;
     Fault m_blankStarts;
     Fault m_punctuationBreaks;
+    Fault m_openingLines;
     Fault m_overMargin;
     int m_hangingMarks = 0; // closing marks past the margin
     Fault m_shortPages;
@@ -1612,6 +1716,7 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
     EXPECT_EQ(m_punctuationBreaks.count, 0)
         << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
+    EXPECT_EQ(m_openingLines.count, 0) << m_openingLines.seen.str();
     EXPECT_EQ(m_overMargin.count, 0) << "besides " << m_hangingMarks
                                      << " closing marks hanging into the margin:" << m_overMargin.seen.str();
     EXPECT_EQ(m_shortPages.count, 0) << "of " << m_pageEnds
