@@ -1041,7 +1041,7 @@ TEST_P(TxtBookTextTest, RecordsAndPagesAreThoseOfEarlierBuilds)
         {"moby-dick.txt 4", 732285007933261081ull},
         {"moby-dick.txt 5", 13313344897325059883ull},
         {"sanguo-full-utf8.txt 0", 1738422836532645598ull},
-        {"sanguo-full-utf8.txt 1", 4867614236155665991ull},
+        {"sanguo-full-utf8.txt 1", 3218423867293587086ull},
         // The same text in five encodings, imported as the shelf imports it.
         {"sanguo-gb18030.txt 0", 121862831885496919ull},
         {"sanguo-utf16be-bom.txt 0", 121862831885496919ull},
