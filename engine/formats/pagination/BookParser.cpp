@@ -570,12 +570,13 @@ bool BookParser::takeBackRaisedPage()
 {
     const RaisedPage turn = m_raisedPage;
     m_raisedPage.page = -1;
+    const int32_t lineHeight = lineFontSize + m_pictureLineExtra;
     if (lineFontSize != turn.fontSizeBefore
-        || currentOverplusHeight != turn.heightAfter + turn.raisedSize - turn.fontSizeBefore
+        || currentOverplusHeight - turn.heightAfter != turn.lineHeightAfter - lineHeight
         || !takeBackPage(turn.page, turn.start)) {
         return false;
     }
-    currentOverplusHeight = turn.heightBefore;
+    currentOverplusHeight = turn.heightBefore - (lineHeight - turn.lineHeightBefore);
     m_pageHoldsBlanks = turn.holdsBlanks;
     trailingLineOnPage = turn.trailingLineOnPage;
     heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
@@ -936,6 +937,7 @@ void BookParser::nextPage()
     ++pageIndex;
     m_rowSpacing = 0;
     m_pictureLineExtra = 0;
+    m_linePictures.clear();
     m_nullBreakHeight = 0;
     m_pageHoldsBlanks = false;
     m_lineRaises.clear();
@@ -989,6 +991,7 @@ int32_t BookParser::newLine(int32_t height, int32_t size)
     lineHasText = false;
     m_breakLineEmpty = false;
     m_pictureLineExtra = 0;
+    m_linePictures.clear();
     reserveLine(size);
     return (height != 0 ? height : fontSize) + lineSpace + styleLineSpace;
 }
@@ -1019,7 +1022,12 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
     }
     const int32_t heightBefore = currentOverplusHeight;
     const int32_t fontSizeBefore = lineFontSize;
-    currentOverplusHeight -= size - lineFontSize;
+    const int32_t lineHeightBefore = lineFontSize + m_pictureLineExtra;
+    // A picture beside the text already made the line that high, or part of it: the line grows only past it
+    // (PictureLineHeight::besideText).
+    const int32_t covered = std::clamp(std::min(size, linePictureHeight()) - lineFontSize, 0, m_pictureLineExtra);
+    m_pictureLineExtra -= covered;
+    currentOverplusHeight -= size - lineFontSize - covered;
     lineFontSize = size;
     if (currentOverplusHeight + lineSpace >= 0 || m_lineOpensPage) {
         return; // it still fits (the reader's line spacing below it may fall off the page)
@@ -1046,6 +1054,8 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         std::vector<LineRaise> raises = std::move(m_lineRaises);
         const int32_t width = currentOverplusWidth;
         const int32_t indent = m_lineIndent;
+        const int32_t pictureExtra = m_pictureLineExtra;
+        std::vector<LinePicture> pictures = std::move(m_linePictures);
         nextPage();
         m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, lineStart);
         m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
@@ -1053,9 +1063,13 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         raised.start = m_pageMap->pages[pageIndex];
         m_raisedPage = raised;
         m_lineOpensPage = true;
-        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+        // (With the pictures it holds.)
+        m_pictureLineExtra = pictureExtra;
+        m_linePictures = std::move(pictures);
+        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
         m_raisedPage.heightAfter = currentOverplusHeight;
-        m_raisedPage.raisedSize = lineFontSize;
+        m_raisedPage.lineHeightBefore = lineHeightBefore;
+        m_raisedPage.lineHeightAfter = lineFontSize + m_pictureLineExtra;
         m_lineItems = std::move(items);
         m_pieceItemBytes = std::move(itemBytes);
         m_pieceFirstItem = pieceFirstItem;
@@ -1090,6 +1104,15 @@ void BookParser::raiseLineWithText(int32_t size, int32_t element)
     }
 }
 
+int32_t BookParser::linePictureHeight() const
+{
+    int32_t height = 0;
+    for (const LinePicture& picture : m_linePictures) {
+        height = std::max(height, picture.height);
+    }
+    return height;
+}
+
 void BookParser::passLeadingBlanks()
 {
     if (m_leadingBlanksEnd >= 0 && m_leadingBlanksEnd + m_leadingBlanksPassed == elementIndex) {
@@ -1109,6 +1132,7 @@ void BookParser::newBreakLine(int32_t size)
     }
     m_breakLineEmpty = true;
     m_pictureLineExtra = 0;
+    m_linePictures.clear();
     // The line after a break is as wide as any other line of the paragraph, and as high as the text in force or
     // the paragraph's text, as the page layout lays it out: larger text set on it later raises it.
     reserveLine(size);
@@ -1545,15 +1569,31 @@ void BookParser::spaceBeforeWidePiece()
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried,
                         bool pieceEnds)
 {
-    // The line ends as high as the text that stays on it: text that raised it and moves on (a run of larger text
-    // whose first word does not fit) gives its room back and raises the next line instead.
+    // The line ends as high as what stays on it: text that raised it and moves on (a run of larger text whose first
+    // word does not fit) gives its room back, down to a picture beside the text that stays
+    // (PictureLineHeight::besideText), and raises the next line instead; so does a picture that moves on with the
+    // text right after it (a closing mark that may not start a line).
     std::vector<LineRaise> moved;
-    if (!cut.overflowStays && m_pictureLineExtra == 0) {
+    std::vector<LinePicture> movedPictures;
+    if (!cut.overflowStays) {
         const int32_t lastKept = cut.kept > 0 ? m_lineItems[cut.kept - 1].element : -1;
+        const int32_t allPictures = std::max(0, linePictureHeight() - lineFontSize);
+        const auto firstMoved
+            = std::find_if(m_linePictures.begin(), m_linePictures.end(),
+                           [lastKept](const LinePicture& picture) { return picture.element > lastKept; });
+        movedPictures.assign(firstMoved, m_linePictures.end());
+        m_linePictures.erase(firstMoved, m_linePictures.end());
+        const int32_t keptPictures = std::max(0, linePictureHeight() - lineFontSize);
+        const int32_t givenBack = std::min(allPictures - keptPictures, m_pictureLineExtra);
+        currentOverplusHeight += givenBack;
+        m_pictureLineExtra -= givenBack;
         while (!m_lineRaises.empty() && m_lineRaises.back().element > lastKept) {
             moved.insert(moved.begin(), m_lineRaises.back());
-            currentOverplusHeight += lineFontSize - m_lineRaises.back().before;
-            lineFontSize = m_lineRaises.back().before;
+            const int32_t before = m_lineRaises.back().before;
+            const int32_t covered = std::max(0, std::min(lineFontSize, linePictureHeight()) - before);
+            currentOverplusHeight += lineFontSize - before - covered;
+            m_pictureLineExtra += covered;
+            lineFontSize = before;
             m_lineRaises.pop_back();
         }
         // The line took the next page for text that now moves on: it stays on the page it stood on.
@@ -1588,6 +1628,25 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
         if (raise.element >= cut.nextElement) {
             raiseLineWithText(raise.size, cut.nextElement);
         }
+    }
+    for (const LinePicture& picture : movedPictures) {
+        // (The line holds nothing yet: one that no longer fits opens the next page, from the picture's line.)
+        const int32_t extra = std::max(0, picture.height - lineFontSize - m_pictureLineExtra);
+        if (extra > 0 && currentOverplusHeight - extra + lineSpace < 0 && !m_lineOpensPage
+            && currentOverplusHeight < m_config.readHeight) {
+            const int32_t element = elementIndex;
+            const int32_t width = currentOverplusWidth;
+            nextPage();
+            elementIndex = cut.nextElement;
+            recordPageStart();
+            elementIndex = element;
+            m_lineOpensPage = true;
+            currentOverplusWidth = width;
+            currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+        }
+        currentOverplusHeight -= extra;
+        m_pictureLineExtra += extra;
+        m_linePictures.push_back(picture);
     }
     for (const LineBreakRule::Item& item : carried) {
         m_lineItems.push_back(item);
@@ -1870,6 +1929,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         lineHasText = false;
         m_breakLineEmpty = false;
         m_pictureLineExtra = 0;
+        m_linePictures.clear();
         m_lineAfterRow = false;
         firstLineHeight = 0;
         nullParagraphMargin = 0;
@@ -2429,6 +2489,8 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         const std::vector<LineBreakRule::Item> items = m_lineItems;
         const int32_t width = currentOverplusWidth;
         const int32_t picture = elementIndex;
+        const int32_t pictureExtra = m_pictureLineExtra;
+        std::vector<LinePicture> pictures = std::move(m_linePictures);
         elementIndex = items.empty() ? picture : items.front().element;
         newPage();
         m_lineOpensPage = true;
@@ -2436,10 +2498,15 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         m_lineItems = items;
         m_pieceFirstItem = m_lineItems.size();
         currentOverplusWidth = width;
-        currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+        m_pictureLineExtra = pictureExtra; // (the pictures before it on the line go along)
+        m_linePictures = std::move(pictures);
+        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
     }
     currentOverplusHeight -= extra;
     m_pictureLineExtra += extra;
+    if (besideText) {
+        m_linePictures.push_back(LinePicture {elementIndex, size.height});
+    }
     m_lineItems.push_back(LineBreakRule::picture(elementIndex, size.width));
     wrappedSinceBreak = false;
     ++elementIndex;

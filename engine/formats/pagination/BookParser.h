@@ -343,8 +343,18 @@ private:
     // Where the page layout starts the line of the next picture set on a line of its own: right after the line
     // break or the picture before it; -1 when neither stands before it (the picture's style opens its line).
     int32_t m_loneLineStart = -1;
-    // What the pictures of the current line added to its height.
+    // What the pictures of the current line added to its height, and the pictures set beside its text, in order.
+    // The line stands as high as the tallest of its text and those pictures: text that raises it later grows it only
+    // past them, and gives back only down to them.
     int32_t m_pictureLineExtra = 0;
+    struct LinePicture
+    {
+        int32_t element = 0;
+        int32_t height = 0; // as drawn
+    };
+    std::vector<LinePicture> m_linePictures;
+    // The height of the tallest of m_linePictures; 0 when there is none.
+    int32_t linePictureHeight() const;
     // The raises of the current line by its text, in order: the first element of the text that raised it, and the
     // line's height before and after.
     struct LineRaise
@@ -421,8 +431,9 @@ private:
         Position start;
         int32_t heightBefore = 0; // currentOverplusHeight before the raise
         int32_t fontSizeBefore = 0; // lineFontSize before the raise
-        int32_t heightAfter = 0; // and after it, on the new page: nothing else took room there since
-        int32_t raisedSize = 0;
+        int32_t heightAfter = 0; // and after it, on the new page
+        int32_t lineHeightBefore = 0; // the line's height before the raise, and after it on the new page: the room
+        int32_t lineHeightAfter = 0; // changed since only as the line's height did
         bool holdsBlanks = false;
         bool trailingLineOnPage = false;
         int32_t heightBeforeTrailingLine = 0;

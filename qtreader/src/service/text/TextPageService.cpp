@@ -845,8 +845,8 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             continue;
         }
         if (element->getKind() == TextElement::kImage) {
-            if (placeImage(line.get(), paragraph, static_cast<TextImageElement*>(element.data()), e, wideCount, &x,
-                           &lineMax)) {
+            if (placeImage(line.get(), paragraph, static_cast<TextImageElement*>(element.data()), e, wideCount,
+                           rightLimit, &x, &lineMax)) {
                 line->justified = line->justified && !preformatted;
                 return line;
             }
@@ -1033,7 +1033,7 @@ ImageSize TextPageService::displaySize(const TextImageElement& image) const
 }
 
 bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
-                                 int32_t wideCount, int32_t* x, int32_t* lineMax)
+                                 int32_t wideCount, int32_t rightLimit, int32_t* x, int32_t* lineMax)
 {
     ImageSize size = displaySize(*image);
     const Position position(paragraph->blockIndex, paragraph->paragraphIndex, e);
@@ -1073,9 +1073,10 @@ bool TextPageService::placeImage(TextLine* line, TextParagraphService* paragraph
     }
     // On a line of text it is drawn at most half a page high, so that its line fits a page.
     size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
-    if (*x + size.width > m_config.readWidth && hasAreas(*line)) {
-        // It does not fit beside what the line holds: it opens the next line, as pagination placed it. Alone on
-        // a line it is placed whatever its width, so that the layout always advances.
+    if (*x + size.width > rightLimit && hasAreas(*line)) {
+        // It does not fit beside what the line holds (within the paragraph's margins and paddings, as a word): it
+        // opens the next line, as pagination placed it. Alone on a line it is placed whatever its width, so that
+        // the layout always advances.
         if (m_debug) {
             log(QStringLiteral(" TextImageElement add width >readWidth "));
         }
@@ -1188,7 +1189,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
             if (paragraph.hasImage && !paragraph.hasText) {
                 return false;
             }
-            if (x + PictureLineHeight::besideTextSize(size, m_config.readHeight).width > m_config.readWidth) {
+            if (x + PictureLineHeight::besideTextSize(size, m_config.readHeight).width > rightLimit) {
                 return true;
             }
             x += PictureLineHeight::besideTextSize(size, m_config.readHeight).width;

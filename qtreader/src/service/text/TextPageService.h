@@ -423,9 +423,10 @@ private:
     void removeArea(TextLine* line, ElementArea* area) const;
     // The display size the pagination gave a picture; 0 x 0 when it has none.
     ImageSize displaySize(const TextImageElement& image) const;
-    // Places picture `image` (element `e`) at *x on `line`; true when the line ends with it.
+    // Places picture `image` (element `e`) at *x on `line`, whose room ends at `rightLimit`; true when the line
+    // ends with it.
     bool placeImage(TextLine* line, TextParagraphService* paragraph, TextImageElement* image, int32_t e,
-                    int32_t wideCount, int32_t* x, int32_t* lineMax);
+                    int32_t wideCount, int32_t rightLimit, int32_t* x, int32_t* lineMax);
     // The line, justified, ends at the page limit at element `e` (`x` its end), and the text after it would have
     // crossed the line's end (textOverflowsFrom): the hyphen of a cut word. The hyphen stands only where the line
     // broke inside a word, and only when it fits before `rightLimit`.

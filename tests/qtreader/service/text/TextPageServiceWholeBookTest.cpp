@@ -391,6 +391,56 @@ std::string runStartsChapter(bool huge = false)
         + body + "</body></html>\n";
 }
 
+// The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
+// large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
+// before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
+// them takes along to the next line.
+constexpr const char* kTallPictures = "tall-pictures.epub";
+constexpr const char* kRaisedPictureLines = "raised-picture-lines.epub";
+constexpr const char* kPageTallPictures = "page-tall-pictures.epub";
+constexpr const char* kMarkedPictures = "marked-pictures.epub";
+
+// A chapter of paragraphs that set a picture 100 px high ("tall.png") or one drawn half a page high ("long.png")
+// beside a run of text nine times as large: the picture early and the run late in the line and the other way round,
+// the two right after each other, the picture inside the run, two or three pictures on a line, a picture at the
+// line's start or end, and pictures followed right away by a closing mark, with which they move on when the line
+// wraps there. The words before them have many lengths, so that each meets the line's and the page's end at many
+// places. `kinds` picks the kinds of paragraphs, in turn (all when empty).
+std::string tallPictureChapter(const std::vector<std::size_t>& kinds = {})
+{
+    const std::string tall = "<img src=\"../Images/tall.png\" alt=\"\"/>";
+    const std::string huge = "<span class=\"huge\">Huge</span>";
+    // (Each @ is a word of v's.)
+    const std::vector<std::string> paragraphs = {
+        tall + " @ @ " + huge + " @",
+        "@ " + huge + " @ " + tall + " @",
+        tall + "<span class=\"huge\"> Huge</span> @",
+        "<span class=\"huge\">Huge " + tall + " more</span> @",
+        tall + ", @ @",
+        tall + " " + tall + " @ " + huge + " @",
+        "<img src=\"../Images/long.png\" alt=\"\"/> @ " + huge + " @",
+        "@ " + huge + tall + " @",
+        tall + "\xE2\x80\x9D @ " + huge,
+        "@ " + tall + " " + huge + " " + tall + " @",
+    };
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 40; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 4 + paragraph % 5; ++word) {
+            body += std::string((paragraph * 3 + word) % 7 + 1, 'w') + " ";
+        }
+        std::string text = paragraphs[kinds.empty() ? paragraph % paragraphs.size() : kinds[paragraph % kinds.size()]];
+        for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
+            text.replace(at, 1, std::string(paragraph % 4 + 2, 'v'));
+        }
+        body += text + " end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Tall</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -610,6 +660,12 @@ std::vector<TypesetCase> typesetCases()
         cases.push_back({kHugeRuns, mode, 0, 1, kDefaultReadingFace, {QSize(700, 900), 41, 0}});
         cases.push_back({kHugeRuns, mode, 0, 1, "", {QSize(700, 900), 55, 0}});
     }
+    // A picture drawn half a page high beside text that a run nine times as large raises later in the line: the line
+    // is as high as the taller of the two, also when it moves to the next page whole; a picture that a closing mark
+    // takes along to the next line makes that line as high, not the one it left.
+    cases.push_back({kPageTallPictures, 1, 0, 1, "", {QSize(700, 900), 20, 0}});
+    cases.push_back({kMarkedPictures, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
+    cases.push_back({kMarkedPictures, 2, 0, 1, kDefaultReadingFace, {QSize(340, 340), 55, 0}});
     return cases;
 }
 
@@ -934,6 +990,10 @@ protected:
             : book == kOpeningIndents                 ? openingIndentsCopy()
             : book == kRunStarts                      ? runStartsCopy()
             : book == kHugeRuns                       ? runStartsCopy(true)
+            : book == kTallPictures                   ? tallPicturesCopy(book, {})
+            : book == kPageTallPictures               ? tallPicturesCopy(book, {6})
+            : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
+            : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -998,6 +1058,19 @@ protected:
             setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
         }
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
+    }
+
+    // A small book `name` whose second chapter is tallPictureChapter(kinds), its paragraphs spaced apart by their
+    // margins and set in from the column's sides.
+    std::string tallPicturesCopy(const std::string& name, const std::vector<std::size_t>& kinds) const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", tallPictureChapter(kinds));
+        setMember(members, "OEBPS/Styles/book.css",
+                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n.huge { font-size: 9em; }\n");
+        setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::red);
+        setPicture(members, "OEBPS/Images/long.png", 30, 3000, Qt::blue);
+        return writeEpub(m_folder, name, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
@@ -5755,6 +5828,13 @@ std::vector<TypesetCase> pictureBookCases()
         }
         cases.push_back({book, 2, 0, 1, kDefaultReadingFace});
     }
+    // Pictures several lines high beside text nine times as large that raises their line before or after them: the
+    // line is as high as the taller of the two, not both, and a line that wraps away from the text is as high as the
+    // picture that stays. On a narrow page a picture moves to the next line only where it does not fit within the
+    // paragraph's margins, as a word.
+    cases.push_back({kRaisedPictureLines, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
+    cases.push_back({kRaisedPictureLines, 2, 0, 1, kDefaultReadingFace, {QSize(700, 900), 55, 0}});
+    cases.push_back({kTallPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
     return cases;
 }
 
@@ -5877,6 +5957,8 @@ std::vector<TypesetCase> everyWordCases()
     // Lines that larger text raises past the page's end move to the next page whole, and back when the text wraps.
     cases.push_back({kRunStarts, 1, 0, 1, "", {QSize(264, 344), 24, 0}});
     cases.push_back({kRunStarts, 2, 0, 1, kDefaultReadingFace, {QSize(540, 356), 36, 0}});
+    // Pictures that a closing mark takes along to the next line, which then opens a page.
+    cases.push_back({kMarkedPictures, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     return cases;
 }
 
