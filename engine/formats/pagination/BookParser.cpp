@@ -1636,13 +1636,18 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
             && currentOverplusHeight < m_config.readHeight) {
             const int32_t element = elementIndex;
             const int32_t width = currentOverplusWidth;
+            // (With the pictures that moved on before it.)
+            const int32_t pictureExtra = m_pictureLineExtra;
+            std::vector<LinePicture> pictures = std::move(m_linePictures);
             nextPage();
             elementIndex = cut.nextElement;
             recordPageStart();
             elementIndex = element;
             m_lineOpensPage = true;
             currentOverplusWidth = width;
-            currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+            m_pictureLineExtra = pictureExtra;
+            m_linePictures = std::move(pictures);
+            currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
         }
         currentOverplusHeight -= extra;
         m_pictureLineExtra += extra;
@@ -2100,14 +2105,18 @@ void BookParser::settleWaitingBreak(bool textFollows)
     for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
         takeBreaksBefore(i);
         placeWaitingImage(i, [this, textFollows](ImageSize& image) {
-            if (image.width >= m_config.readWidth) {
-                singleLineImage(image);
+            if (!textFollows) {
+                if (image.width >= m_config.readWidth) {
+                    singleLineImage(image);
+                } else {
+                    textImage(image, false);
+                }
                 return;
             }
-            if (textFollows) {
-                image = PictureLineHeight::besideTextSize(image, m_config.readHeight);
-            }
-            textImage(image, false);
+            // Beside text the page layout tells a picture as wide as the text area by the size it draws it at; such
+            // a picture stands on the line as beside text.
+            image = PictureLineHeight::besideTextSize(image, m_config.readHeight);
+            textImage(image, image.width >= m_config.readWidth);
         });
     }
     takeBreaksBefore(imageSizeVector.size());
@@ -2490,8 +2499,14 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         const int32_t width = currentOverplusWidth;
         const int32_t picture = elementIndex;
         const int32_t pictureExtra = m_pictureLineExtra;
+        const int32_t top = marginTop;
         std::vector<LinePicture> pictures = std::move(m_linePictures);
-        elementIndex = items.empty() ? picture : items.front().element;
+        // A picture that opens its paragraph opens the page with what stands before it (its style), as a picture on
+        // a line of its own does: the page layout sets the paragraph's top margin above it.
+        elementIndex = !items.empty()             ? items.front().element
+            : picture - 1 <= kFirstContentElement ? std::max(picture - 1, 0)
+                                                  : picture;
+        const bool opensParagraph = elementIndex <= kFirstContentElement;
         newPage();
         m_lineOpensPage = true;
         elementIndex = picture;
@@ -2500,7 +2515,9 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         currentOverplusWidth = width;
         m_pictureLineExtra = pictureExtra; // (the pictures before it on the line go along)
         m_linePictures = std::move(pictures);
-        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
+        const int32_t line = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        const int32_t margin = opensParagraph ? std::min(top, std::max(0, m_config.readHeight - line - extra)) : 0;
+        currentOverplusHeight -= line + lineSpace + margin;
     }
     currentOverplusHeight -= extra;
     m_pictureLineExtra += extra;
