@@ -441,6 +441,63 @@ std::string tallPictureChapter(const std::vector<std::size_t>& kinds = {})
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: pictures in centred paragraphs and before line breaks (see
+// centredPicturesChapter()).
+constexpr const char* kCentredPictures = "centred-pictures.epub";
+
+// A chapter of paragraphs that hold pictures among prose: centred paragraphs of a picture alone, a picture and a
+// caption, two pictures, a picture and a line break; pictures before a line break (then text, then another picture;
+// after text); and words and two pictures of different heights, each followed by a closing mark. In turn their
+// pictures are narrow, wider than the text area and taller than half a page. The prose paragraphs before them have
+// many lengths, so that each meets the page's end at many places. Last, two pictures that one wrap moves to the
+// next line, where the second no longer fits the page.
+std::string centredPicturesChapter()
+{
+    const char* const names[] = {"picture.png", "wide.png", "tall.png"};
+    const std::string small = "<img src=\"../Images/small.png\" alt=\"\"/>";
+    // (Each @ is a word of v's, each # the picture.)
+    const std::vector<std::string> paragraphs = {
+        "<p class=\"c\">#</p>",
+        "<p class=\"c\"># Figure</p>",
+        "<p class=\"c\">#" + small + "</p>",
+        "<p class=\"c\">#<br/></p>",
+        "<p>#<br/>@ @ end.</p>",
+        "<p>#<br/>" + small + "</p>",
+        "<p>@ @ #<br/></p>",
+        "<p>@ @ @ " + small + "\xE2\x80\x9D#\xE2\x80\x9D @ end.</p>",
+    };
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 72; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 3 + paragraph % 7; ++word) {
+            body += std::string((paragraph * 5 + word) % 7 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n";
+        std::string text = paragraphs[paragraph % paragraphs.size()];
+        for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
+            text.replace(at, 1, std::string(paragraph % 4 + 2, 'v'));
+        }
+        const std::string picture
+            = std::string("<img src=\"../Images/") + names[paragraph / paragraphs.size() % 3] + "\" alt=\"\"/>";
+        for (std::size_t at = 0; (at = text.find('#', at)) != std::string::npos;) {
+            text.replace(at, 1, picture);
+        }
+        body += text + "\n";
+    }
+    // A short word and two pictures, each followed by a closing mark and the second after an opening one, that
+    // wrap to the next line together, after first-line indents a pixel apart and below top margins of many heights.
+    for (std::size_t paragraph = 0; paragraph < 48; ++paragraph) {
+        body += "<p>" + std::string(paragraph % 5 * 7 + 2, 'w') + " end.</p>\n";
+        body += "<p style=\"text-indent: " + std::to_string(paragraph) + "px; margin-top: "
+            + std::to_string(paragraph * 7 % 64) + "px\">ii<img src=\"../Images/low.png\" alt=\"\"/>"
+            + "\xE2\x80\x9Di\xE2\x80\x9C<img src=\"../Images/high.png\" alt=\"\"/>\xE2\x80\x9D end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Centred</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -666,6 +723,13 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kPageTallPictures, 1, 0, 1, "", {QSize(700, 900), 20, 0}});
     cases.push_back({kMarkedPictures, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kMarkedPictures, 2, 0, 1, kDefaultReadingFace, {QSize(340, 340), 55, 0}});
+    // Pictures in centred paragraphs and before line breaks, narrow, wider than the text area and taller than half a
+    // page, and two pictures that one wrap moves to the next line, where the second opens the next page: the lines
+    // fit the pages the engine made and fill them.
+    cases.push_back({kCentredPictures, 1, 0, 1, kDefaultReadingFace, {QSize(200, 320), 20, 0}});
+    cases.push_back({kCentredPictures, 2, 0, 1, "", {QSize(240, 320), 41, 0}});
+    cases.push_back({kCentredPictures, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
+    cases.push_back({kCentredPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
     return cases;
 }
 
@@ -994,6 +1058,7 @@ protected:
             : book == kPageTallPictures               ? tallPicturesCopy(book, {6})
             : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
+            : book == kCentredPictures                ? centredPicturesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1071,6 +1136,22 @@ protected:
         setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::red);
         setPicture(members, "OEBPS/Images/long.png", 30, 3000, Qt::blue);
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is centredPicturesChapter(), its pictures 90 x 120, 24 x 40, 1600 x 300 and
+    // 60 x 1200 px.
+    std::string centredPicturesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", centredPicturesChapter());
+        setMember(members, "OEBPS/Styles/book.css", "p { margin: 0.3em 0; }\n.c { text-align: center; }\n");
+        setPicture(members, "OEBPS/Images/picture.png", 90, 120, Qt::red);
+        setPicture(members, "OEBPS/Images/small.png", 24, 40, Qt::blue);
+        setPicture(members, "OEBPS/Images/wide.png", 1600, 300, Qt::green);
+        setPicture(members, "OEBPS/Images/tall.png", 60, 1200, Qt::yellow);
+        setPicture(members, "OEBPS/Images/low.png", 12, 60, Qt::red);
+        setPicture(members, "OEBPS/Images/high.png", 12, 100, Qt::blue);
+        return writeEpub(m_folder, kCentredPictures, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
@@ -5835,6 +5916,12 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kRaisedPictureLines, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
     cases.push_back({kRaisedPictureLines, 2, 0, 1, kDefaultReadingFace, {QSize(700, 900), 55, 0}});
     cases.push_back({kTallPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    // Pictures in centred paragraphs and before line breaks: a page ends before one only where its line, with the
+    // paragraph's top margin, no longer fits.
+    cases.push_back({kCentredPictures, 2, 0, 1, "", {QSize(200, 320), 20, 0}});
+    cases.push_back({kCentredPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    cases.push_back({kCentredPictures, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
+    cases.push_back({kCentredPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
     return cases;
 }
 
