@@ -1063,10 +1063,12 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         raised.start = m_pageMap->pages[pageIndex];
         m_raisedPage = raised;
         m_lineOpensPage = true;
-        // (With the pictures it holds.)
+        // (With the pictures it holds, and the paragraph's top margin above it when it is the paragraph's first.)
         m_pictureLineExtra = pictureExtra;
         m_linePictures = std::move(pictures);
-        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
+        const int32_t lineHeight = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        marginTop = topMarginOpeningPage(lineStart, raised.marginTop, lineHeight);
+        currentOverplusHeight -= marginTop + lineHeight + lineSpace;
         m_raisedPage.heightAfter = currentOverplusHeight;
         m_raisedPage.lineHeightBefore = lineHeightBefore;
         m_raisedPage.lineHeightAfter = lineFontSize + m_pictureLineExtra;
@@ -1082,11 +1084,14 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
     // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
     const bool opensParagraph = m_lineItems.empty() && m_lineIndent > 0;
     const int32_t indent = opensParagraph ? m_lineIndent : 0;
+    const int32_t top = marginTop;
     nextPage();
     m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, pageStart);
     m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
     m_lineOpensPage = true;
-    currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
+    // The line moves to the new page (below the paragraph's top margin when it is the paragraph's first).
+    marginTop = topMarginOpeningPage(pageStart, top, lineFontSize + styleLineSpace);
+    currentOverplusHeight -= marginTop + lineFontSize + lineSpace + styleLineSpace;
     currentOverplusWidth = lineWidth() - indent;
     m_lineIndent = indent;
 }
@@ -1102,6 +1107,11 @@ void BookParser::raiseLineWithText(int32_t size, int32_t element)
     } else if (pageIndex != page) {
         m_lineRaises.clear(); // the line moved to the next page with its text: it is laid out there as it stands
     }
+}
+
+int32_t BookParser::topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const
+{
+    return start <= kFirstContentElement ? std::min(top, std::max(0, m_config.readHeight - lineHeight)) : 0;
 }
 
 int32_t BookParser::linePictureHeight() const
@@ -2491,7 +2501,9 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         const int32_t picture = elementIndex;
         const int32_t pictureExtra = m_pictureLineExtra;
         std::vector<LinePicture> pictures = std::move(m_linePictures);
+        const int32_t top = marginTop;
         elementIndex = items.empty() ? picture : items.front().element;
+        const int32_t lineStart = elementIndex;
         newPage();
         m_lineOpensPage = true;
         elementIndex = picture;
@@ -2500,7 +2512,10 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         currentOverplusWidth = width;
         m_pictureLineExtra = pictureExtra; // (the pictures before it on the line go along)
         m_linePictures = std::move(pictures);
-        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
+        // (Below the paragraph's top margin when it is the paragraph's first line.)
+        const int32_t lineHeight = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        marginTop = topMarginOpeningPage(lineStart, top, lineHeight + extra);
+        currentOverplusHeight -= marginTop + lineHeight + lineSpace;
     }
     currentOverplusHeight -= extra;
     m_pictureLineExtra += extra;

@@ -239,6 +239,9 @@ private:
     // line gives it back when all of that text moves to the next line. A line that no longer fits moves to the
     // next page whole: the page layout breaks it where it breaks the line anywhere else.
     void raiseLineWithText(int32_t size, int32_t element);
+    // The top margin the page layout sets above a line of `lineHeight` that opens a page at element `start`: the
+    // paragraph's (`top`) when the line opens the paragraph, at most the room the line leaves on a page; else none.
+    int32_t topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const;
     // Notes that the block shows what stands before the current element.
     void markShown();
     // Notes what the first `items` items of the current line put on the page: markShown() when they show

@@ -391,6 +391,29 @@ std::string runStartsChapter(bool huge = false)
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that open with a quote before a word of larger text
+// (see cutOpeningRunChapter()).
+constexpr const char* kCutOpeningRuns = "cut-opening-runs.epub";
+
+// Paragraphs of words of many lengths, each followed by one that opens with a quote before a word of larger text
+// wider than a narrow column: the first-line indent gives way to the word, which is cut, and its line meets the
+// page's end at many places.
+std::string cutOpeningRunChapter()
+{
+    std::string body;
+    for (int group = 0; group < 48; ++group) {
+        std::string words;
+        for (int word = 0; word < (group * 7 + group / 13) % 17 + 1; ++word) {
+            words += std::string(static_cast<std::size_t>((group + word) % 5 + 1), 'w') + " ";
+        }
+        body += "<p>" + words + "end.</p>\n<p>\xE2\x80\x9C<span class=\"big\">Whale</span> ho there.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Whale</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -666,6 +689,11 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kPageTallPictures, 1, 0, 1, "", {QSize(700, 900), 20, 0}});
     cases.push_back({kMarkedPictures, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kMarkedPictures, 2, 0, 1, kDefaultReadingFace, {QSize(340, 340), 55, 0}});
+    // A paragraph's first line that larger text (or a picture) moves to the next page whole stands below the
+    // paragraph's top margin there: lines of text nine times as large beside pictures, and lines that open with a
+    // quote before a word of larger text cut on a narrow column, the first-line indent given way.
+    cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 1000), 20, 0}});
+    cases.push_back({kCutOpeningRuns, 1, 0, 1, "", {QSize(240, 320), 22, 0}});
     return cases;
 }
 
@@ -994,6 +1022,7 @@ protected:
             : book == kPageTallPictures               ? tallPicturesCopy(book, {6})
             : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
+            : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1058,6 +1087,18 @@ protected:
             setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
         }
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
+    }
+
+    // A small book whose second chapter is cutOpeningRunChapter(), its paragraphs set in from the column's sides,
+    // spaced apart by their margins and set in on their first lines.
+    std::string cutOpeningRunsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cutOpeningRunChapter());
+        setMember(members, "OEBPS/Styles/book.css",
+                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.75em 0; text-indent: 1.25em; }\n"
+                  ".big { font-size: 1.5em; }\n");
+        return writeEpub(m_folder, kCutOpeningRuns, members);
     }
 
     // A small book `name` whose second chapter is tallPictureChapter(kinds), its paragraphs spaced apart by their
