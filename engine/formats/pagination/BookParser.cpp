@@ -277,6 +277,7 @@ void BookParser::init()
     fontFamilyStack.clear();
     fontFamily.clear();
     fontFaceStack.clear();
+    m_runStyled = false;
     fontFace = FontFace();
     clearWaitingImages();
     m_traceText.clear();
@@ -1921,6 +1922,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         fontFamilyStack.assign(1, fontFamily);
     }
     fontFaceStack.assign(1, fontFace);
+    m_runStyled = true;
     lineFontSize = fontSize;
     m_lineRaises.clear();
     if (paragraphKind == kRuleKind) {
@@ -2031,9 +2033,16 @@ void BookParser::addStyle(const TextStyle* style)
     }
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
     fontFace = faceOf(style);
-    fontSizeStack.push_back(fontSize);
-    fontFamilyStack.push_back(fontFamily);
-    fontFaceStack.push_back(fontFace);
+    if (m_runStyled && !fontSizeStack.empty() && !fontFamilyStack.empty() && !fontFaceStack.empty()) {
+        fontSizeStack.back() = fontSize;
+        fontFamilyStack.back() = fontFamily;
+        fontFaceStack.back() = fontFace;
+    } else {
+        fontSizeStack.push_back(fontSize);
+        fontFamilyStack.push_back(fontFamily);
+        fontFaceStack.push_back(fontFace);
+    }
+    m_runStyled = true;
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
@@ -2220,6 +2229,7 @@ void BookParser::startTextType(int32_t kind)
         passLeadingBlanks();
     }
     currentTextType = kind;
+    m_runStyled = false; // a run opens: its style comes next
     ++elementIndex;
 }
 
@@ -2235,6 +2245,7 @@ void BookParser::endTextType()
         return;
     }
     fontSizeStack.pop_back();
+    m_runStyled = true; // the style of the run around it is in force again
     if (!fontFamilyStack.empty()) {
         fontFamilyStack.pop_back();
     }

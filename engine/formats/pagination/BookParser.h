@@ -318,6 +318,10 @@ private:
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;
+    // Whether the innermost open run (the paragraph when none is open) set its style on the stacks above. A second
+    // style in it (a picture's) takes the place of the first, as the page layout reads the text model: a style
+    // holds for its run, and the run's end gives back the style of the run around it.
+    bool m_runStyled = false;
     // The spacing below each line of the paragraph being laid out: the reader's line spacing, or between the lines
     // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
     // spacing below the paragraph's last line).
