@@ -5712,7 +5712,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
 // reader's default face, on the reader's pages, on small pages in large text and on facing pages: where a picture
 // stands last on a page or first on the next page of the same content file, the page ends only because the next
 // page's first line would not have fitted after its last; no line that holds a picture is drawn past the page's
-// bottom margin.
+// bottom margin, but for a line of text taller than the page's text area, which stands alone on its page.
 class TextPageServicePictureBookTest : public TextPageServiceTypesetTest
 {
 protected:
@@ -5766,7 +5766,12 @@ protected:
                 m_firstPhotoPage = m_firstPhotoPage == 0 && photo ? number : m_firstPhotoPage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
-                if (!onePicture && line->height - line->marginBottom > bottom) {
+                // (Nor can a line of text taller than the page's text area fit it: it stands alone on its page.)
+                const bool tallerThanPage = line->height - line->marginBottom - line->top > m_config.readHeight
+                    && std::count_if(page.lines.begin(), page.lines.end(),
+                                     [](const QPointer<TextLine>& each) { return !each.isNull() && shows(*each); })
+                        == 1;
+                if (!onePicture && !tallerThanPage && line->height - line->marginBottom > bottom) {
                     m_picturesBelow.add("page " + std::to_string(number) + ": a picture line ends at "
                                         + std::to_string(line->height - line->marginBottom) + " > "
                                         + std::to_string(bottom) + ":" + lines);
@@ -5876,6 +5881,11 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kRaisedPictureLines, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
     cases.push_back({kRaisedPictureLines, 2, 0, 1, kDefaultReadingFace, {QSize(700, 900), 55, 0}});
     cases.push_back({kTallPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    // Words of text nine times as large wider than the line, cut, a picture inside their run: the text after the
+    // run is set in the paragraph's size again, and the picture stands on the cut word's baseline; a line of such
+    // text taller than the page stands alone on its page.
+    cases.push_back({kTallPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 900), 90, 0}});
     return cases;
 }
 
