@@ -277,6 +277,7 @@ void BookParser::init()
     fontFamilyStack.clear();
     fontFamily.clear();
     fontFaceStack.clear();
+    m_runStyled = false;
     fontFace = FontFace();
     clearWaitingImages();
     m_traceText.clear();
@@ -1063,10 +1064,12 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         raised.start = m_pageMap->pages[pageIndex];
         m_raisedPage = raised;
         m_lineOpensPage = true;
-        // (With the pictures it holds.)
+        // (With the pictures it holds, and the paragraph's top margin above it when it is the paragraph's first.)
         m_pictureLineExtra = pictureExtra;
         m_linePictures = std::move(pictures);
-        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
+        const int32_t lineHeight = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        marginTop = topMarginOpeningPage(lineStart, raised.marginTop, lineHeight);
+        currentOverplusHeight -= marginTop + lineHeight + lineSpace;
         m_raisedPage.heightAfter = currentOverplusHeight;
         m_raisedPage.lineHeightBefore = lineHeightBefore;
         m_raisedPage.lineHeightAfter = lineFontSize + m_pictureLineExtra;
@@ -1082,11 +1085,14 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
     // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
     const bool opensParagraph = m_lineItems.empty() && m_lineIndent > 0;
     const int32_t indent = opensParagraph ? m_lineIndent : 0;
+    const int32_t top = marginTop;
     nextPage();
     m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, pageStart);
     m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
     m_lineOpensPage = true;
-    currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
+    // The line moves to the new page (below the paragraph's top margin when it is the paragraph's first).
+    marginTop = topMarginOpeningPage(pageStart, top, lineFontSize + styleLineSpace);
+    currentOverplusHeight -= marginTop + lineFontSize + lineSpace + styleLineSpace;
     currentOverplusWidth = lineWidth() - indent;
     m_lineIndent = indent;
 }
@@ -1102,6 +1108,11 @@ void BookParser::raiseLineWithText(int32_t size, int32_t element)
     } else if (pageIndex != page) {
         m_lineRaises.clear(); // the line moved to the next page with its text: it is laid out there as it stands
     }
+}
+
+int32_t BookParser::topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const
+{
+    return start <= kFirstContentElement ? std::min(top, std::max(0, m_config.readHeight - lineHeight)) : 0;
 }
 
 int32_t BookParser::linePictureHeight() const
@@ -1916,6 +1927,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         fontFamilyStack.assign(1, fontFamily);
     }
     fontFaceStack.assign(1, fontFace);
+    m_runStyled = true;
     lineFontSize = fontSize;
     m_lineRaises.clear();
     if (paragraphKind == kRuleKind) {
@@ -2026,9 +2038,16 @@ void BookParser::addStyle(const TextStyle* style)
     }
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
     fontFace = faceOf(style);
-    fontSizeStack.push_back(fontSize);
-    fontFamilyStack.push_back(fontFamily);
-    fontFaceStack.push_back(fontFace);
+    if (m_runStyled && !fontSizeStack.empty() && !fontFamilyStack.empty() && !fontFaceStack.empty()) {
+        fontSizeStack.back() = fontSize;
+        fontFamilyStack.back() = fontFamily;
+        fontFaceStack.back() = fontFace;
+    } else {
+        fontSizeStack.push_back(fontSize);
+        fontFamilyStack.push_back(fontFamily);
+        fontFaceStack.push_back(fontFace);
+    }
+    m_runStyled = true;
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
@@ -2219,6 +2238,7 @@ void BookParser::startTextType(int32_t kind)
         passLeadingBlanks();
     }
     currentTextType = kind;
+    m_runStyled = false; // a run opens: its style comes next
     ++elementIndex;
 }
 
@@ -2234,6 +2254,7 @@ void BookParser::endTextType()
         return;
     }
     fontSizeStack.pop_back();
+    m_runStyled = true; // the style of the run around it is in force again
     if (!fontFamilyStack.empty()) {
         fontFamilyStack.pop_back();
     }
@@ -2506,7 +2527,7 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         elementIndex = !items.empty()             ? items.front().element
             : picture - 1 <= kFirstContentElement ? std::max(picture - 1, 0)
                                                   : picture;
-        const bool opensParagraph = elementIndex <= kFirstContentElement;
+        const int32_t lineStart = elementIndex;
         newPage();
         m_lineOpensPage = true;
         elementIndex = picture;
@@ -2515,9 +2536,10 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         currentOverplusWidth = width;
         m_pictureLineExtra = pictureExtra; // (the pictures before it on the line go along)
         m_linePictures = std::move(pictures);
-        const int32_t line = lineFontSize + m_pictureLineExtra + styleLineSpace;
-        const int32_t margin = opensParagraph ? std::min(top, std::max(0, m_config.readHeight - line - extra)) : 0;
-        currentOverplusHeight -= line + lineSpace + margin;
+        // (Below the paragraph's top margin when it is the paragraph's first line.)
+        const int32_t lineHeight = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        marginTop = topMarginOpeningPage(lineStart, top, lineHeight + extra);
+        currentOverplusHeight -= marginTop + lineHeight + lineSpace;
     }
     currentOverplusHeight -= extra;
     m_pictureLineExtra += extra;

@@ -239,6 +239,9 @@ private:
     // line gives it back when all of that text moves to the next line. A line that no longer fits moves to the
     // next page whole: the page layout breaks it where it breaks the line anywhere else.
     void raiseLineWithText(int32_t size, int32_t element);
+    // The top margin the page layout sets above a line of `lineHeight` that opens a page at element `start`: the
+    // paragraph's (`top`) when the line opens the paragraph, at most the room the line leaves on a page; else none.
+    int32_t topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const;
     // Notes that the block shows what stands before the current element.
     void markShown();
     // Notes what the first `items` items of the current line put on the page: markShown() when they show
@@ -315,6 +318,10 @@ private:
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;
+    // Whether the innermost open run (the paragraph when none is open) set its style on the stacks above. A second
+    // style in it (a picture's) takes the place of the first, as the page layout reads the text model: a style
+    // holds for its run, and the run's end gives back the style of the run around it.
+    bool m_runStyled = false;
     // The spacing below each line of the paragraph being laid out: the reader's line spacing, or between the lines
     // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
     // spacing below the paragraph's last line).

@@ -3504,6 +3504,14 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
         }
         const std::vector<ElementArea*> areas = liveAreas(*line);
         int32_t maxPx = 0;
+        for (const ElementArea* area : areas) {
+            if (!isImageArea(*area)) {
+                maxPx = std::max(maxPx, m_readService->getFontPixelSize(area->getTextStyle()));
+            }
+        }
+        // The line's text stands on one baseline, its tallest text's: that text fills the line's text band from
+        // its top to its bottom, and smaller text stands within it.
+        const int32_t textBaseline = maxPx > 0 ? line->baseline - fontDescent(maxPx) : line->baseline;
         for (ElementArea* area : areas) {
             area->lineTextTop = line->textTop;
             area->lineBaseline = line->baseline;
@@ -3516,8 +3524,9 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
                     area->top = line->textTop;
                     area->bottom = line->baseline;
                 } else {
-                    // It stands on the line's bottom, as the line's text does (PictureLineHeight::besideText).
-                    area->bottom = line->baseline;
+                    // It stands on the text's baseline; one too tall to stand there within the line's text band
+                    // reaches down below it, to the line's bottom at most (PictureLineHeight::besideText).
+                    area->bottom = std::min(line->baseline, std::max(textBaseline, line->textTop + area->areaHeight));
                     area->top = area->bottom - area->areaHeight;
                     area->left += baseX;
                     area->right = area->left + area->areaWidth;
@@ -3525,8 +3534,6 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
                 continue;
             }
             const QPointer<QTTextStyle> style = area->getTextStyle();
-            const int32_t px = m_readService->getFontPixelSize(style);
-            maxPx = std::max(maxPx, px);
             // A superscript stands half a text size above the line's text, a subscript a quarter below it.
             int32_t raise = 0;
             if (!style.isNull() && style->verticalAlign == kSuperscript) {
@@ -3534,7 +3541,7 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
             } else if (!style.isNull() && style->verticalAlign == kSubscript) {
                 raise = -(m_config.textSize / 4);
             }
-            area->baseline = line->baseline - fontDescent(px) - raise;
+            area->baseline = textBaseline - raise;
             area->top = line->top;
             area->bottom = line->height;
             shiftArea(area, baseX);

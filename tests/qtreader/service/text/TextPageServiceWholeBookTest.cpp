@@ -391,6 +391,29 @@ std::string runStartsChapter(bool huge = false)
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that open with a quote before a word of larger text
+// (see cutOpeningRunChapter()).
+constexpr const char* kCutOpeningRuns = "cut-opening-runs.epub";
+
+// Paragraphs of words of many lengths, each followed by one that opens with a quote before a word of larger text
+// wider than a narrow column: the first-line indent gives way to the word, which is cut, and its line meets the
+// page's end at many places.
+std::string cutOpeningRunChapter()
+{
+    std::string body;
+    for (int group = 0; group < 48; ++group) {
+        std::string words;
+        for (int word = 0; word < (group * 7 + group / 13) % 17 + 1; ++word) {
+            words += std::string(static_cast<std::size_t>((group + word) % 5 + 1), 'w') + " ";
+        }
+        body += "<p>" + words + "end.</p>\n<p>\xE2\x80\x9C<span class=\"big\">Whale</span> ho there.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Whale</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -730,6 +753,11 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kCentredPictures, 2, 0, 1, "", {QSize(240, 320), 41, 0}});
     cases.push_back({kCentredPictures, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
     cases.push_back({kCentredPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // A paragraph's first line that larger text (or a picture) moves to the next page whole stands below the
+    // paragraph's top margin there: lines of text nine times as large beside pictures, and lines that open with a
+    // quote before a word of larger text cut on a narrow column, the first-line indent given way.
+    cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 1000), 20, 0}});
+    cases.push_back({kCutOpeningRuns, 1, 0, 1, "", {QSize(240, 320), 22, 0}});
     return cases;
 }
 
@@ -1059,6 +1087,7 @@ protected:
             : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
             : book == kCentredPictures                ? centredPicturesCopy()
+            : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1123,6 +1152,18 @@ protected:
             setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
         }
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
+    }
+
+    // A small book whose second chapter is cutOpeningRunChapter(), its paragraphs set in from the column's sides,
+    // spaced apart by their margins and set in on their first lines.
+    std::string cutOpeningRunsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cutOpeningRunChapter());
+        setMember(members, "OEBPS/Styles/book.css",
+                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.75em 0; text-indent: 1.25em; }\n"
+                  ".big { font-size: 1.5em; }\n");
+        return writeEpub(m_folder, kCutOpeningRuns, members);
     }
 
     // A small book `name` whose second chapter is tallPictureChapter(kinds), its paragraphs spaced apart by their
@@ -5752,7 +5793,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
 // reader's default face, on the reader's pages, on small pages in large text and on facing pages: where a picture
 // stands last on a page or first on the next page of the same content file, the page ends only because the next
 // page's first line would not have fitted after its last; no line that holds a picture is drawn past the page's
-// bottom margin.
+// bottom margin, but for a line of text taller than the page's text area, which stands alone on its page.
 class TextPageServicePictureBookTest : public TextPageServiceTypesetTest
 {
 protected:
@@ -5806,7 +5847,12 @@ protected:
                 m_firstPhotoPage = m_firstPhotoPage == 0 && photo ? number : m_firstPhotoPage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
-                if (!onePicture && line->height - line->marginBottom > bottom) {
+                // (Nor can a line of text taller than the page's text area fit it: it stands alone on its page.)
+                const bool tallerThanPage = line->height - line->marginBottom - line->top > m_config.readHeight
+                    && std::count_if(page.lines.begin(), page.lines.end(),
+                                     [](const QPointer<TextLine>& each) { return !each.isNull() && shows(*each); })
+                        == 1;
+                if (!onePicture && !tallerThanPage && line->height - line->marginBottom > bottom) {
                     m_picturesBelow.add("page " + std::to_string(number) + ": a picture line ends at "
                                         + std::to_string(line->height - line->marginBottom) + " > "
                                         + std::to_string(bottom) + ":" + lines);
@@ -5922,6 +5968,11 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kCentredPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
     cases.push_back({kCentredPictures, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
     cases.push_back({kCentredPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
+    // Words of text nine times as large wider than the line, cut, a picture inside their run: the text after the
+    // run is set in the paragraph's size again, and the picture stands on the cut word's baseline; a line of such
+    // text taller than the page stands alone on its page.
+    cases.push_back({kTallPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 900), 90, 0}});
     return cases;
 }
 
