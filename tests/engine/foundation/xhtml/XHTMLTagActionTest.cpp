@@ -313,6 +313,7 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
         const char* element;
         double width;
         double height; // -1: no height
+        int32_t widthUnit = TextStyle::kUnitPx;
     };
     const Case cases[] = {
         {"<img src=\"../Images/a.png\" width=\"5\"/>", 20.0, -1},
@@ -322,6 +323,13 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
         {"<img src=\"../Images/a.png\" style=\"width: 40px\" width=\"60\"/>", 40.0, -1},
         {"<image xlink:href=\"../Images/a.png\" width=\"70\"/>", 70.0, -1},
         {"<img src=\"../Images/a%2Epng\" width=\"80\"/>", 80.0, -1},
+        // In a drawing, a share of a side is a share of its view box's side (and of nothing else).
+        {"<svg viewBox=\"0 0 600 800\"><image xlink:href=\"../Images/a.png\" width=\"100%\" height=\"50%\"/></svg>",
+         600.0, 400.0},
+        {"<svg viewBox=\"10,10,300,200\"><g><image xlink:href=\"../Images/a.png\" width=\"50%\"/></g></svg>", 150.0,
+         -1},
+        {"<svg viewBox=\"0 0 600 800\"><svg><image xlink:href=\"../Images/a.png\" width=\"100%\"/></svg></svg>", 100.0,
+         -1, TextStyle::kUnitPercent},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.element);
@@ -331,7 +339,7 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
         const RecordingBookReader::Image& image = m_reader->images()[0];
         EXPECT_EQ(image.archivePath, m_bookPath);
         EXPECT_EQ(image.memberPath, "OEBPS/Images/a.png");
-        expectLength(*image.style, TextStyle::kLengthWidth, test.width, TextStyle::kUnitPx);
+        expectLength(*image.style, TextStyle::kLengthWidth, test.width, test.widthUnit);
         if (test.height >= 0) {
             expectLength(*image.style, TextStyle::kLengthHeight, test.height, TextStyle::kUnitPx);
         } else {

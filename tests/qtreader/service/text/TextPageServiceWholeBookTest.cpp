@@ -521,6 +521,64 @@ std::string centredPicturesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: pictures in table cells, and SVG pictures sized by their view box
+// alone (see cellPictureChapter()).
+constexpr const char* kCellPictures = "cell-pictures.epub";
+
+// A chapter of tables whose cells hold pictures: alone in a cell, beside text in the cell and in the cell beside it,
+// several after one another, wider than their cell, drawn taller than a page (alone in its row, in a cell spanning
+// two rows, beside a cell of many lines, so that the row is cut over pages), in header cells, and sized by the view
+// box of the drawing they stand in; and SVG pictures that only a view box sizes (of a fraction of a pixel, too) in
+// a paragraph of their own, beside text and in a cell. The words before and in the tables have many lengths, so
+// that the rows meet the page's end at many places.
+std::string cellPictureChapter()
+{
+    const auto img = [](const char* name) { return std::string("<img src=\"../Images/") + name + "\" alt=\"\"/>"; };
+    const std::string square = img("square.png");
+    const std::string tall = img("tall.png");
+    const std::string wide = img("wide.png");
+    const std::string page = img("page.png");
+    const std::string box = img("box.svg");
+    const std::string tiny = img("tiny.svg");
+    // (A picture's share of a side is a share of the drawing's view box.)
+    const std::string drawing
+        = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+          "viewBox=\"0 0 600 800\"><image width=\"100%\" height=\"100%\" "
+          "xlink:href=\"../Images/photo.png\"/></svg>";
+    const std::string many = "@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @";
+    const std::vector<std::string> tables = {
+        "<tr><td>" + square + "</td><td>@ @ @</td></tr>",
+        "<tr><td>@ @ " + square + " @ @ @</td><td>" + tall + "</td></tr><tr><td>@</td><td>@ @</td></tr>",
+        "<tr><td>" + square + square + square + square + square + "</td><td>@</td></tr>",
+        "<tr><td>" + wide + " @ @</td><td>" + wide + "</td><td>@ " + wide + "</td></tr>",
+        "<tr><td>" + page + "</td><td>@ @ @ @</td></tr><tr><td>@</td><td>" + tall + " @</td></tr>",
+        "<tr><th>" + tall + "</th><th>@ @</th></tr><tr><td>@ " + tall + " @</td><td>@</td></tr>",
+        "<tr><td>@ " + box + " @</td><td>" + tiny + "</td><td>" + drawing + "</td></tr>",
+        "<tr><td rowspan=\"2\">" + page + "</td><td>@</td></tr><tr><td>@ @</td></tr>",
+        "<tr><td>@ " + page + "</td><td>" + many + "</td></tr>",
+    };
+    std::string body;
+    for (std::size_t table = 0; table < 27; ++table) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 3 + table % 7; ++word) {
+            body += std::string((table * 5 + word) % 9 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n";
+        std::string rows = tables[table % tables.size()];
+        for (std::size_t at = 0; (at = rows.find('@', at)) != std::string::npos;) {
+            rows.replace(at, 1, std::string(table % 4 + 2, 'v'));
+        }
+        body += "<table>" + rows + "</table>\n";
+        if (table % 9 == 4) {
+            body += "<p>" + box + "</p>\n<p>w " + tiny + " ww " + box + "</p>\n<div>" + drawing + "</div>\n";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Cells</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -758,6 +816,9 @@ std::vector<TypesetCase> typesetCases()
     // quote before a word of larger text cut on a narrow column, the first-line indent given way.
     cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 1000), 20, 0}});
     cases.push_back({kCutOpeningRuns, 1, 0, 1, "", {QSize(240, 320), 22, 0}});
+    // Pictures in table cells and SVG pictures sized by their view box: rows as high as pagination counted them.
+    cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 30, 0}});
+    cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
     return cases;
 }
 
@@ -1088,6 +1149,7 @@ protected:
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
+            : book == kCellPictures                   ? cellPicturesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1193,6 +1255,36 @@ protected:
         setPicture(members, "OEBPS/Images/low.png", 12, 60, Qt::red);
         setPicture(members, "OEBPS/Images/high.png", 12, 100, Qt::blue);
         return writeEpub(m_folder, kCentredPictures, members);
+    }
+
+    // A small book whose second chapter is cellPictureChapter(), with its pictures, and whose third is an SVG
+    // drawing sized by its view box alone.
+    std::string cellPicturesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cellPictureChapter());
+        setMember(members, "OEBPS/Styles/book.css", "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n");
+        setPicture(members, "OEBPS/Images/square.png", 50, 50, Qt::red);
+        setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::green);
+        setPicture(members, "OEBPS/Images/wide.png", 400, 60, Qt::blue);
+        setPicture(members, "OEBPS/Images/page.png", 120, 3000, Qt::magenta);
+        setPicture(members, "OEBPS/Images/photo.png", 60, 80, Qt::cyan);
+        const auto drawing = [](const char* viewBox) {
+            return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                               "viewBox=\"")
+                + viewBox + "\"><rect width=\"100%\" height=\"100%\" fill=\"#4060a0\"/></svg>\n";
+        };
+        setMember(members, "OEBPS/Images/box.svg", drawing("0 0 300 200"));
+        setMember(members, "OEBPS/Images/tiny.svg", drawing("0 0 0.4 0.3"));
+        std::string opf = memberContent(members, "OEBPS/content.opf");
+        const std::string chapter = "href=\"Text/ch3.xhtml\" media-type=\"application/xhtml+xml\"";
+        const std::size_t at = opf.find(chapter);
+        if (at != std::string::npos) {
+            opf.replace(at, chapter.size(), "href=\"Images/page3.svg\" media-type=\"image/svg+xml\"");
+        }
+        setMember(members, "OEBPS/content.opf", opf);
+        setMember(members, "OEBPS/Images/page3.svg", drawing("0 0 1200 1600"));
+        return writeEpub(m_folder, kCellPictures, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
@@ -5793,7 +5885,9 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
 // reader's default face, on the reader's pages, on small pages in large text and on facing pages: where a picture
 // stands last on a page or first on the next page of the same content file, the page ends only because the next
 // page's first line would not have fitted after its last; no line that holds a picture is drawn past the page's
-// bottom margin, but for a line of text taller than the page's text area, which stands alone on its page.
+// bottom margin, but for a line of text taller than the page's text area, which stands alone on its page. So with
+// table rows that show pictures in their cells: such a row, and each of its pictures, ends above the bottom margin,
+// and a page ends before a whole row of pictures only where the row would not have fitted.
 class TextPageServicePictureBookTest : public TextPageServiceTypesetTest
 {
 protected:
@@ -5806,6 +5900,25 @@ protected:
                            });
     }
 
+    // The pictures a table row shows in its cells.
+    static std::vector<const ElementArea*> rowPictures(const TextLine& line)
+    {
+        std::vector<const ElementArea*> pictures;
+        if (line.table == nullptr) {
+            return pictures;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line.table->cells) {
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+                        pictures.push_back(area.data());
+                    }
+                }
+            }
+        }
+        return pictures;
+    }
+
     // Where the last line that showed something on a page ended, when the next page continues its content file.
     struct PageEnd
     {
@@ -5813,6 +5926,7 @@ protected:
         int32_t bottom = 0;
         int32_t spacing = 0; // the spacing below it
         bool picture = false;
+        bool row = false; // the page ends with a table row: a row after it touches it
         std::string lines; // the page's lines, for the report
     };
 
@@ -5858,11 +5972,30 @@ protected:
                                         + std::to_string(bottom) + ":" + lines);
                 }
             }
+            // A row that shows pictures in its cells (a part of it, when it is cut over pages) ends above the
+            // bottom margin, and so does each of its pictures.
+            const std::vector<const ElementArea*> pictures = rowPictures(*line);
+            m_pictureRows += pictures.empty() ? 0 : 1;
+            for (const ElementArea* picture : pictures) {
+                if (picture->bottom > bottom
+                    || (line->height > bottom && line->height - line->top <= m_config.readHeight)) {
+                    m_picturesBelow.add("page " + std::to_string(number) + ": a row ending at "
+                                        + std::to_string(line->height) + " shows a picture ending at "
+                                        + std::to_string(picture->bottom) + " > " + std::to_string(bottom) + ":"
+                                        + lines);
+                    break;
+                }
+            }
         }
-        if (first != nullptr && end->continues && first->table == nullptr && (end->picture || holdsPicture(*first))) {
+        // (A row that goes on from the page before, cut over pages, opens its page wherever the page before ends.)
+        const bool wholeRow = first != nullptr && first->table != nullptr && page.startPosition.getElementIndex() == 0
+            && first->height - first->top <= m_config.readHeight;
+        const bool pictureRow = wholeRow && !rowPictures(*first).empty();
+        if (first != nullptr && end->continues && (first->table == nullptr || pictureRow)
+            && (end->picture || holdsPicture(*first) || pictureRow)) {
             ++m_pictureEnds;
             const int32_t need = first->height - first->marginBottom - first->top;
-            if (end->bottom + end->spacing + need <= bottom) {
+            if (end->bottom + (end->row && first->table != nullptr ? 0 : end->spacing) + need <= bottom) {
                 m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
                                 + " though the next page's first line (" + std::to_string(need)
                                 + " px) would have fitted:" + end->lines + "\n  then:" + lines);
@@ -5874,17 +6007,19 @@ protected:
         for (const QPointer<TextLine>& line : page.lines) {
             lowest = line.isNull() ? lowest : line.data();
         }
-        end->continues = last != nullptr && lowest->table == nullptr
-            && address(number + 1).blockIndex == address(number).blockIndex;
+        end->continues = last != nullptr && address(number + 1).blockIndex == address(number).blockIndex;
         if (end->continues) {
             end->bottom = lowest->height;
-            end->spacing = lowest->spacingBelow >= 0 ? lowest->spacingBelow : m_config.lineSpace;
-            end->picture = holdsPicture(*last);
+            end->spacing
+                = lowest->spacingBelow >= 0 && lowest->table == nullptr ? lowest->spacingBelow : m_config.lineSpace;
+            end->picture = holdsPicture(*last) || !rowPictures(*last).empty();
+            end->row = lowest->table != nullptr;
             end->lines = lines;
         }
     }
 
     int m_pictureLines = 0;
+    int m_pictureRows = 0; // table rows showing pictures
     Fault m_blankAmongPictures;
     Fault m_textOffPictures; // words beside a picture standing out of its height
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
@@ -5929,8 +6064,12 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
         spread.clear();
     }
     EXPECT_GT(m_pictureLines, 0);
+    if (std::string(GetParam().book) == kCellPictures) {
+        EXPECT_GT(m_pictureRows, 0);
+    }
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
-    EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
+    EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines and " << m_pictureRows
+                                        << " rows:" << m_picturesBelow.seen.str();
     EXPECT_EQ(m_blankAmongPictures.count, 0) << m_blankAmongPictures.seen.str();
     EXPECT_EQ(m_textOffPictures.count, 0) << "of " << m_pictureLines << " lines:" << m_textOffPictures.seen.str();
 }
@@ -5973,6 +6112,14 @@ std::vector<TypesetCase> pictureBookCases()
     // text taller than the page stands alone on its page.
     cases.push_back({kTallPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
     cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 900), 90, 0}});
+    // Pictures in table cells (alone, beside text, several, wider than the cell, taller than a page) and SVG
+    // pictures that only a view box sizes: a row ends above the page's bottom margin, and a page ends before a row
+    // only where it would not have fitted.
+    cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(240, 320), 20, 0}});
+    cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    cases.push_back({kCellPictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
+    cases.push_back({kCellPictures, 2, 0, 1, "", {QSize(600, 800), 30, 0}});
+    cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
     return cases;
 }
 
