@@ -1467,6 +1467,7 @@ void BookParser::addData(const std::string& text)
             // The line is full: the rule decides which of its items move on with the overflowing character.
             wrappedSinceBreak = true;
             // (A closing mark may hang past the line's end into the page's margin when the margin holds it.)
+            markLineAfterDigit();
             LineBreakRule::Break cut
                 = m_breakRule.breakBefore(m_lineItems, item, -currentOverplusWidth <= m_config.leftRightSpace);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
@@ -1551,6 +1552,7 @@ void BookParser::spaceBeforeWidePiece()
     // decides what moves on with it. All of it belongs to earlier pieces.
     const LineBreakRule::Item overflowing = m_lineItems.back();
     m_lineItems.pop_back();
+    markLineAfterDigit();
     const LineBreakRule::Break cut
         = m_breakRule.breakBefore(m_lineItems, overflowing, -currentOverplusWidth <= m_config.leftRightSpace);
     std::vector<LineBreakRule::Item> carried;
@@ -1564,6 +1566,15 @@ void BookParser::spaceBeforeWidePiece()
     const int32_t pieceElement = elementIndex;
     wrapAt(cut, carried, false);
     elementIndex = pieceElement;
+}
+
+void BookParser::markLineAfterDigit()
+{
+    if (!m_lineItems.empty() && m_itemBeforeWrap.element >= 0
+        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)
+        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)) {
+        m_lineItems.front().flags |= LineBreakRule::kAfterDigit;
+    }
 }
 
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried,
@@ -1606,6 +1617,12 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
     m_lineAfterRow = false;
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
     wrapLineStart = cut.nextElement;
+    const std::size_t before = cut.overflowStays ? m_lineItems.size() : cut.kept;
+    m_itemBeforeWrap = before > 0 ? m_lineItems[before - 1] : LineBreakRule::Item();
+    if (before == 0 || m_itemBeforeWrap.element != cut.nextElement - 1) {
+        m_itemBeforeWrap.element = -1;
+    }
+    m_wrapLineFrom = Position(blockIndex, paragraphIndex, cut.nextElement);
     if (cut.overflowStays) {
         markShown(); // (the line ends on the page being filled)
     } else {

@@ -441,6 +441,28 @@ std::string tallPictureChapter(const std::vector<std::size_t>& kinds = {})
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: ranges of years in brackets (see yearRangesChapter()).
+constexpr const char* kYearRanges = "year-ranges.epub";
+
+// Paragraphs of words of many lengths, each followed by ranges of years ("(1770-1844)", "1805-1875,"), so that on
+// a column a few digits wide the hyphen between two years meets the line's end at many places.
+std::string yearRangesChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 6; ++word) {
+            const std::size_t first = 1700 + (paragraph * 37 + word * 11) % 300;
+            body += std::string((paragraph + word) % 5 + 1, 'w') + (word % 2 == 0 ? " (" : " ") + std::to_string(first)
+                + "-" + std::to_string(first + 9 + word * 17) + (word % 2 == 0 ? "). " : ", ");
+        }
+        body += "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Years</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -666,6 +688,9 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kPageTallPictures, 1, 0, 1, "", {QSize(700, 900), 20, 0}});
     cases.push_back({kMarkedPictures, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kMarkedPictures, 2, 0, 1, kDefaultReadingFace, {QSize(340, 340), 55, 0}});
+    // Ranges of years on a column a little more than four digits wide: the line after the first year opens with
+    // the hyphen, which joins that year (it signs no number), and the second year moves on whole rather than be cut.
+    cases.push_back({kYearRanges, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 43, 0}});
     return cases;
 }
 
@@ -994,6 +1019,7 @@ protected:
             : book == kPageTallPictures               ? tallPicturesCopy(book, {6})
             : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
+            : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1071,6 +1097,14 @@ protected:
         setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::red);
         setPicture(members, "OEBPS/Images/long.png", 30, 3000, Qt::blue);
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is yearRangesChapter().
+    std::string yearRangesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", yearRangesChapter());
+        return writeEpub(m_folder, kYearRanges, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
