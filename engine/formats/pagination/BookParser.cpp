@@ -590,6 +590,23 @@ bool BookParser::takeBackRaisedPage()
     return true;
 }
 
+void BookParser::takeBackPicturePage()
+{
+    const MarginPage turn = m_picturePage;
+    m_picturePage.page = -1;
+    // (Only while nothing but the paragraph's own line took room on its page.)
+    if (turn.page < 0 || imageSizeVector.size() != 1 || currentOverplusHeight != m_picturePageHeightAfter
+        || PictureLineHeight::alone(imageSizeVector.front().height, styleLineSpace) > turn.heightBefore
+        || !takeBackPage(turn.page, turn.start)) {
+        return;
+    }
+    currentOverplusHeight = turn.heightBefore;
+    heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
+    trailingLineOnPage = turn.trailingLineOnPage;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    m_lineAfterRow = turn.lineAfterRow;
+}
+
 bool BookParser::takeBackTrailingPage()
 {
     const TrailingPage turn = m_trailingPage;
@@ -1975,6 +1992,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
     const auto freshPageTop = [this, need] { return std::min(marginTop, std::max(0, m_config.readHeight - need)); };
     int32_t taken = currentOverplusHeight >= m_config.readHeight ? freshPageTop() : marginTop;
     currentOverplusHeight -= taken;
+    m_picturePage.page = -1;
     if (currentOverplusHeight < need && currentOverplusHeight + taken < m_config.readHeight) {
         // The paragraph opens the next page, where the page layout sets its top margin again; its bottom margin
         // stays for its last line.
@@ -1999,6 +2017,13 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         marginBottom = bottom;
         taken = freshPageTop();
         currentOverplusHeight -= taken;
+        if (pageIndex != page) {
+            m_picturePage = before;
+            m_picturePage.heightBefore -= top;
+            m_picturePage.page = pageIndex;
+            m_picturePage.start = m_pageMap->pages[pageIndex];
+            m_picturePageHeightAfter = currentOverplusHeight;
+        }
     }
     nullParagraphMargin = taken;
     isNullParagraph = true;
@@ -2292,6 +2317,7 @@ void BookParser::endParagraph()
         const bool alone = !m_paragraphHasText;
         if (alone && m_lineItems.empty()) {
             currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+            takeBackPicturePage();
             // A page that the line after a line break opened starts where the page layout starts that line, the
             // picture's: right after the break.
             const auto page = m_pageMap->pages.find(pageIndex);

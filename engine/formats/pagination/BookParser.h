@@ -406,6 +406,13 @@ private:
         bool lineAfterRow = false;
     };
     MarginPage m_marginPage;
+    // The page that the line of text a paragraph reserves at its start opened (its heightBefore: the room the page
+    // before had left under the paragraph's top margin), and the room the paragraph had on the new page: when the
+    // paragraph holds one picture and nothing else, the page layout reserves no line of text for it, and that page
+    // comes back where the picture's own line fits the page before (takeBackPicturePage()).
+    MarginPage m_picturePage;
+    int32_t m_picturePageHeightAfter = 0;
+    void takeBackPicturePage();
     // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
     // true when it did (the room the paragraph took comes back with it).
     bool takeBackMarginPage();

@@ -441,6 +441,29 @@ std::string tallPictureChapter(const std::vector<std::size_t>& kinds = {})
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs of words, each followed by a block that holds one
+// picture lower than a line of text and nothing else (see lonePictureChapter()).
+constexpr const char* kLonePictures = "lone-pictures.epub";
+
+// Paragraphs of words of many lengths, each followed by a block of one small picture ("dot.png") and no text, so
+// that the picture meets the page's end at many places: where the room left is lower than a line of text and
+// still holds the picture.
+std::string lonePictureChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
+        body += "<p style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
+        for (std::size_t word = 0; word < 3 + paragraph * 7 % 23; ++word) {
+            body += std::string((paragraph + word) % 6 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n<div><img src=\"../Images/dot.png\" alt=\"\"/><p>Figure " + std::to_string(paragraph)
+            + "</p></div>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Lone</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: ranges of years in brackets (see yearRangesChapter()).
 constexpr const char* kYearRanges = "year-ranges.epub";
 
@@ -1019,6 +1042,7 @@ protected:
             : book == kPageTallPictures               ? tallPicturesCopy(book, {6})
             : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
+            : book == kLonePictures                   ? lonePicturesCopy()
             : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
@@ -1097,6 +1121,15 @@ protected:
         setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::red);
         setPicture(members, "OEBPS/Images/long.png", 30, 3000, Qt::blue);
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is lonePictureChapter(), its picture 40 px square.
+    std::string lonePicturesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter());
+        setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
+        return writeEpub(m_folder, kLonePictures, members);
     }
 
     // A small book whose second chapter is yearRangesChapter().
@@ -5869,6 +5902,9 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kRaisedPictureLines, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
     cases.push_back({kRaisedPictureLines, 2, 0, 1, kDefaultReadingFace, {QSize(700, 900), 55, 0}});
     cases.push_back({kTallPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    // A block of one picture lower than a line of text, where the page's room is lower than that line: the page
+    // reserves no line of text for it and keeps the picture.
+    cases.push_back({kLonePictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
     return cases;
 }
 
