@@ -591,6 +591,23 @@ bool BookParser::takeBackRaisedPage()
     return true;
 }
 
+void BookParser::takeBackPicturePage()
+{
+    const MarginPage turn = m_picturePage;
+    m_picturePage.page = -1;
+    // (Only while nothing but the paragraph's own line took room on its page.)
+    if (turn.page < 0 || imageSizeVector.size() != 1 || currentOverplusHeight != m_picturePageHeightAfter
+        || PictureLineHeight::alone(imageSizeVector.front().height, styleLineSpace) > turn.heightBefore
+        || !takeBackPage(turn.page, turn.start)) {
+        return;
+    }
+    currentOverplusHeight = turn.heightBefore;
+    heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
+    trailingLineOnPage = turn.trailingLineOnPage;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    m_lineAfterRow = turn.lineAfterRow;
+}
+
 bool BookParser::takeBackTrailingPage()
 {
     const TrailingPage turn = m_trailingPage;
@@ -1478,6 +1495,7 @@ void BookParser::addData(const std::string& text)
             // The line is full: the rule decides which of its items move on with the overflowing character.
             wrappedSinceBreak = true;
             // (A closing mark may hang past the line's end into the page's margin when the margin holds it.)
+            markLineAfterDigit();
             LineBreakRule::Break cut
                 = m_breakRule.breakBefore(m_lineItems, item, -currentOverplusWidth <= m_config.leftRightSpace);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
@@ -1562,6 +1580,7 @@ void BookParser::spaceBeforeWidePiece()
     // decides what moves on with it. All of it belongs to earlier pieces.
     const LineBreakRule::Item overflowing = m_lineItems.back();
     m_lineItems.pop_back();
+    markLineAfterDigit();
     const LineBreakRule::Break cut
         = m_breakRule.breakBefore(m_lineItems, overflowing, -currentOverplusWidth <= m_config.leftRightSpace);
     std::vector<LineBreakRule::Item> carried;
@@ -1575,6 +1594,15 @@ void BookParser::spaceBeforeWidePiece()
     const int32_t pieceElement = elementIndex;
     wrapAt(cut, carried, false);
     elementIndex = pieceElement;
+}
+
+void BookParser::markLineAfterDigit()
+{
+    if (!m_lineItems.empty() && m_itemBeforeWrap.element >= 0
+        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)
+        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)) {
+        m_lineItems.front().flags |= LineBreakRule::kAfterDigit;
+    }
 }
 
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried,
@@ -1617,6 +1645,12 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
     m_lineAfterRow = false;
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
     wrapLineStart = cut.nextElement;
+    const std::size_t before = cut.overflowStays ? m_lineItems.size() : cut.kept;
+    m_itemBeforeWrap = before > 0 ? m_lineItems[before - 1] : LineBreakRule::Item();
+    if (before == 0 || m_itemBeforeWrap.element != cut.nextElement - 1) {
+        m_itemBeforeWrap.element = -1;
+    }
+    m_wrapLineFrom = Position(blockIndex, paragraphIndex, cut.nextElement);
     if (cut.overflowStays) {
         markShown(); // (the line ends on the page being filled)
     } else {
@@ -1975,6 +2009,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
     const auto freshPageTop = [this, need] { return std::min(marginTop, std::max(0, m_config.readHeight - need)); };
     int32_t taken = currentOverplusHeight >= m_config.readHeight ? freshPageTop() : marginTop;
     currentOverplusHeight -= taken;
+    m_picturePage.page = -1;
     if (currentOverplusHeight < need && currentOverplusHeight + taken < m_config.readHeight) {
         // The paragraph opens the next page, where the page layout sets its top margin again; its bottom margin
         // stays for its last line.
@@ -1999,6 +2034,13 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         marginBottom = bottom;
         taken = freshPageTop();
         currentOverplusHeight -= taken;
+        if (pageIndex != page) {
+            m_picturePage = before;
+            m_picturePage.heightBefore -= top;
+            m_picturePage.page = pageIndex;
+            m_picturePage.start = m_pageMap->pages[pageIndex];
+            m_picturePageHeightAfter = currentOverplusHeight;
+        }
     }
     nullParagraphMargin = taken;
     isNullParagraph = true;
@@ -2305,6 +2347,7 @@ void BookParser::endParagraph()
         const bool alone = !m_paragraphHasText;
         if (alone && m_lineItems.empty()) {
             currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+            takeBackPicturePage();
             // A page that the line after a line break opened starts where the page layout starts that line, the
             // picture's: right after the break.
             const auto page = m_pageMap->pages.find(pageIndex);

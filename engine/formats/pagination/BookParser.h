@@ -198,6 +198,9 @@ private:
     // on; the element index is left at the cut. `pieceEnds`: nothing of the piece being laid out goes on to the
     // next line.
     void wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
+    // Marks the current line's first item as joining the number the line above ended with (kAfterDigit) when it
+    // is the plus or hyphen-minus right after that number's last digit, before the rule breaks the line.
+    void markLineAfterDigit();
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
@@ -410,6 +413,13 @@ private:
         bool lineAfterRow = false;
     };
     MarginPage m_marginPage;
+    // The page that the line of text a paragraph reserves at its start opened (its heightBefore: the room the page
+    // before had left under the paragraph's top margin), and the room the paragraph had on the new page: when the
+    // paragraph holds one picture and nothing else, the page layout reserves no line of text for it, and that page
+    // comes back where the picture's own line fits the page before (takeBackPicturePage()).
+    MarginPage m_picturePage;
+    int32_t m_picturePageHeightAfter = 0;
+    void takeBackPicturePage();
     // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
     // true when it did (the room the paragraph took comes back with it).
     bool takeBackMarginPage();
@@ -458,6 +468,10 @@ private:
     bool lineHasText = false;
     bool wrappedSinceBreak = false; // the current line was opened by a wrap and holds nothing yet
     int32_t wrapLineStart = 0; // the element the line the last wrap opened starts at
+    // The item that ended the line above the line the last wrap opened, right before that line's first element,
+    // and where that line starts; its element is -1 when something else stood between the two (a dropped blank).
+    LineBreakRule::Item m_itemBeforeWrap;
+    Position m_wrapLineFrom;
     int32_t heightBeforeTrailingLine = 0;
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;

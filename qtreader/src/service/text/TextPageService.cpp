@@ -108,6 +108,24 @@ const TextWordElement* wordAt(const TextParagraphService& paragraph, int32_t ind
     return static_cast<const TextWordElement*>(element.data());
 }
 
+// Marks the first of a line's `items` as joining the number the line above ended with (LineBreakRule::kAfterDigit)
+// when it is the plus or hyphen-minus right after that number's last digit, as pagination marks it.
+void markLineAfterDigit(std::vector<LineBreakRule::Item>* items, const TextParagraphService& paragraph)
+{
+    if (items->empty()) {
+        return;
+    }
+    LineBreakRule::Item& first = items->front();
+    const TextWordElement* before = wordAt(paragraph, first.element - 1);
+    if (before != nullptr
+        && LineBreakRule::joinsNumberBefore(
+            first,
+            LineBreakRule::character(first.element - 1, before->text,
+                                     before->charClass == TextWordElement::kWideChar))) {
+        first.flags |= LineBreakRule::kAfterDigit;
+    }
+}
+
 // Whether nothing from element `index` to the paragraph's end shows or opens a line: styles and controls other
 // than a line break only.
 bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
@@ -1253,6 +1271,7 @@ int32_t TextPageService::breakBeforePageLimit(TextLine* line, TextParagraphServi
                                           : LineBreakRule::picture(area->getElementIndex()));
     }
     items.insert(items.end(), overflow.fitting.begin(), overflow.fitting.end());
+    markLineAfterDigit(&items, *paragraph);
     const LineBreakRule::Break cut = m_breakRule.breakBefore(items, overflow.overflowing, overflow.hangFits);
     if (cut.overflowStays || cut.kept >= live.size()) {
         return -1;
@@ -1285,6 +1304,7 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
         items.push_back(placed != nullptr ? LineBreakRule::character(area->getElementIndex(), placed->text, area->wide)
                                           : LineBreakRule::picture(area->getElementIndex()));
     }
+    markLineAfterDigit(&items, *paragraph);
     const bool wide = word->charClass == TextWordElement::kWideChar;
     const LineBreakRule::Break cut
         = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide), hangFits);

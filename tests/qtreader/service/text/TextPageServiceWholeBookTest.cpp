@@ -579,6 +579,51 @@ std::string cellPictureChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs of words, each followed by a block that holds one
+// picture lower than a line of text and nothing else (see lonePictureChapter()).
+constexpr const char* kLonePictures = "lone-pictures.epub";
+
+// Paragraphs of words of many lengths, each followed by a block of one small picture ("dot.png") and no text, so
+// that the picture meets the page's end at many places: where the room left is lower than a line of text and
+// still holds the picture.
+std::string lonePictureChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
+        body += "<p style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
+        for (std::size_t word = 0; word < 3 + paragraph * 7 % 23; ++word) {
+            body += std::string((paragraph + word) % 6 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n<div><img src=\"../Images/dot.png\" alt=\"\"/><p>Figure " + std::to_string(paragraph)
+            + "</p></div>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Lone</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: ranges of years in brackets (see yearRangesChapter()).
+constexpr const char* kYearRanges = "year-ranges.epub";
+
+// Paragraphs of words of many lengths, each followed by ranges of years ("(1770-1844)", "1805-1875,"), so that on
+// a column a few digits wide the hyphen between two years meets the line's end at many places.
+std::string yearRangesChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 6; ++word) {
+            const std::size_t first = 1700 + (paragraph * 37 + word * 11) % 300;
+            body += std::string((paragraph + word) % 5 + 1, 'w') + (word % 2 == 0 ? " (" : " ") + std::to_string(first)
+                + "-" + std::to_string(first + 9 + word * 17) + (word % 2 == 0 ? "). " : ", ");
+        }
+        body += "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Years</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -819,6 +864,9 @@ std::vector<TypesetCase> typesetCases()
     // Pictures in table cells and SVG pictures sized by their view box: rows as high as pagination counted them.
     cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 30, 0}});
     cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
+    // Ranges of years on a column a little more than four digits wide: the line after the first year opens with
+    // the hyphen, which joins that year (it signs no number), and the second year moves on whole rather than be cut.
+    cases.push_back({kYearRanges, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 43, 0}});
     return cases;
 }
 
@@ -1150,6 +1198,8 @@ protected:
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
+            : book == kLonePictures                   ? lonePicturesCopy()
+            : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1285,6 +1335,23 @@ protected:
         setMember(members, "OEBPS/content.opf", opf);
         setMember(members, "OEBPS/Images/page3.svg", drawing("0 0 1200 1600"));
         return writeEpub(m_folder, kCellPictures, members);
+    }
+
+    // A small book whose second chapter is lonePictureChapter(), its picture 40 px square.
+    std::string lonePicturesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter());
+        setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
+        return writeEpub(m_folder, kLonePictures, members);
+    }
+
+    // A small book whose second chapter is yearRangesChapter().
+    std::string yearRangesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", yearRangesChapter());
+        return writeEpub(m_folder, kYearRanges, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
@@ -6120,6 +6187,9 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kCellPictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
     cases.push_back({kCellPictures, 2, 0, 1, "", {QSize(600, 800), 30, 0}});
     cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // A block of one picture lower than a line of text, where the page's room is lower than that line: the page
+    // reserves no line of text for it and keeps the picture.
+    cases.push_back({kLonePictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
     return cases;
 }
 
