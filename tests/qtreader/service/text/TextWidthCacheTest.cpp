@@ -322,6 +322,57 @@ TEST_P(TextWidthCacheFaceTest, EachCharacterMeasuresAsItIsShaped)
     EXPECT_THAT(differing, testing::IsEmpty());
 }
 
+// Every pair of characters of a whole book's Latin text, and of the characters shaping sets apart (a ligature's
+// letters, spaces, kerned capitals), measures at several sizes as the toolkit's shaping of the two less the first
+// alone: the pairs the face's tables leave side by side, added up from the glyphs' own advances, and the pairs it
+// shapes. Most pairs of the reading faces are not shaped.
+TEST_P(TextWidthCacheFaceTest, EachPairMeasuresAsItIsShaped)
+{
+    const Face& face = GetParam();
+    const QString family = familyOf(face);
+    ASSERT_FALSE(family.isEmpty()) << "the bundled face did not load";
+    QString characters;
+    for (const std::string& character : bookCharacters("txt/moby-dick.txt")) {
+        const QString decoded = QString::fromStdString(character);
+        if (decoded.size() == 1 && decoded.at(0).unicode() < 0x590) {
+            characters += decoded;
+        }
+    }
+    characters += QStringLiteral("\u00A0\u00E9\u0153\u0391\u0416\u2014\u201C\u3002\uFF0C");
+    std::vector<std::string> differing;
+    std::size_t pairs = 0;
+    std::size_t shaped = 0;
+    for (const int pixelSize : {13, 41}) {
+        TextWidthCache cache;
+        TextWidthCache::Font* const font = cache.font(pixelSize, family, face.bold, face.italic);
+        const QFontMetrics shaping(PainterService::textFont(pixelSize, family, face.bold,
+                                                            face.italic ? QFont::StyleItalic : QFont::StyleNormal));
+        for (const QChar first : characters) {
+            const int alone = shaping.horizontalAdvance(QString(first));
+            for (const QChar second : characters) {
+                const QChar both[2] = {first, second};
+                const int expected = shaping.horizontalAdvance(QString(both, 2)) - alone;
+                const int measured = TextWidthCache::textWidthAfter(font, QString(first), QString(second));
+                if (measured != expected && differing.size() < 20) {
+                    differing.push_back(QStringLiteral("U+%1 U+%2 at %3: %4 for %5")
+                                            .arg(first.unicode(), 4, 16, QLatin1Char('0'))
+                                            .arg(second.unicode(), 4, 16, QLatin1Char('0'))
+                                            .arg(pixelSize)
+                                            .arg(measured)
+                                            .arg(expected)
+                                            .toStdString());
+                }
+                ++pairs;
+            }
+        }
+        shaped += cache.shapedPairs();
+    }
+    EXPECT_THAT(differing, testing::IsEmpty());
+    if (face.bundledBook == nullptr && std::string(face.family) != "cwTeXFangSong") {
+        EXPECT_LT(shaped, pairs / 2) << "most pairs of a reading face are set side by side, without shaping";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, TextWidthCacheFaceTest,
                          testing::Values(Face {"SerifRegular", "DejaVu Serif", false, false, nullptr, nullptr},
                                          Face {"SerifBold", "DejaVu Serif", true, false, nullptr, nullptr},
@@ -608,6 +659,7 @@ TEST(TextWidthCacheTest, EachPairOfAFontIsShapedOnce)
     TextWidthCache cache;
     TextWidthCache::Font* const measured = cache.font(20, kSerif);
     std::vector<int> first;
+    std::size_t shapedOnce = 0;
     for (const bool again : {false, true}) {
         std::vector<int> widths;
         for (const QChar before : letters) {
@@ -617,10 +669,14 @@ TEST(TextWidthCacheTest, EachPairOfAFontIsShapedOnce)
         }
         if (again) {
             EXPECT_EQ(widths, first);
+            EXPECT_EQ(cache.shapedPairs(), shapedOnce) << "a pair shaped before is shaped again";
         }
         first = widths;
+        shapedOnce = cache.shapedPairs();
     }
-    EXPECT_EQ(cache.shapedPairs(), std::size_t(letters.size() * letters.size()));
+    // Pairs the face sets side by side are not shaped at all.
+    EXPECT_GT(shapedOnce, 0u);
+    EXPECT_LE(shapedOnce, std::size_t(letters.size() * letters.size()));
 }
 
 // A pair is as wide as the font sets it however far the second character moves against its width alone: a
