@@ -330,6 +330,12 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
          -1},
         {"<svg viewBox=\"0 0 600 800\"><svg><image xlink:href=\"../Images/a.png\" width=\"100%\"/></svg></svg>", 100.0,
          -1, TextStyle::kUnitPercent},
+        // An HTML picture (img) is none of a drawing's, also where a malformed chapter leaves the drawing open
+        // (read leniently from the "&" on), so it keeps its share of the page.
+        {"<svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1, TextStyle::kUnitPercent},
+        {"& <svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1,
+         TextStyle::kUnitPercent},
+        {"& <svg viewBox=\"0 0 300 200\"><image xlink:href=\"../Images/a.png\" width=\"50%\"/></svg>", 150.0, -1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.element);
