@@ -462,7 +462,7 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("strike", std::make_unique<XHTMLTagSpanAction>(16));
     tagTable.emplace("a", std::make_unique<XHTMLTag_A_Action>());
     tagTable.emplace("img", std::make_unique<XHTMLTagImageAction>());
-    tagTable.emplace("image", std::make_unique<XHTMLTagImageAction>());
+    tagTable.emplace("image", std::make_unique<XHTMLTagImageAction>(true));
     tagTable.emplace("svg", std::make_unique<XHTMLTagSvgAction>());
     tagTable.emplace("sup", std::make_unique<XHTMLTag_UPDOWNText_Action>(19));
     tagTable.emplace("sub", std::make_unique<XHTMLTag_UPDOWNText_Action>(20));

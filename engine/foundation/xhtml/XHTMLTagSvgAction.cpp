@@ -1,8 +1,10 @@
 #include "engine/foundation/xhtml/XHTMLTagSvgAction.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "engine/foundation/xhtml/XHTMLParser.h"
@@ -19,13 +21,17 @@ std::optional<std::pair<double, double>> viewBoxSize(const char* text)
     }
     double values[4] = {};
     const char* at = text;
+    const char* const last = text + std::strlen(text);
     for (double& value : values) {
         while (*at == ' ' || *at == ',' || *at == '\t' || *at == '\n' || *at == '\r') {
             ++at;
         }
-        char* end = nullptr;
-        value = std::strtod(at, &end);
-        if (end == at) {
+        // (from_chars, not strtod: the decimal separator is not the process locale's. It takes no plus sign.)
+        if (*at == '+' && at[1] != '-') {
+            ++at;
+        }
+        const auto [end, error] = std::from_chars(at, last, value);
+        if (error != std::errc() || end == at) {
             return std::nullopt;
         }
         at = end;

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include "engine/formats/images/ResourceDataService.h"
@@ -27,8 +28,9 @@ namespace {
 constexpr int32_t kProportionsOnlySide = 16384;
 
 // An SVG picture whose root sets no width or height of its own (none, or only a share of a box it cannot know):
-// the size of its view box's proportions, its larger side kProportionsOnlySide. None for any other document, and
-// for a view box without a positive width and height.
+// the size of its view box's proportions, its larger side kProportionsOnlySide. None for any other document, for a
+// view box without a positive width and height, and for a document that cannot be drawn (one not well-formed after
+// its root, or only the first bytes of one), so that a drawing that shows nothing takes no room on the page.
 std::optional<ImageSize> viewBoxOnlySize(const char* bytes, int32_t size)
 {
     QXmlStreamReader xml(QByteArray::fromRawData(bytes, size));
@@ -51,6 +53,9 @@ std::optional<ImageSize> viewBoxOnlySize(const char* bytes, int32_t size)
     const double width = box.size() == 4 ? box.at(2).toDouble(&wide) : 0.0;
     const double height = box.size() == 4 ? box.at(3).toDouble(&high) : 0.0;
     if (!wide || !high || !(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) {
+        return std::nullopt;
+    }
+    if (!QSvgRenderer(QByteArray::fromRawData(bytes, size)).isValid()) {
         return std::nullopt;
     }
     const double scale = kProportionsOnlySide / std::max(width, height);

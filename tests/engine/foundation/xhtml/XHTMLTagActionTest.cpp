@@ -1,5 +1,6 @@
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +331,12 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
          -1},
         {"<svg viewBox=\"0 0 600 800\"><svg><image xlink:href=\"../Images/a.png\" width=\"100%\"/></svg></svg>", 100.0,
          -1, TextStyle::kUnitPercent},
+        // An HTML picture (img) is none of a drawing's, also where a malformed chapter leaves the drawing open
+        // (read leniently from the "&" on), so it keeps its share of the page.
+        {"<svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1, TextStyle::kUnitPercent},
+        {"& <svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1,
+         TextStyle::kUnitPercent},
+        {"& <svg viewBox=\"0 0 300 200\"><image xlink:href=\"../Images/a.png\" width=\"50%\"/></svg>", 150.0, -1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.element);
@@ -366,6 +373,32 @@ TEST_F(XHTMLTagActionTest, AnUnclosedImageIsShownAndTheTextAfterItKept)
     ASSERT_EQ(m_reader->images().size(), 1u);
     EXPECT_EQ(m_reader->images()[0].memberPath, "OEBPS/Images/a.png");
     EXPECT_EQ(m_reader->paragraphTexts().back(), "z");
+}
+
+// A drawing's view box reads alike whatever the process's locale: the reader runs in the user's, whose decimal
+// separator may be a comma.
+TEST_F(XHTMLTagActionTest, AViewBoxReadsAlikeInAnyLocale)
+{
+    struct LocaleGuard
+    {
+        std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        ~LocaleGuard() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+    } guard;
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma here";
+    }
+    ASSERT_TRUE(parseInBook(xhtmlDocument("<p>x<svg viewBox=\"0,0,300.5,+200.5\"><image xlink:href=\"../Images/a.png\" "
+                                          "width=\"100%\" height=\"50%\"/></svg></p>")));
+    ASSERT_EQ(m_reader->images().size(), 1u);
+    expectLength(*m_reader->images()[0].style, TextStyle::kLengthWidth, 300.5, TextStyle::kUnitPx);
+    expectLength(*m_reader->images()[0].style, TextStyle::kLengthHeight, 100.25, TextStyle::kUnitPx);
 }
 
 TEST_F(XHTMLTagActionTest, ImagesThatAreMissingOrOutsideAnArchiveAreDropped)

@@ -191,6 +191,8 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
     archive.add(zipMember("tiny.svg", viewBoxOnly("viewBox=\"0 0 1 1.5\""), 8));
     archive.add(zipMember("share.svg", viewBoxOnly("width=\"100%\" height=\"100%\" viewBox=\"0,0,0.4,0.3\""), 8));
     archive.add(zipMember("nobox.svg", viewBoxOnly("viewBox=\"0 0 -3 200\""), 8));
+    // (A drawing that is no well-formed document draws nothing: it takes no room.)
+    archive.add(zipMember("broken.svg", viewBoxOnly("viewBox=\"0 0 300 200\"><g"), 8));
     const std::string lateArchive = m_folder.writeFile("late.zip", archive.finish());
 
     struct Case
@@ -210,6 +212,7 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
         {lateArchive, "tiny.svg", ImageSize {10923, 16384}},
         {lateArchive, "share.svg", ImageSize {16384, 12288}},
         {lateArchive, "nobox.svg", std::nullopt},
+        {lateArchive, "broken.svg", std::nullopt},
         {book, "OEBPS/missing.jpg", std::nullopt},
         {book, "OEBPS/content.opf", std::nullopt}, // no picture
         {m_folder.filePath("none.epub"), "OEBPS/p7.jpg", std::nullopt},
