@@ -1,6 +1,8 @@
 #include "qtreader/src/service/text/PlainGlyphPairs.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include <QRawFont>
 
@@ -149,7 +151,9 @@ PlainGlyphPairs::PlainGlyphPairs(const QRawFont& face)
     }
     m_positioning = face.fontTable("GPOS");
     m_readable = readLayout(face.fontTable("GSUB"), false) && readLayout(m_positioning, true)
-        && readMarks(face.fontTable("GDEF")) && readKern(face.fontTable("kern"));
+        && readMarks(face.fontTable("GDEF")) && readKern(face.fontTable("kern")) && m_pairCost <= kMostPairCost;
+    m_subtablesRead.clear();
+    m_coveragesRead.clear();
     if (!m_readable) {
         m_touched = std::vector<uint64_t>();
         m_pairFirsts = std::vector<uint64_t>();
@@ -197,6 +201,9 @@ void PlainGlyphPairs::touch(uint32_t glyph)
 
 bool PlainGlyphPairs::readLayout(const QByteArray& table, bool positioning)
 {
+    // What was read of the other table says nothing of this one.
+    m_subtablesRead.clear();
+    m_coveragesRead.clear();
     if (table.isEmpty()) {
         return true;
     }
@@ -207,6 +214,9 @@ bool PlainGlyphPairs::readLayout(const QByteArray& table, bool positioning)
         || !u16At(table, lookupList, &lookups)) {
         return false;
     }
+    // Lookups and subtables may be named many times over (a small table can name one subtable billions of times):
+    // each is read once.
+    std::set<uint32_t> lookupsRead;
     for (uint32_t i = 0; i < lookups; ++i) {
         uint16_t offset = 0;
         uint16_t kind = 0;
@@ -215,6 +225,9 @@ bool PlainGlyphPairs::readLayout(const QByteArray& table, bool positioning)
             return false;
         }
         const uint32_t lookup = uint32_t(lookupList) + offset;
+        if (!lookupsRead.insert(lookup).second) {
+            continue;
+        }
         if (!u16At(table, lookup, &kind) || !u16At(table, lookup + 4, &subtables)) {
             return false;
         }
@@ -234,6 +247,9 @@ bool PlainGlyphPairs::readSubtable(const QByteArray& table, uint32_t at, uint16_
     const uint16_t extension = positioning ? 9 : 7;
     const uint16_t context = positioning ? 7 : 5;
     const uint16_t chained = positioning ? 8 : 6;
+    if (!m_subtablesRead.insert({(uint64_t(kind) << 32) | at, extended}).second) {
+        return true;
+    }
     uint16_t format = 0;
     if (!u16At(table, at, &format)) {
         return false;
@@ -253,7 +269,7 @@ bool PlainGlyphPairs::readSubtable(const QByteArray& table, uint32_t at, uint16_
             return false;
         }
         m_pairSubtables.push_back(at); // read pair by pair: only a pair it moves is not plain
-        return addCoverage(table, at + coverage, &m_pairFirsts);
+        return addPairCost(table, at, format) && addCoverage(table, at + coverage, &m_pairFirsts);
     }
     // Every other lookup may change the glyph it starts at, or the glyphs after it: it starts where the glyph is in
     // its first coverage (for a context given glyph by glyph, the coverage of the first glyph of its input).
@@ -290,13 +306,61 @@ bool PlainGlyphPairs::readSubtable(const QByteArray& table, uint32_t at, uint16_
     return addCoverage(table, at + coverage, &m_touched);
 }
 
+void PlainGlyphPairs::addRange(uint32_t start, uint32_t end, std::vector<uint64_t>* glyphs) const
+{
+    // Word by word: a range may span every glyph, and a table may hold thousands of such ranges.
+    end = std::min(end, m_glyphs - 1);
+    while (start <= end && m_glyphs != 0) {
+        const uint32_t bits = std::min<uint32_t>(64 - start % 64, end - start + 1);
+        const uint64_t mask = bits == 64 ? ~uint64_t(0) : ((uint64_t(1) << bits) - 1) << (start % 64);
+        (*glyphs)[start / 64] |= mask;
+        start += bits;
+    }
+}
+
+bool PlainGlyphPairs::addPairCost(const QByteArray& table, uint32_t at, uint16_t format)
+{
+    // What pairMoves reads at most for a pair: a search of the coverage, then the pairs of one set one by one, or
+    // the ranges of both class definitions one by one.
+    uint64_t cost = 16;
+    if (format == 1) {
+        uint16_t sets = 0;
+        if (!u16At(table, uint64_t(at) + 8, &sets)) {
+            return false;
+        }
+        uint16_t most = 0;
+        for (uint32_t i = 0; i < sets; ++i) {
+            uint16_t set = 0;
+            uint16_t records = 0;
+            if (!u16At(table, uint64_t(at) + 10 + 2 * uint64_t(i), &set)
+                || !u16At(table, uint64_t(at) + set, &records)) {
+                return false;
+            }
+            most = std::max(most, records);
+        }
+        cost += most;
+    } else {
+        for (const uint64_t classes : {uint64_t(at) + 8, uint64_t(at) + 10}) {
+            uint16_t offset = 0;
+            uint16_t classFormat = 0;
+            uint16_t ranges = 0;
+            if (!u16At(table, classes, &offset) || !u16At(table, uint64_t(at) + offset, &classFormat)
+                || !u16At(table, uint64_t(at) + offset + 2, &ranges)) {
+                return false;
+            }
+            cost += classFormat == 2 ? ranges : 1;
+        }
+    }
+    m_pairCost += cost;
+    return true;
+}
+
 bool PlainGlyphPairs::addCoverage(const QByteArray& table, uint32_t at, std::vector<uint64_t>* glyphs)
 {
-    const auto add = [this, glyphs](uint32_t glyph) {
-        if (glyph < m_glyphs) {
-            (*glyphs)[glyph / 64] |= uint64_t(1) << (glyph % 64);
-        }
-    };
+    const auto add = [this, glyphs](uint32_t glyph) { addRange(glyph, glyph, glyphs); };
+    if (!m_coveragesRead.insert({at, glyphs}).second) {
+        return true;
+    }
     uint16_t format = 0;
     uint16_t count = 0;
     if (!u16At(table, at, &format) || !u16At(table, at + 2, &count)) {
@@ -319,9 +383,7 @@ bool PlainGlyphPairs::addCoverage(const QByteArray& table, uint32_t at, std::vec
             if (!u16At(table, range, &start) || !u16At(table, range + 2, &end) || start <= last || end < start) {
                 return false;
             }
-            for (uint32_t glyph = start; glyph <= end; ++glyph) {
-                add(glyph);
-            }
+            addRange(start, end, glyphs);
             last = end;
         } else {
             return false;
@@ -374,8 +436,8 @@ bool PlainGlyphPairs::readMarks(const QByteArray& gdef)
         if (!u16At(gdef, range, &start) || !u16At(gdef, range + 2, &end) || !u16At(gdef, range + 4, &value)) {
             return false;
         }
-        for (uint32_t glyph = start; value == kMark && glyph <= end; ++glyph) {
-            touch(glyph);
+        if (value == kMark) {
+            addRange(start, end, &m_touched);
         }
     }
     return true;
@@ -475,3 +537,4 @@ bool PlainGlyphPairs::pairMoves(uint32_t at, uint32_t first, uint32_t second) co
     const uint64_t record = uint64_t(at) + 16 + (uint64_t(firstClass) * secondCount + uint64_t(secondClass)) * values;
     return !zeroBytes(table, record, values);
 }
+

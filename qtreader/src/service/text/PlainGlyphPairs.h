@@ -2,6 +2,8 @@
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_PLAINGLYPHPAIRS_H
 
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -19,7 +21,9 @@ class QRawFont;
 //
 // The tables are read once, when the object is made, and checked at every offset: a table cut short or holding an
 // offset, format or lookup kind this reading does not know, and a face carrying Apple's layout tables (morx, mort,
-// kerx, trak), make every pair read as not plain: such a pair is shaped.
+// kerx, trak), make every pair read as not plain: such a pair is shaped. So does a GPOS whose pair positionings
+// would take more than a bounded work to check for one pair. Each lookup, subtable and coverage is read once,
+// however many times the tables name it.
 //
 // Thread-safety: constant after construction; any thread may ask at the same time.
 class PlainGlyphPairs
@@ -38,6 +42,10 @@ private:
     bool readSubtable(const QByteArray& table, uint32_t at, uint16_t kind, bool positioning, bool extended);
     // Sets the bit of every glyph of the coverage table at `at` in `glyphs`.
     bool addCoverage(const QByteArray& table, uint32_t at, std::vector<uint64_t>* glyphs);
+    // Sets the bits of the glyphs from `start` to `end` that the face has.
+    void addRange(uint32_t start, uint32_t end, std::vector<uint64_t>* glyphs) const;
+    // Adds to m_pairCost what pairMoves reads at most in the pair positioning subtable of `format` at `at`.
+    bool addPairCost(const QByteArray& table, uint32_t at, uint16_t format);
     bool readMarks(const QByteArray& gdef);
     bool readKern(const QByteArray& kern);
     static bool isSet(const std::vector<uint64_t>& glyphs, uint32_t glyph);
@@ -54,6 +62,14 @@ private:
     QByteArray m_positioning; // the GPOS table, read by pairMoves
     std::vector<uint32_t> m_pairSubtables; // offsets of the pair positioning subtables in m_positioning
     std::vector<uint32_t> m_kernPairs; // left glyph << 16 | right glyph of every kern table entry, sorted
+    // What plain() reads at most in the pair positioning subtables for one pair (a few hundred numbers in the faces
+    // the reader uses); past kMostPairCost no pair is plain, so that no table makes each pair cost millions.
+    uint64_t m_pairCost = 0;
+    static constexpr uint64_t kMostPairCost = 1 << 16;
+    // While reading: the subtables (kind and place; whether reached through an extension) and the coverages (place
+    // and the bits they set) already read.
+    std::set<std::pair<uint64_t, bool>> m_subtablesRead;
+    std::set<std::pair<uint32_t, const std::vector<uint64_t>*>> m_coveragesRead;
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_TEXT_PLAINGLYPHPAIRS_H

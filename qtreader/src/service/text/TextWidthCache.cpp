@@ -108,10 +108,16 @@ int unitWidthIn(const QFontMetrics& metrics, char16_t unit)
 
 // Whether a pair holding `unit` may be measured from its glyphs' own advances (PlainGlyphPairs): a character set
 // as its own glyph, of the Latin script or common to all, so that a pair of two such characters is one run of
-// text in one face, shaped in the face the Latin or the common script is set in.
+// text in one face, shaped in the face the Latin or the common script is set in. Not a character written right to
+// left (the Arabic question mark or semicolon): a pair holding one is set right to left, where shaping gives a
+// bracket beside it the glyph of its mirror image.
 bool pairableUnit(char16_t unit)
 {
     if (!setAsItsOwnGlyph(unit)) {
+        return false;
+    }
+    const QChar::Direction direction = QChar(unit).direction();
+    if (direction == QChar::DirR || direction == QChar::DirAL) {
         return false;
     }
     const QChar::Script script = QChar(unit).script();

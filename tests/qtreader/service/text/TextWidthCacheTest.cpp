@@ -9,12 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QSet>
 #include <QStringList>
 #include <gmock/gmock.h>
@@ -385,6 +388,43 @@ INSTANTIATE_TEST_SUITE_P(Faces, TextWidthCacheFaceTest,
 
 // Two threads measure the same characters in the same fonts at the same time, one the engine's way and one
 // the layout's way: each gets every width right, and nothing races.
+// A pair holding a character written right to left is set right to left, and a bracket in it as the glyph of its
+// mirror image: in a face whose closing parenthesis is wider than its opening one, each pair measures as shaped.
+TEST(TextWidthCacheTest, PairsSetRightToLeftMeasureAsShaped)
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "DejaVu Sans is not installed";
+    QByteArray font = file.readAll();
+    // Renamed (in both encodings of its name table), so that the font database holds it apart from the machine's.
+    font.replace(QByteArray("DejaVu Sans"), QByteArray("Mirror Sans"));
+    font.replace(QByteArray("D\0e\0j\0a\0V\0u\0 \0S\0a\0n\0s", 21), QByteArray("M\0i\0r\0r\0o\0r\0 \0S\0a\0n\0s", 21));
+    const quint32 closing = QRawFont(font, 20).glyphIndexesForString(QStringLiteral(")")).value(0);
+    const auto u32At = [&font](int at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(font.constData()) + at;
+        return int((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+    };
+    const int tables = (uchar(font[4]) << 8) | uchar(font[5]);
+    for (int i = 0; i < tables; ++i) {
+        if (font.mid(12 + 16 * i, 4) == "hmtx") {
+            const int advance = u32At(12 + 16 * i + 8) + 4 * int(closing);
+            font[advance] = char(0x08); // 2048 units: an em
+            font[advance + 1] = 0;
+        }
+    }
+    const QString family
+        = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(font)).value(0);
+    ASSERT_EQ(family, QStringLiteral("Mirror Sans"));
+    TextWidthCache cache;
+    TextWidthCache::Font* const measured = cache.font(20, family);
+    const QFontMetrics shaping(PainterService::textFont(20, family, false, QFont::StyleNormal));
+    for (const char* pair : {"\u061F(", "\u061F)", "(\u061F", "\u061B(", "\u060C(", "a(", "a)"}) {
+        const QString both = QString::fromUtf8(pair);
+        SCOPED_TRACE(both.toStdString());
+        EXPECT_EQ(TextWidthCache::textWidthAfter(measured, both.left(1), both.mid(1)),
+                  shaping.horizontalAdvance(both) - shaping.horizontalAdvance(both.left(1)));
+    }
+}
+
 TEST(TextWidthCacheTest, TwoThreadsMeasureTheSameFontsAtOnce)
 {
     std::vector<std::string> characters;
