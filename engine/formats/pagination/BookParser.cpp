@@ -596,7 +596,7 @@ void BookParser::takeBackPicturePage()
     const MarginPage turn = m_picturePage;
     m_picturePage.page = -1;
     // (Only while nothing but the paragraph's own line took room on its page.)
-    if (turn.page < 0 || imageSizeVector.size() != 1 || currentOverplusHeight != m_picturePageHeightAfter
+    if (turn.page < 0 || imageSizeVector.empty() || currentOverplusHeight != m_picturePageHeightAfter
         || PictureLineHeight::alone(imageSizeVector.front().height, styleLineSpace) > turn.heightBefore
         || !takeBackPage(turn.page, turn.start)) {
         return;

@@ -415,8 +415,9 @@ private:
     MarginPage m_marginPage;
     // The page that the line of text a paragraph reserves at its start opened (its heightBefore: the room the page
     // before had left under the paragraph's top margin), and the room the paragraph had on the new page: when the
-    // paragraph holds one picture and nothing else, the page layout reserves no line of text for it, and that page
-    // comes back where the picture's own line fits the page before (takeBackPicturePage()).
+    // paragraph holds pictures and nothing else, the page layout reserves no line of text for them, and that page
+    // comes back where the first picture's own line fits the page before (takeBackPicturePage()); the pictures
+    // after it take their lines from there.
     MarginPage m_picturePage;
     int32_t m_picturePageHeightAfter = 0;
     void takeBackPicturePage();

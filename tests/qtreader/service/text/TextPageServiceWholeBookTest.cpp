@@ -579,23 +579,27 @@ std::string cellPictureChapter()
         + body + "</body></html>\n";
 }
 
-// The name of a book the typesetting tests write: paragraphs of words, each followed by a block that holds one
-// picture lower than a line of text and nothing else (see lonePictureChapter()).
+// The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
+// picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
+constexpr const char* kLonePicturePairs = "lone-picture-pairs.epub";
 
-// Paragraphs of words of many lengths, each followed by a block of one small picture ("dot.png") and no text, so
-// that the picture meets the page's end at many places: where the room left is lower than a line of text and
-// still holds the picture.
-std::string lonePictureChapter()
+// Paragraphs of words of many lengths, each followed by a block of `pictures` small pictures ("dot.png") and no
+// text, so that the first picture meets the page's end at many places: where the room left is lower than a line
+// of text and still holds the picture.
+std::string lonePictureChapter(std::size_t pictures = 1)
 {
+    std::string figure;
+    for (std::size_t k = 0; k < pictures; ++k) {
+        figure += "<img src=\"../Images/dot.png\" alt=\"\"/>";
+    }
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
         body += "<p style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
         for (std::size_t word = 0; word < 3 + paragraph * 7 % 23; ++word) {
             body += std::string((paragraph + word) % 6 + 1, 'w') + " ";
         }
-        body += "end.</p>\n<div><img src=\"../Images/dot.png\" alt=\"\"/><p>Figure " + std::to_string(paragraph)
-            + "</p></div>\n";
+        body += "end.</p>\n<div>" + figure + "<p>Figure " + std::to_string(paragraph) + "</p></div>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Lone</title></head><body>\n"
@@ -1198,7 +1202,8 @@ protected:
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
-            : book == kLonePictures                   ? lonePicturesCopy()
+            : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
+            : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
@@ -1337,13 +1342,13 @@ protected:
         return writeEpub(m_folder, kCellPictures, members);
     }
 
-    // A small book whose second chapter is lonePictureChapter(), its picture 40 px square.
-    std::string lonePicturesCopy() const
+    // A small book `name` whose second chapter is lonePictureChapter(`pictures`), its picture 40 px square.
+    std::string lonePicturesCopy(const char* name, std::size_t pictures) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter());
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures));
         setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
-        return writeEpub(m_folder, kLonePictures, members);
+        return writeEpub(m_folder, name, members);
     }
 
     // A small book whose second chapter is yearRangesChapter().
@@ -6190,6 +6195,8 @@ std::vector<TypesetCase> pictureBookCases()
     // A block of one picture lower than a line of text, where the page's room is lower than that line: the page
     // reserves no line of text for it and keeps the picture.
     cases.push_back({kLonePictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    // So does the page for a block of two such pictures where the first one fits.
+    cases.push_back({kLonePicturePairs, 2, 0, 1, "", {QSize(1240, 826), 90, 0}});
     return cases;
 }
 
