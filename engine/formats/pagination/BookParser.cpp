@@ -2325,7 +2325,12 @@ void BookParser::endParagraph()
     if (isContainer()) {
         return;
     }
-    if (trailingLine && !takeBackTrailingPage()) {
+    // Pictures waiting at the end of a paragraph that holds text stand on the line its last wrap opened, as beside
+    // text (textImage() counts only what they add to that line): the line stays.
+    const bool picturesOnTrailingLine = trailingLine && !imageSizeVector.empty() && !lineHasText && m_paragraphHasText;
+    if (picturesOnTrailingLine) {
+        trailingLineOnPage = false;
+    } else if (trailingLine && !takeBackTrailingPage()) {
         currentOverplusHeight = pageTopHeight;
     }
     trailingLine = false;

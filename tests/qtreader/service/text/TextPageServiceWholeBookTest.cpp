@@ -871,6 +871,10 @@ std::vector<TypesetCase> typesetCases()
     // Ranges of years on a column a little more than four digits wide: the line after the first year opens with
     // the hyphen, which joins that year (it signs no number), and the second year moves on whole rather than be cut.
     cases.push_back({kYearRanges, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 43, 0}});
+    // Pictures that close a paragraph of text on the line its last wrap opened, in text large enough that the wrap
+    // opens a page: that line stays counted, and the picture paragraph after it ends above the bottom margin.
+    cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(200, 300), 90, 0}});
+    cases.push_back({kCellPictures, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
     return cases;
 }
 
