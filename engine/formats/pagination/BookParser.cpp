@@ -277,6 +277,7 @@ void BookParser::init()
     fontFamilyStack.clear();
     fontFamily.clear();
     fontFaceStack.clear();
+    m_runStyled = false;
     fontFace = FontFace();
     clearWaitingImages();
     m_traceText.clear();
@@ -588,6 +589,23 @@ bool BookParser::takeBackRaisedPage()
     m_lineAfterRow = turn.lineAfterRow;
     m_lineOpensPage = false;
     return true;
+}
+
+void BookParser::takeBackPicturePage()
+{
+    const MarginPage turn = m_picturePage;
+    m_picturePage.page = -1;
+    // (Only while nothing but the paragraph's own line took room on its page.)
+    if (turn.page < 0 || imageSizeVector.empty() || currentOverplusHeight != m_picturePageHeightAfter
+        || PictureLineHeight::alone(imageSizeVector.front().height, styleLineSpace) > turn.heightBefore
+        || !takeBackPage(turn.page, turn.start)) {
+        return;
+    }
+    currentOverplusHeight = turn.heightBefore;
+    heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
+    trailingLineOnPage = turn.trailingLineOnPage;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    m_lineAfterRow = turn.lineAfterRow;
 }
 
 bool BookParser::takeBackTrailingPage()
@@ -1063,10 +1081,12 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         raised.start = m_pageMap->pages[pageIndex];
         m_raisedPage = raised;
         m_lineOpensPage = true;
-        // (With the pictures it holds.)
+        // (With the pictures it holds, and the paragraph's top margin above it when it is the paragraph's first.)
         m_pictureLineExtra = pictureExtra;
         m_linePictures = std::move(pictures);
-        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
+        const int32_t lineHeight = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        marginTop = topMarginOpeningPage(lineStart, raised.marginTop, lineHeight);
+        currentOverplusHeight -= marginTop + lineHeight + lineSpace;
         m_raisedPage.heightAfter = currentOverplusHeight;
         m_raisedPage.lineHeightBefore = lineHeightBefore;
         m_raisedPage.lineHeightAfter = lineFontSize + m_pictureLineExtra;
@@ -1082,11 +1102,14 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
     // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
     const bool opensParagraph = m_lineItems.empty() && m_lineIndent > 0;
     const int32_t indent = opensParagraph ? m_lineIndent : 0;
+    const int32_t top = marginTop;
     nextPage();
     m_pageMap->pages[pageIndex] = Position(blockIndex, paragraphIndex, pageStart);
     m_pageMap->pageCount = std::max(m_pageMap->pageCount, pageIndex + 1);
     m_lineOpensPage = true;
-    currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace; // the line moves to the new page
+    // The line moves to the new page (below the paragraph's top margin when it is the paragraph's first).
+    marginTop = topMarginOpeningPage(pageStart, top, lineFontSize + styleLineSpace);
+    currentOverplusHeight -= marginTop + lineFontSize + lineSpace + styleLineSpace;
     currentOverplusWidth = lineWidth() - indent;
     m_lineIndent = indent;
 }
@@ -1102,6 +1125,11 @@ void BookParser::raiseLineWithText(int32_t size, int32_t element)
     } else if (pageIndex != page) {
         m_lineRaises.clear(); // the line moved to the next page with its text: it is laid out there as it stands
     }
+}
+
+int32_t BookParser::topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const
+{
+    return start <= kFirstContentElement ? std::min(top, std::max(0, m_config.readHeight - lineHeight)) : 0;
 }
 
 int32_t BookParser::linePictureHeight() const
@@ -1467,6 +1495,7 @@ void BookParser::addData(const std::string& text)
             // The line is full: the rule decides which of its items move on with the overflowing character.
             wrappedSinceBreak = true;
             // (A closing mark may hang past the line's end into the page's margin when the margin holds it.)
+            markLineAfterDigit();
             LineBreakRule::Break cut
                 = m_breakRule.breakBefore(m_lineItems, item, -currentOverplusWidth <= m_config.leftRightSpace);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
@@ -1551,6 +1580,7 @@ void BookParser::spaceBeforeWidePiece()
     // decides what moves on with it. All of it belongs to earlier pieces.
     const LineBreakRule::Item overflowing = m_lineItems.back();
     m_lineItems.pop_back();
+    markLineAfterDigit();
     const LineBreakRule::Break cut
         = m_breakRule.breakBefore(m_lineItems, overflowing, -currentOverplusWidth <= m_config.leftRightSpace);
     std::vector<LineBreakRule::Item> carried;
@@ -1564,6 +1594,15 @@ void BookParser::spaceBeforeWidePiece()
     const int32_t pieceElement = elementIndex;
     wrapAt(cut, carried, false);
     elementIndex = pieceElement;
+}
+
+void BookParser::markLineAfterDigit()
+{
+    if (!m_lineItems.empty() && m_itemBeforeWrap.element >= 0
+        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)
+        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)) {
+        m_lineItems.front().flags |= LineBreakRule::kAfterDigit;
+    }
 }
 
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried,
@@ -1606,6 +1645,12 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
     m_lineAfterRow = false;
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
     wrapLineStart = cut.nextElement;
+    const std::size_t before = cut.overflowStays ? m_lineItems.size() : cut.kept;
+    m_itemBeforeWrap = before > 0 ? m_lineItems[before - 1] : LineBreakRule::Item();
+    if (before == 0 || m_itemBeforeWrap.element != cut.nextElement - 1) {
+        m_itemBeforeWrap.element = -1;
+    }
+    m_wrapLineFrom = Position(blockIndex, paragraphIndex, cut.nextElement);
     if (cut.overflowStays) {
         markShown(); // (the line ends on the page being filled)
     } else {
@@ -1636,13 +1681,18 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
             && currentOverplusHeight < m_config.readHeight) {
             const int32_t element = elementIndex;
             const int32_t width = currentOverplusWidth;
+            // (With the pictures that moved on before it.)
+            const int32_t pictureExtra = m_pictureLineExtra;
+            std::vector<LinePicture> pictures = std::move(m_linePictures);
             nextPage();
             elementIndex = cut.nextElement;
             recordPageStart();
             elementIndex = element;
             m_lineOpensPage = true;
             currentOverplusWidth = width;
-            currentOverplusHeight -= lineFontSize + lineSpace + styleLineSpace;
+            m_pictureLineExtra = pictureExtra;
+            m_linePictures = std::move(pictures);
+            currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
         }
         currentOverplusHeight -= extra;
         m_pictureLineExtra += extra;
@@ -1911,6 +1961,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         fontFamilyStack.assign(1, fontFamily);
     }
     fontFaceStack.assign(1, fontFace);
+    m_runStyled = true;
     lineFontSize = fontSize;
     m_lineRaises.clear();
     if (paragraphKind == kRuleKind) {
@@ -1958,6 +2009,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
     const auto freshPageTop = [this, need] { return std::min(marginTop, std::max(0, m_config.readHeight - need)); };
     int32_t taken = currentOverplusHeight >= m_config.readHeight ? freshPageTop() : marginTop;
     currentOverplusHeight -= taken;
+    m_picturePage.page = -1;
     if (currentOverplusHeight < need && currentOverplusHeight + taken < m_config.readHeight) {
         // The paragraph opens the next page, where the page layout sets its top margin again; its bottom margin
         // stays for its last line.
@@ -1982,6 +2034,13 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         marginBottom = bottom;
         taken = freshPageTop();
         currentOverplusHeight -= taken;
+        if (pageIndex != page) {
+            m_picturePage = before;
+            m_picturePage.heightBefore -= top;
+            m_picturePage.page = pageIndex;
+            m_picturePage.start = m_pageMap->pages[pageIndex];
+            m_picturePageHeightAfter = currentOverplusHeight;
+        }
     }
     nullParagraphMargin = taken;
     isNullParagraph = true;
@@ -2021,9 +2080,16 @@ void BookParser::addStyle(const TextStyle* style)
     }
     fontFamily = style != nullptr ? style->fontFamily() : std::string();
     fontFace = faceOf(style);
-    fontSizeStack.push_back(fontSize);
-    fontFamilyStack.push_back(fontFamily);
-    fontFaceStack.push_back(fontFace);
+    if (m_runStyled && !fontSizeStack.empty() && !fontFamilyStack.empty() && !fontFaceStack.empty()) {
+        fontSizeStack.back() = fontSize;
+        fontFamilyStack.back() = fontFamily;
+        fontFaceStack.back() = fontFace;
+    } else {
+        fontSizeStack.push_back(fontSize);
+        fontFamilyStack.push_back(fontFamily);
+        fontFaceStack.push_back(fontFace);
+    }
+    m_runStyled = true;
     if (currentTextType == kTextTypeBr) {
         // A break shows nothing: a file's last page that holds only breaks is blank.
         ++elementIndex;
@@ -2100,14 +2166,18 @@ void BookParser::settleWaitingBreak(bool textFollows)
     for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
         takeBreaksBefore(i);
         placeWaitingImage(i, [this, textFollows](ImageSize& image) {
-            if (image.width >= m_config.readWidth) {
-                singleLineImage(image);
+            if (!textFollows) {
+                if (image.width >= m_config.readWidth) {
+                    singleLineImage(image);
+                } else {
+                    textImage(image, false);
+                }
                 return;
             }
-            if (textFollows) {
-                image = PictureLineHeight::besideTextSize(image, m_config.readHeight);
-            }
-            textImage(image, false);
+            // Beside text the page layout tells a picture as wide as the text area by the size it draws it at; such
+            // a picture stands on the line as beside text.
+            image = PictureLineHeight::besideTextSize(image, m_config.readHeight);
+            textImage(image, image.width >= m_config.readWidth);
         });
     }
     takeBreaksBefore(imageSizeVector.size());
@@ -2210,6 +2280,7 @@ void BookParser::startTextType(int32_t kind)
         passLeadingBlanks();
     }
     currentTextType = kind;
+    m_runStyled = false; // a run opens: its style comes next
     ++elementIndex;
 }
 
@@ -2225,6 +2296,7 @@ void BookParser::endTextType()
         return;
     }
     fontSizeStack.pop_back();
+    m_runStyled = true; // the style of the run around it is in force again
     if (!fontFamilyStack.empty()) {
         fontFamilyStack.pop_back();
     }
@@ -2253,7 +2325,12 @@ void BookParser::endParagraph()
     if (isContainer()) {
         return;
     }
-    if (trailingLine && !takeBackTrailingPage()) {
+    // Pictures waiting at the end of a paragraph that holds text stand on the line its last wrap opened, as beside
+    // text (textImage() counts only what they add to that line): the line stays.
+    const bool picturesOnTrailingLine = trailingLine && !imageSizeVector.empty() && !lineHasText && m_paragraphHasText;
+    if (picturesOnTrailingLine) {
+        trailingLineOnPage = false;
+    } else if (trailingLine && !takeBackTrailingPage()) {
         currentOverplusHeight = pageTopHeight;
     }
     trailingLine = false;
@@ -2275,6 +2352,7 @@ void BookParser::endParagraph()
         const bool alone = !m_paragraphHasText;
         if (alone && m_lineItems.empty()) {
             currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+            takeBackPicturePage();
             // A page that the line after a line break opened starts where the page layout starts that line, the
             // picture's: right after the break.
             const auto page = m_pageMap->pages.find(pageIndex);
@@ -2490,8 +2568,14 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         const int32_t width = currentOverplusWidth;
         const int32_t picture = elementIndex;
         const int32_t pictureExtra = m_pictureLineExtra;
+        const int32_t top = marginTop;
         std::vector<LinePicture> pictures = std::move(m_linePictures);
-        elementIndex = items.empty() ? picture : items.front().element;
+        // A picture that opens its paragraph opens the page with what stands before it (its style), as a picture on
+        // a line of its own does: the page layout sets the paragraph's top margin above it.
+        elementIndex = !items.empty()             ? items.front().element
+            : picture - 1 <= kFirstContentElement ? std::max(picture - 1, 0)
+                                                  : picture;
+        const int32_t lineStart = elementIndex;
         newPage();
         m_lineOpensPage = true;
         elementIndex = picture;
@@ -2500,7 +2584,10 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         currentOverplusWidth = width;
         m_pictureLineExtra = pictureExtra; // (the pictures before it on the line go along)
         m_linePictures = std::move(pictures);
-        currentOverplusHeight -= lineFontSize + m_pictureLineExtra + lineSpace + styleLineSpace;
+        // (Below the paragraph's top margin when it is the paragraph's first line.)
+        const int32_t lineHeight = lineFontSize + m_pictureLineExtra + styleLineSpace;
+        marginTop = topMarginOpeningPage(lineStart, top, lineHeight + extra);
+        currentOverplusHeight -= marginTop + lineHeight + lineSpace;
     }
     currentOverplusHeight -= extra;
     m_pictureLineExtra += extra;

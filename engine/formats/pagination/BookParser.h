@@ -198,6 +198,9 @@ private:
     // on; the element index is left at the cut. `pieceEnds`: nothing of the piece being laid out goes on to the
     // next line.
     void wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
+    // Marks the current line's first item as joining the number the line above ended with (kAfterDigit) when it
+    // is the plus or hyphen-minus right after that number's last digit, before the rule breaks the line.
+    void markLineAfterDigit();
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
@@ -239,6 +242,9 @@ private:
     // line gives it back when all of that text moves to the next line. A line that no longer fits moves to the
     // next page whole: the page layout breaks it where it breaks the line anywhere else.
     void raiseLineWithText(int32_t size, int32_t element);
+    // The top margin the page layout sets above a line of `lineHeight` that opens a page at element `start`: the
+    // paragraph's (`top`) when the line opens the paragraph, at most the room the line leaves on a page; else none.
+    int32_t topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const;
     // Notes that the block shows what stands before the current element.
     void markShown();
     // Notes what the first `items` items of the current line put on the page: markShown() when they show
@@ -315,6 +321,10 @@ private:
     static FontFace faceOf(const TextStyle* style);
     FontFace fontFace;
     std::vector<FontFace> fontFaceStack;
+    // Whether the innermost open run (the paragraph when none is open) set its style on the stacks above. A second
+    // style in it (a picture's) takes the place of the first, as the page layout reads the text model: a style
+    // holds for its run, and the run's end gives back the style of the run around it.
+    bool m_runStyled = false;
     // The spacing below each line of the paragraph being laid out: the reader's line spacing, or between the lines
     // of preformatted text the narrower one of PreformattedLineSpacing (endParagraph() adds the rest of the reader's
     // spacing below the paragraph's last line).
@@ -403,6 +413,14 @@ private:
         bool lineAfterRow = false;
     };
     MarginPage m_marginPage;
+    // The page that the line of text a paragraph reserves at its start opened (its heightBefore: the room the page
+    // before had left under the paragraph's top margin), and the room the paragraph had on the new page: when the
+    // paragraph holds pictures and nothing else, the page layout reserves no line of text for them, and that page
+    // comes back where the first picture's own line fits the page before (takeBackPicturePage()); the pictures
+    // after it take their lines from there.
+    MarginPage m_picturePage;
+    int32_t m_picturePageHeightAfter = 0;
+    void takeBackPicturePage();
     // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
     // true when it did (the room the paragraph took comes back with it).
     bool takeBackMarginPage();
@@ -451,6 +469,10 @@ private:
     bool lineHasText = false;
     bool wrappedSinceBreak = false; // the current line was opened by a wrap and holds nothing yet
     int32_t wrapLineStart = 0; // the element the line the last wrap opened starts at
+    // The item that ended the line above the line the last wrap opened, right before that line's first element,
+    // and where that line starts; its element is -1 when something else stood between the two (a dropped blank).
+    LineBreakRule::Item m_itemBeforeWrap;
+    Position m_wrapLineFrom;
     int32_t heightBeforeTrailingLine = 0;
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;

@@ -186,6 +186,11 @@ LineBreakRule::Item LineBreakRule::picture(int32_t element, int32_t width)
     return item;
 }
 
+bool LineBreakRule::joinsNumberBefore(const Item& item, const Item& before)
+{
+    return (item.codePoint == '-' || item.codePoint == '+') && isDigit(before);
+}
+
 bool LineBreakRule::isMark(const Item& item) const
 {
     if ((item.flags & (kWordEnd | kBlank)) == kWordEnd || mayNotStartLine(item)) {
@@ -235,7 +240,7 @@ bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) 
         return false;
     }
     if (k == 0) {
-        return true;
+        return (item.flags & kAfterDigit) == 0;
     }
     const Item& before = line[k - 1];
     if (isDigit(before)) {

@@ -37,13 +37,14 @@
 //   - but no line breaks inside a number the line ends with (its signs included) when the overflowing character
 //     is a digit of it or a mark after it ("1835." , "(1856-1900)", "−12.5") and there is no such place: the
 //     number starts the next line when something stands before it (with the opening marks and brackets right
-//     before it, unless nothing stands before those); a number that starts the line stays whole and a mark after
-//     it starts the next line (or hangs as below). Only a number wider than the whole line, its signs included, is
-//     cut, at its overflowing digit. Digits are the decimal digits of every script (Unicode's Nd: ASCII,
-//     Arabic-Indic, Devanagari, Thai, full-width, ...). A full-width number is CJK text, though: where only opening
-//     marks stand before it and a closing mark after it may not hang, it is cut as CJK text is (the closing mark takes
-//     its last digit along) rather than a line end with an opening mark or start with a closing one. A CJK character
-//     between two numbers ("２０２６年１２月") joins neither: a line may break after it;
+//     before it, unless nothing stands before those; an ASCII plus or hyphen-minus that starts the line after a
+//     digit, kAfterDigit, stays behind: "-" / "1844" rather than "-184" / "4"); a number that starts the line
+//     stays whole and a mark after it starts the next line (or hangs as below). Only a number wider than the whole
+//     line, its signs included, is cut, at its overflowing digit. Digits are the decimal digits of every script
+//     (Unicode's Nd: ASCII, Arabic-Indic, Devanagari, Thai, full-width, ...). A full-width number is CJK text, though:
+//     where only opening marks stand before it and a closing mark after it may not hang, it is cut as CJK text is (the
+//     closing mark takes its last digit along) rather than a line end with an opening mark or start with a closing one.
+//     A CJK character between two numbers ("２０２６年１２月") joins neither: a line may break after it;
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
 //     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
 //     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,
@@ -66,6 +67,9 @@ public:
     static constexpr uint8_t kWide = 4;
     static constexpr uint8_t kPicture = 8;
     static constexpr uint8_t kHalfwidthKana = 16; // U+FF61..U+FF9F: halfwidth katakana, sound marks and CJK marks
+    // Set by the caller on a line's first item: an ASCII plus or hyphen-minus right after a digit that ended the line
+    // above (the "-" of "1770-1844"), which joins that number and signs no number of its own (joinsNumberBefore()).
+    static constexpr uint8_t kAfterDigit = 32;
 
     // The flags of the ASCII characters, by character: a space is a blank that ends a word, and . , ! ? : ; end
     // words.
@@ -116,6 +120,9 @@ public:
         return item;
     }
     static Item picture(int32_t element, int32_t width = 0);
+    // Whether `item`, standing right after `before`, is an ASCII plus or hyphen-minus after a digit: when it starts a
+    // line, it carries kAfterDigit.
+    static bool joinsNumberBefore(const Item& item, const Item& before);
     // The code point of the first character of `utf8`; 0 for an empty or malformed text.
     static uint32_t codePointOf(std::string_view utf8);
 

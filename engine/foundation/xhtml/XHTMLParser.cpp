@@ -48,6 +48,7 @@
 #include "engine/foundation/xhtml/XHTMLTagRowAction.h"
 #include "engine/foundation/xhtml/XHTMLTagSpanAction.h"
 #include "engine/foundation/xhtml/XHTMLTagStyleAction.h"
+#include "engine/foundation/xhtml/XHTMLTagSvgAction.h"
 #include "engine/foundation/xhtml/XHTMLTagTableAction.h"
 #include "engine/foundation/xhtml/XHTMLTag_A_Action.h"
 #include "engine/foundation/xhtml/XHTMLTag_UPDOWNText_Action.h"
@@ -461,7 +462,8 @@ void XHTMLParser::fillTagTable()
     tagTable.emplace("strike", std::make_unique<XHTMLTagSpanAction>(16));
     tagTable.emplace("a", std::make_unique<XHTMLTag_A_Action>());
     tagTable.emplace("img", std::make_unique<XHTMLTagImageAction>());
-    tagTable.emplace("image", std::make_unique<XHTMLTagImageAction>());
+    tagTable.emplace("image", std::make_unique<XHTMLTagImageAction>(true));
+    tagTable.emplace("svg", std::make_unique<XHTMLTagSvgAction>());
     tagTable.emplace("sup", std::make_unique<XHTMLTag_UPDOWNText_Action>(19));
     tagTable.emplace("sub", std::make_unique<XHTMLTag_UPDOWNText_Action>(20));
     tagTable.emplace("pre", std::make_unique<XHTMLTagPreAction>());
@@ -522,6 +524,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     readState = kReadOutside;
     styleText.clear();
     m_listState.reset();
+    m_svgViewBoxes.clear();
     m_linkTypes.clear();
     m_lastCharacter = 0;
     m_pendingSpace = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/css/LinkedSheetIndexes.h"
@@ -335,6 +336,19 @@ public:
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
+    // An svg element opens with the width and height of its view box (none when it has no usable one), and closes:
+    // svgViewBox() is the innermost open one's, or null when none is open or it has none.
+    void openSvg(const std::optional<std::pair<double, double>>& viewBox) { m_svgViewBoxes.push_back(viewBox); }
+    void closeSvg()
+    {
+        if (!m_svgViewBoxes.empty()) {
+            m_svgViewBoxes.pop_back();
+        }
+    }
+    const std::pair<double, double>* svgViewBox() const
+    {
+        return m_svgViewBoxes.empty() || !m_svgViewBoxes.back().has_value() ? nullptr : &*m_svgViewBoxes.back();
+    }
 
     // The table the parser stands in: how deeply nested (tables inside its cells that are read as text count),
     // whether a row of it is open (a paragraph of kind 82) and the code of the row's open cell (83, 81 for a
@@ -608,6 +622,7 @@ private:
     int32_t readState = kReadOutside;
     bool inBody = false;
     ListState m_listState;
+    std::vector<std::optional<std::pair<double, double>>> m_svgViewBoxes; // one per open svg element
     std::vector<int32_t> m_linkTypes;
     // The text run: the last character handed on (0: none since the run began) and whether white space was
     // skipped after it.

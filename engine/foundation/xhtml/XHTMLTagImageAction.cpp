@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/base/AppLogger.h"
@@ -73,7 +74,7 @@ void XHTMLTagImageAction::doAtStart(XHTMLParser& parser, const char** attributes
     parser.getListState().bufferedImages.push_back(buffered);
 }
 
-bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes)
+bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, const char** attributes) const
 {
     const std::string decoded = urlDecode(reference);
     const std::string archiveMark = parser.getFilePrefix() + decoded;
@@ -103,6 +104,17 @@ bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     }
     if (const char* height = XMLParser::attributeValue(attributes, "height")) {
         style->insertLength(TextStyle::kLengthHeight, TextStyle::parseLength(height));
+    }
+    if (const std::pair<double, double>* box = m_drawingImage ? parser.svgViewBox() : nullptr) {
+        // A picture of a drawing is sized in the drawing's view box: a share of a side is a share of the box's, in
+        // the box's units (which the page then shows as pixels, fitted into the column like any picture).
+        for (const auto& [id, side] : {std::make_pair(TextStyle::kLengthWidth, box->first),
+                                       std::make_pair(TextStyle::kLengthHeight, box->second)}) {
+            const TextStyleLength* length = style->getLength(id);
+            if (length != nullptr && length->unit == TextStyle::kUnitPercent && length->value > 0) {
+                style->setLength(id, TextStyleLength {length->value / 100.0 * side, TextStyle::kUnitPx});
+            }
+        }
     }
     settleSize(*style, reader.getTextSize());
 

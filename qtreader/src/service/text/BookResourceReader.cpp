@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include "engine/foundation/text/BookInfo.h"
 
@@ -38,7 +40,8 @@ std::unique_ptr<char[]> BookResourceReader::getData3(int32_t* size, const std::s
     return resourceReader.getData3(size, memberPath);
 }
 
-QPixmap BookResourceReader::loadPixmap(const std::string& archivePath, const std::string& entryName)
+QPixmap BookResourceReader::loadPixmap(const std::string& archivePath, const std::string& entryName,
+                                       const QSize& drawnSize)
 {
     int32_t size = 0;
     const std::unique_ptr<char[]> bytes = getData2(&size, archivePath.empty() ? bookPath : archivePath, entryName);
@@ -48,12 +51,28 @@ QPixmap BookResourceReader::loadPixmap(const std::string& archivePath, const std
     QByteArray data = QByteArray::fromRawData(bytes.get(), size);
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    const QSize declared = reader.size();
+    const bool drawn = drawnSize.isValid() && !drawnSize.isEmpty() && reader.format() == "svg";
+    const QSize declared = drawn ? drawnSize : reader.size();
     const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
+    QSize scaled = declared;
     if (declared.isValid() && pixels > kMaxPixels) {
         const double scale = std::sqrt(static_cast<double>(kMaxPixels) / static_cast<double>(pixels));
-        reader.setScaledSize(QSize(std::max(1, static_cast<int>(declared.width() * scale)),
-                                   std::max(1, static_cast<int>(declared.height() * scale))));
+        scaled = QSize(std::max(1, static_cast<int>(declared.width() * scale)),
+                       std::max(1, static_cast<int>(declared.height() * scale)));
+        reader.setScaledSize(scaled);
+    }
+    if (drawn) {
+        // (The toolkit's reader draws no SVG picture that sets no size of its own, only a view box.)
+        QSvgRenderer renderer(data);
+        if (!renderer.isValid()) {
+            return QPixmap();
+        }
+        QImage picture(scaled, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        renderer.render(&painter);
+        painter.end();
+        return QPixmap::fromImage(picture);
     }
     return QPixmap::fromImage(reader.read());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QPixmap>
+#include <QSize>
 
 #include "engine/formats/images/ResourceDataService.h"
 
@@ -36,8 +37,10 @@ public:
 
     // The picture of member `entryName` of `archivePath` (empty: the open book), in whatever format its bytes
     // are; a null pixmap when they cannot be read or decoded. A picture of more than 4096 x 4096 pixels comes scaled
-    // down to that many, its proportions kept.
-    QPixmap loadPixmap(const std::string& archivePath, const std::string& entryName);
+    // down to that many, its proportions kept. An SVG picture is drawn at `drawnSize` when that is valid (the size a
+    // page shows it at, which one that has only its view box's proportions takes from the column), within the same
+    // bound.
+    QPixmap loadPixmap(const std::string& archivePath, const std::string& entryName, const QSize& drawnSize = QSize());
     // loadPixmap of a member of the open book.
     QPixmap loadBookPixmap(const std::string& entryName);
 

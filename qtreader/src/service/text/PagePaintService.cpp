@@ -793,7 +793,8 @@ void PagePaintService::drawImage(const ElementArea& area, const TextImageElement
     if (m_warming || reader == nullptr || area.areaWidth < 1 || area.areaHeight < 1) {
         return;
     }
-    const QPixmap loaded = reader->loadPixmap(image.archivePath, image.entryName);
+    const QPixmap loaded
+        = reader->loadPixmap(image.archivePath, image.entryName, QSize(area.areaWidth, area.areaHeight));
     if (loaded.isNull()) {
         return;
     }

@@ -1,12 +1,19 @@
 #include "qtreader/src/service/text/QTLocalService.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QDebug>
 #include <QImageReader>
+#include <QLatin1String>
+#include <QRegularExpression>
 #include <QSize>
+#include <QStringList>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include "engine/formats/images/ResourceDataService.h"
 #include "qtreader/src/service/text/BookFontService.h"
@@ -15,12 +22,59 @@
 
 namespace {
 
+// The larger side given to an SVG picture that has only the proportions of its view box: larger than any text
+// area, so that the engine, which fits every picture into the text area, draws it as wide as the column (or as
+// high as the page) lets it be, as a browser draws such a picture across its box.
+constexpr int32_t kProportionsOnlySide = 16384;
+
+// An SVG picture whose root sets no width or height of its own (none, or only a share of a box it cannot know):
+// the size of its view box's proportions, its larger side kProportionsOnlySide. None for any other document, for a
+// view box without a positive width and height, and for a document that cannot be drawn (one not well-formed after
+// its root, or only the first bytes of one), so that a drawing that shows nothing takes no room on the page.
+std::optional<ImageSize> viewBoxOnlySize(const char* bytes, int32_t size)
+{
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes, size));
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) { }
+    if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("svg")) {
+        return std::nullopt;
+    }
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const char* side : {"width", "height"}) {
+        const QString length = attributes.value(QLatin1String(side)).trimmed().toString();
+        if (!length.isEmpty() && !length.endsWith(QLatin1Char('%'))) {
+            return std::nullopt; // a size of its own: the toolkit reads it
+        }
+    }
+    const QStringList box = attributes.value(QLatin1String("viewBox"))
+                                .toString()
+                                .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    bool wide = false;
+    bool high = false;
+    const double width = box.size() == 4 ? box.at(2).toDouble(&wide) : 0.0;
+    const double height = box.size() == 4 ? box.at(3).toDouble(&high) : 0.0;
+    if (!wide || !high || !(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) {
+        return std::nullopt;
+    }
+    if (!QSvgRenderer(QByteArray::fromRawData(bytes, size)).isValid()) {
+        return std::nullopt;
+    }
+    const double scale = kProportionsOnlySide / std::max(width, height);
+    return ImageSize {
+        std::max(1, static_cast<int32_t>(std::lround(std::min<double>(width * scale, kProportionsOnlySide)))),
+        std::max(1, static_cast<int32_t>(std::lround(std::min<double>(height * scale, kProportionsOnlySide))))};
+}
+
 // The image's own size as its header states it; none when the toolkit cannot read one from these bytes.
 std::optional<ImageSize> headerSize(const char* bytes, int32_t size)
 {
     QByteArray data = QByteArray::fromRawData(bytes, size);
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
+    if (reader.format() == "svg") {
+        if (const std::optional<ImageSize> proportions = viewBoxOnlySize(bytes, size)) {
+            return proportions;
+        }
+    }
     const QSize imageSize = reader.size();
     if (!imageSize.isValid()) {
         return std::nullopt;

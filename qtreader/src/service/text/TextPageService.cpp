@@ -108,6 +108,24 @@ const TextWordElement* wordAt(const TextParagraphService& paragraph, int32_t ind
     return static_cast<const TextWordElement*>(element.data());
 }
 
+// Marks the first of a line's `items` as joining the number the line above ended with (LineBreakRule::kAfterDigit)
+// when it is the plus or hyphen-minus right after that number's last digit, as pagination marks it.
+void markLineAfterDigit(std::vector<LineBreakRule::Item>* items, const TextParagraphService& paragraph)
+{
+    if (items->empty()) {
+        return;
+    }
+    LineBreakRule::Item& first = items->front();
+    const TextWordElement* before = wordAt(paragraph, first.element - 1);
+    if (before != nullptr
+        && LineBreakRule::joinsNumberBefore(
+            first,
+            LineBreakRule::character(first.element - 1, before->text,
+                                     before->charClass == TextWordElement::kWideChar))) {
+        first.flags |= LineBreakRule::kAfterDigit;
+    }
+}
+
 // Whether nothing from element `index` to the paragraph's end shows or opens a line: styles and controls other
 // than a line break only.
 bool showsNothingFrom(const TextParagraphService& paragraph, int32_t index)
@@ -1253,6 +1271,7 @@ int32_t TextPageService::breakBeforePageLimit(TextLine* line, TextParagraphServi
                                           : LineBreakRule::picture(area->getElementIndex()));
     }
     items.insert(items.end(), overflow.fitting.begin(), overflow.fitting.end());
+    markLineAfterDigit(&items, *paragraph);
     const LineBreakRule::Break cut = m_breakRule.breakBefore(items, overflow.overflowing, overflow.hangFits);
     if (cut.overflowStays || cut.kept >= live.size()) {
         return -1;
@@ -1285,6 +1304,7 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
         items.push_back(placed != nullptr ? LineBreakRule::character(area->getElementIndex(), placed->text, area->wide)
                                           : LineBreakRule::picture(area->getElementIndex()));
     }
+    markLineAfterDigit(&items, *paragraph);
     const bool wide = word->charClass == TextWordElement::kWideChar;
     const LineBreakRule::Break cut
         = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide), hangFits);
@@ -3504,6 +3524,14 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
         }
         const std::vector<ElementArea*> areas = liveAreas(*line);
         int32_t maxPx = 0;
+        for (const ElementArea* area : areas) {
+            if (!isImageArea(*area)) {
+                maxPx = std::max(maxPx, m_readService->getFontPixelSize(area->getTextStyle()));
+            }
+        }
+        // The line's text stands on one baseline, its tallest text's: that text fills the line's text band from
+        // its top to its bottom, and smaller text stands within it.
+        const int32_t textBaseline = maxPx > 0 ? line->baseline - fontDescent(maxPx) : line->baseline;
         for (ElementArea* area : areas) {
             area->lineTextTop = line->textTop;
             area->lineBaseline = line->baseline;
@@ -3516,8 +3544,9 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
                     area->top = line->textTop;
                     area->bottom = line->baseline;
                 } else {
-                    // It stands on the line's bottom, as the line's text does (PictureLineHeight::besideText).
-                    area->bottom = line->baseline;
+                    // It stands on the text's baseline; one too tall to stand there within the line's text band
+                    // reaches down below it, to the line's bottom at most (PictureLineHeight::besideText).
+                    area->bottom = std::min(line->baseline, std::max(textBaseline, line->textTop + area->areaHeight));
                     area->top = area->bottom - area->areaHeight;
                     area->left += baseX;
                     area->right = area->left + area->areaWidth;
@@ -3525,8 +3554,6 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
                 continue;
             }
             const QPointer<QTTextStyle> style = area->getTextStyle();
-            const int32_t px = m_readService->getFontPixelSize(style);
-            maxPx = std::max(maxPx, px);
             // A superscript stands half a text size above the line's text, a subscript a quarter below it.
             int32_t raise = 0;
             if (!style.isNull() && style->verticalAlign == kSuperscript) {
@@ -3534,7 +3561,7 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
             } else if (!style.isNull() && style->verticalAlign == kSubscript) {
                 raise = -(m_config.textSize / 4);
             }
-            area->baseline = line->baseline - fontDescent(px) - raise;
+            area->baseline = textBaseline - raise;
             area->top = line->top;
             area->bottom = line->height;
             shiftArea(area, baseX);

@@ -6,18 +6,23 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QChar>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointF>
+#include <QRawFont>
 #include <QRect>
 
 #include "engine/foundation/base/LockFreeReaders.h"
 #include "engine/foundation/base/MutexLock.h"
 #include "qtreader/common/src/ui/InterfaceFont.h"
 #include "qtreader/common/src/ui/PainterService.h"
+#include "qtreader/src/service/text/PlainGlyphPairs.h"
 
 namespace {
 
@@ -101,7 +106,63 @@ int unitWidthIn(const QFontMetrics& metrics, char16_t unit)
     return setAsItsOwnGlyph(unit) ? metrics.horizontalAdvance(QChar(unit)) : widthIn(metrics, QString(QChar(unit)));
 }
 
+// Whether a pair holding `unit` may be measured from its glyphs' own advances (PlainGlyphPairs): a character set
+// as its own glyph, of the Latin script or common to all, so that a pair of two such characters is one run of
+// text in one face, shaped in the face the Latin or the common script is set in. Not a character written right to
+// left (the Arabic question mark or semicolon): a pair holding one is set right to left, where shaping gives a
+// bracket beside it the glyph of its mirror image.
+bool pairableUnit(char16_t unit)
+{
+    if (!setAsItsOwnGlyph(unit)) {
+        return false;
+    }
+    const QChar::Direction direction = QChar(unit).direction();
+    if (direction == QChar::DirR || direction == QChar::DirAL) {
+        return false;
+    }
+    const QChar::Script script = QChar(unit).script();
+    return script == QChar::Script_Latin || script == QChar::Script_Common;
+}
+
+// An advance in 64ths of a pixel, the toolkit's own unit, which a qreal advance holds exactly; -1 for one that is
+// not a whole number of them.
+int64_t sixtyFourthsOf(qreal advance)
+{
+    const qreal scaled = advance * 64;
+    const auto whole = static_cast<int64_t>(scaled);
+    return static_cast<qreal>(whole) == scaled && whole >= 0 ? whole : -1;
+}
+
+// The whole pixels of an advance in 64ths, rounded as the toolkit rounds a width (halves up).
+int64_t roundedSixtyFourths(int64_t sixtyFourths)
+{
+    return (sixtyFourths + 32) / 64 * 64;
+}
+
 } // namespace
+
+// The layout tables of every face the cache's fonts are set in, read once for all the sizes of the face.
+class TextWidthCache::Faces
+{
+public:
+    // The pairs `face` sets plainly; stays valid while the cache lives.
+    const PlainGlyphPairs* of(const QRawFont& face)
+    {
+        // The family and style name the face, the head table (checksum and dates) the file it is read from.
+        const QByteArray key
+            = face.familyName().toUtf8() + '\0' + face.styleName().toUtf8() + '\0' + face.fontTable("head");
+        MutexLock lock(&m_mutex);
+        std::unique_ptr<PlainGlyphPairs>& pairs = m_faces[key];
+        if (!pairs) {
+            pairs = std::make_unique<PlainGlyphPairs>(face);
+        }
+        return pairs.get();
+    }
+
+private:
+    Mutex m_mutex;
+    std::map<QByteArray, std::unique_ptr<PlainGlyphPairs>> m_faces GUARDED_BY(m_mutex);
+};
 
 // One font and the widths measured in it. The widths of single UTF-16 units sit in pages of 256 units, made on
 // first use and published through an atomic pointer (those past the first page through a group of sixteen pages
@@ -111,10 +172,13 @@ int unitWidthIn(const QFontMetrics& metrics, char16_t unit)
 class TextWidthCache::Font
 {
 public:
-    // `readers`: the cache's count of pair table readers (borrowed; outlives the font).
-    Font(int pixelSize, const QString& family, bool bold, bool italic, LockFreeReaders* readers)
+    // `readers`: the cache's count of pair table readers; `faces`: the cache's layout tables (both borrowed;
+    // outlive the font).
+    Font(int pixelSize, const QString& family, bool bold, bool italic, LockFreeReaders* readers, Faces* faces)
         : m_readers(readers)
-        , m_metrics(makeFont(pixelSize, family, bold, italic))
+        , m_faces(faces)
+        , m_font(makeFont(pixelSize, family, bold, italic))
+        , m_metrics(m_font)
     {
         for (std::atomic<Group*>& group : m_groups) {
             group.store(nullptr, std::memory_order_relaxed);
@@ -185,9 +249,13 @@ public:
         if (unusual != m_unusualPairs.constEnd()) {
             return unusual.value();
         }
-        const QChar units[2] = {QChar(previous), QChar(unit)};
-        const int width = widthIn(m_metrics, QString(units, 2)) - single;
-        ++m_shapedPairs;
+        int both = 0;
+        if (!plainPairWidth(previous, unit, &both)) {
+            const QChar units[2] = {QChar(previous), QChar(unit)};
+            both = widthIn(m_metrics, QString(units, 2));
+            ++m_shapedPairs;
+        }
+        const int width = both - single;
         if (PairTable::fits(width - alone)) {
             notePair(key, width - alone);
         } else {
@@ -246,6 +314,67 @@ public:
     }
 
 private:
+    // How shaping sets the advance of a glyph of the font that no layout table touches: as the glyph's own advance,
+    // or rounded to whole pixels (a font engine without positions finer than a pixel), known from the first glyph
+    // whose advance is not a whole number of pixels.
+    enum class OwnAdvances {
+        kNotYetKnown,
+        kExact,
+        kRounded,
+        kOther, // neither: every pair is shaped
+    };
+
+    // The width of `previous` then `unit` as shaping sets them, into `width`, when the face sets their glyphs
+    // plainly: the sum of the glyphs' own advances as shaping sets them, rounded as the toolkit rounds a width.
+    // False when the pair has to be shaped.
+    bool plainPairWidth(char16_t previous, char16_t unit, int* width) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+    {
+        if (!pairableUnit(previous) || !pairableUnit(unit) || m_ownAdvances == OwnAdvances::kOther) {
+            return false;
+        }
+        // The face the toolkit sets Latin text in, made for this thread (the toolkit's faces belong to the thread
+        // that made them).
+        const QRawFont face = QRawFont::fromFont(m_font, QFontDatabase::Latin);
+        if (!face.isValid()) {
+            return false;
+        }
+        if (!m_facePairsRead) {
+            // A pair of common characters is shaped in the face of common text, one with a Latin letter in that of
+            // Latin text: the font sets no pair plainly unless both are one face.
+            m_facePairsRead = true;
+            m_facePairs = face == QRawFont::fromFont(m_font, QFontDatabase::Any) ? m_faces->of(face) : nullptr;
+        }
+        const QChar characters[2] = {QChar(previous), QChar(unit)};
+        quint32 glyphs[2] = {0, 0};
+        int found = 2;
+        QPointF advances[2];
+        if (m_facePairs == nullptr || !face.glyphIndexesForChars(characters, 2, glyphs, &found) || found != 2
+            || glyphs[0] == 0 || glyphs[1] == 0 || !m_facePairs->plain(glyphs[0], glyphs[1])
+            || !face.advancesForGlyphIndexes(glyphs, advances, 2)) {
+            return false;
+        }
+        int64_t sum = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int64_t advance = sixtyFourthsOf(advances[i].x());
+            if (advance < 0) {
+                return false;
+            }
+            if (advance % 64 != 0 && m_ownAdvances == OwnAdvances::kNotYetKnown) {
+                // Shaped alone, the glyph takes the advance shaping gives it, which tells how the font sets all.
+                const int64_t shaped = sixtyFourthsOf(QFontMetricsF(m_font).horizontalAdvance(QString(characters[i])));
+                m_ownAdvances = shaped == advance            ? OwnAdvances::kExact
+                    : shaped == roundedSixtyFourths(advance) ? OwnAdvances::kRounded
+                                                             : OwnAdvances::kOther;
+            }
+            if (m_ownAdvances == OwnAdvances::kOther) {
+                return false;
+            }
+            sum += m_ownAdvances == OwnAdvances::kRounded ? roundedSixtyFourths(advance) : advance;
+        }
+        *width = static_cast<int>(roundedSixtyFourths(sum) / 64);
+        return true;
+    }
+
     static constexpr int16_t kUnknown = INT16_MIN;
     struct Page
     {
@@ -485,6 +614,7 @@ private:
     }
 
     LockFreeReaders* const m_readers; // of every font of the cache
+    Faces* const m_faces;
     std::atomic<const PairTable*> m_pairs {nullptr}; // the last of m_pairTables; published under m_mutex
     // The published table last; before it those given up for it that a thread may still read.
     std::vector<std::unique_ptr<PairTable>> m_pairTables GUARDED_BY(m_mutex);
@@ -493,7 +623,11 @@ private:
     std::atomic<Page*> m_firstPage {nullptr}; // units below 256; owned; written under m_mutex
     std::array<std::atomic<Group*>, 16> m_groups; // units from 256 on, by unit / 4096; owned; written under m_mutex
     Mutex m_mutex;
+    const QFont m_font GUARDED_BY(m_mutex); // shares its data with m_metrics
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
+    bool m_facePairsRead GUARDED_BY(m_mutex) = false;
+    const PlainGlyphPairs* m_facePairs GUARDED_BY(m_mutex) = nullptr; // of m_faces; null: the face has none
+    OwnAdvances m_ownAdvances GUARDED_BY(m_mutex) = OwnAdvances::kNotYetKnown;
     QHash<QString, int> m_texts GUARDED_BY(m_mutex); // texts of more than one UTF-16 unit
     QHash<uint32_t, int> m_unusualPairs GUARDED_BY(m_mutex); // widths of pairs kerned beyond a slot's room
     QHash<char16_t, int> m_wideUnits GUARDED_BY(m_mutex); // widths beyond a page slot's room
@@ -501,6 +635,7 @@ private:
 
 TextWidthCache::TextWidthCache()
     : m_pairReaders(std::make_unique<LockFreeReaders>())
+    , m_faces(std::make_unique<Faces>())
 { }
 
 TextWidthCache::~TextWidthCache() = default;
@@ -510,7 +645,7 @@ TextWidthCache::Font* TextWidthCache::font(int pixelSize, const QString& family,
     MutexLock lock(&m_mutex);
     std::unique_ptr<Font>& font = m_fonts[{pixelSize, family, bold, italic}];
     if (!font) {
-        font = std::make_unique<Font>(pixelSize, family, bold, italic, m_pairReaders.get());
+        font = std::make_unique<Font>(pixelSize, family, bold, italic, m_pairReaders.get(), m_faces.get());
     }
     return font.get();
 }

@@ -28,9 +28,12 @@ class LockFreeReaders;
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
 // costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
 // its metrics, and remembers the width of every text measured in it; a single character that shaping leaves as
-// the font's own glyph for it is measured by that glyph's advance, without shaping. The width of a single UTF-16 unit, and of a
-// pair seen before, is then read without a lock (a pair's reader counted in while it reads, so that the room a
-// font outgrew is freed once no thread reads it); other texts are looked up under the font's lock.
+// the font's own glyph for it is measured by that glyph's advance, without shaping, and so is a pair of such
+// characters of the Latin script or common to all that the face's layout tables set side by side
+// (PlainGlyphPairs): by the two glyphs' advances, added and rounded as shaping adds and rounds them. The width of
+// a single UTF-16 unit, and of a pair seen before, is then read without a lock (a pair's reader counted in while
+// it reads, so that the room a font outgrew is freed once no thread reads it); other texts are looked up under the
+// font's lock.
 //
 // Thread-safety: every operation may be called from any thread at the same time (both pagination threads and
 // the page preparation measure at once). A font is used for measuring by one thread at a time, under its lock.
@@ -81,8 +84,8 @@ public:
     std::size_t pairTableBytes();
     // Bytes the fonts made so far hold for the widths of single UTF-16 units, in pages and their groups.
     std::size_t unitPageBytes();
-    // Character pairs measured through the toolkit so far, in every font made (textWidthAfter): a pair once per
-    // font, unless its font keeps more pairs than its table has room for.
+    // Character pairs measured through the toolkit's shaping so far, in every font made (textWidthAfter): a pair
+    // once per font, unless its font keeps more pairs than its table has room for; pairs set side by side are not.
     std::size_t shapedPairs();
 
     // The width of `text` measured now in a font made for this call alone, without any cache: the value every
@@ -91,7 +94,10 @@ public:
                                bool italic = false);
 
 private:
+    class Faces;
+
     const std::unique_ptr<LockFreeReaders> m_pairReaders; // of every font's pair tables
+    const std::unique_ptr<Faces> m_faces; // the layout tables of the fonts' faces; outlives the fonts
     Mutex m_mutex;
     std::map<std::tuple<int, QString, bool, bool>, std::unique_ptr<Font>> m_fonts GUARDED_BY(m_mutex);
 };

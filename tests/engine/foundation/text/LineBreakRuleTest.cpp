@@ -50,6 +50,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         std::string kept; // what stays on the line
         bool overflowStays;
         bool hangFits = true; // the page holds the overflowing character past the line's end
+        bool afterDigit = false; // the line's first character follows a digit that ended the line above
     } cases[] = {
         {"a word moves whole after the blank", "against your coming", "s", "against your ", false},
         {"a line ending with a comma and a blank keeps both", "Michael, and Raphael, ", "c", "Michael, and Raphael, ",
@@ -153,6 +154,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a pound sign moves on with its number", "ab£1,0", "0", "ab", false},
         {"a plus sign after a bracket, both with the number", "ab(+", "3", "ab", false},
         {"a hyphen-minus that starts the line is a sign", "-12", "5", "-12", false},
+        {"one that starts the line after a digit joins that number", "-184", "4", "-", false, true, true},
         {"a signed number wider than the line is cut, sign and all", "−12.", "5", "−12.", false},
         {"a full-width yen sign keeps its full-width number", "中中￥１０", "０", "中中", false},
         {"a hyphen after a letter joins", "A-", "1", "A-", false},
@@ -193,7 +195,10 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const std::vector<LineBreakRule::Item> line = itemsOf(test.line);
+        std::vector<LineBreakRule::Item> line = itemsOf(test.line);
+        if (test.afterDigit) {
+            line.front().flags |= LineBreakRule::kAfterDigit;
+        }
         const LineBreakRule::Item overflowing = LineBreakRule::character(
             2 + static_cast<int32_t>(line.size()), test.overflowing, UnicodeUtil::isWideCharacter(test.overflowing));
         const LineBreakRule::Break cut = rule.breakBefore(line, overflowing, test.hangFits);

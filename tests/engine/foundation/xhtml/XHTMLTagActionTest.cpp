@@ -1,5 +1,6 @@
 #include "engine/foundation/xhtml/XHTMLTagAction.h"
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -313,6 +314,7 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
         const char* element;
         double width;
         double height; // -1: no height
+        int32_t widthUnit = TextStyle::kUnitPx;
     };
     const Case cases[] = {
         {"<img src=\"../Images/a.png\" width=\"5\"/>", 20.0, -1},
@@ -322,6 +324,19 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
         {"<img src=\"../Images/a.png\" style=\"width: 40px\" width=\"60\"/>", 40.0, -1},
         {"<image xlink:href=\"../Images/a.png\" width=\"70\"/>", 70.0, -1},
         {"<img src=\"../Images/a%2Epng\" width=\"80\"/>", 80.0, -1},
+        // In a drawing, a share of a side is a share of its view box's side (and of nothing else).
+        {"<svg viewBox=\"0 0 600 800\"><image xlink:href=\"../Images/a.png\" width=\"100%\" height=\"50%\"/></svg>",
+         600.0, 400.0},
+        {"<svg viewBox=\"10,10,300,200\"><g><image xlink:href=\"../Images/a.png\" width=\"50%\"/></g></svg>", 150.0,
+         -1},
+        {"<svg viewBox=\"0 0 600 800\"><svg><image xlink:href=\"../Images/a.png\" width=\"100%\"/></svg></svg>", 100.0,
+         -1, TextStyle::kUnitPercent},
+        // An HTML picture (img) is none of a drawing's, also where a malformed chapter leaves the drawing open
+        // (read leniently from the "&" on), so it keeps its share of the page.
+        {"<svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1, TextStyle::kUnitPercent},
+        {"& <svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1,
+         TextStyle::kUnitPercent},
+        {"& <svg viewBox=\"0 0 300 200\"><image xlink:href=\"../Images/a.png\" width=\"50%\"/></svg>", 150.0, -1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.element);
@@ -331,7 +346,7 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
         const RecordingBookReader::Image& image = m_reader->images()[0];
         EXPECT_EQ(image.archivePath, m_bookPath);
         EXPECT_EQ(image.memberPath, "OEBPS/Images/a.png");
-        expectLength(*image.style, TextStyle::kLengthWidth, test.width, TextStyle::kUnitPx);
+        expectLength(*image.style, TextStyle::kLengthWidth, test.width, test.widthUnit);
         if (test.height >= 0) {
             expectLength(*image.style, TextStyle::kLengthHeight, test.height, TextStyle::kUnitPx);
         } else {
@@ -358,6 +373,32 @@ TEST_F(XHTMLTagActionTest, AnUnclosedImageIsShownAndTheTextAfterItKept)
     ASSERT_EQ(m_reader->images().size(), 1u);
     EXPECT_EQ(m_reader->images()[0].memberPath, "OEBPS/Images/a.png");
     EXPECT_EQ(m_reader->paragraphTexts().back(), "z");
+}
+
+// A drawing's view box reads alike whatever the process's locale: the reader runs in the user's, whose decimal
+// separator may be a comma.
+TEST_F(XHTMLTagActionTest, AViewBoxReadsAlikeInAnyLocale)
+{
+    struct LocaleGuard
+    {
+        std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        ~LocaleGuard() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+    } guard;
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma here";
+    }
+    ASSERT_TRUE(parseInBook(xhtmlDocument("<p>x<svg viewBox=\"0,0,300.5,+200.5\"><image xlink:href=\"../Images/a.png\" "
+                                          "width=\"100%\" height=\"50%\"/></svg></p>")));
+    ASSERT_EQ(m_reader->images().size(), 1u);
+    expectLength(*m_reader->images()[0].style, TextStyle::kLengthWidth, 300.5, TextStyle::kUnitPx);
+    expectLength(*m_reader->images()[0].style, TextStyle::kLengthHeight, 100.25, TextStyle::kUnitPx);
 }
 
 TEST_F(XHTMLTagActionTest, ImagesThatAreMissingOrOutsideAnArchiveAreDropped)

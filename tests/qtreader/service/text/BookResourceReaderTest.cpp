@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <gtest/gtest.h>
@@ -70,6 +72,45 @@ TEST_F(BookResourceReaderTest, AHugePictureIsDecodedScaledDown)
     EXPECT_LE(static_cast<qint64>(pixmap.width()) * pixmap.height(), 4096 * 4096);
     EXPECT_GT(static_cast<qint64>(pixmap.width()) * pixmap.height(), 4000 * 4000);
     EXPECT_NEAR(static_cast<double>(pixmap.width()) / pixmap.height(), 1.5, 0.01);
+}
+
+// An SVG picture is drawn at the size a page shows it at, also one that sets only a view box (of a fraction of a
+// pixel, which the toolkit's reader draws at no size); a picture of another kind comes at its own size.
+TEST_F(BookResourceReaderTest, AnSvgPictureIsDrawnAtTheSizeThePageShowsIt)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/box.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0.4 0.3\">"
+                          "<rect width=\"0.4\" height=\"0.3\" fill=\"#ff0000\"/></svg>",
+                          8));
+    archive.add(zipMember("OEBPS/sized.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\">"
+                          "<rect width=\"30\" height=\"20\" fill=\"#ff0000\"/></svg>",
+                          8));
+    const std::string book = m_folder.writeFile("svg.epub", archive.finish());
+    const struct
+    {
+        std::string archive;
+        const char* member;
+        QSize drawn;
+        QSize size;
+    } cases[] = {
+        {book, "OEBPS/box.svg", QSize(400, 300), QSize(400, 300)},
+        {book, "OEBPS/sized.svg", QSize(300, 200), QSize(300, 200)},
+        {book, "OEBPS/sized.svg", QSize(), QSize(30, 20)},
+        {m_book.bookPath, "OEBPS/p7.jpg", QSize(62, 40), QSize(624, 401)},
+    };
+    BookResourceReader reader(m_book);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        const QPixmap pixmap = reader.loadPixmap(c.archive, c.member, c.drawn);
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), c.size);
+        // The middle of the picture is drawn in its colour.
+        if (c.member == std::string("OEBPS/box.svg")) {
+            EXPECT_EQ(QColor(pixmap.toImage().pixel(200, 150)), QColor(Qt::red));
+        }
+    }
 }
 
 TEST_F(BookResourceReaderTest, PictureOfAnotherArchive)

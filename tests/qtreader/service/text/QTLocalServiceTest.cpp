@@ -181,6 +181,18 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
                           "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
                           "height=\"400\" viewBox=\"0 0 30 40\"><rect width=\"30\" height=\"40\"/></svg>",
                           8));
+    // SVG pictures that set no size of their own, only a view box (or a share of a box they cannot know): the
+    // proportions of the view box, at a size larger than any page, which the engine fits into the column.
+    const auto viewBoxOnly = [](const std::string& attributes) {
+        return "<?xml version=\"1.0\"?><!-- a picture --><svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes
+            + "><rect width=\"100%\" height=\"100%\"/></svg>";
+    };
+    archive.add(zipMember("box.svg", viewBoxOnly("viewBox=\"0 0 300 200\""), 8));
+    archive.add(zipMember("tiny.svg", viewBoxOnly("viewBox=\"0 0 1 1.5\""), 8));
+    archive.add(zipMember("share.svg", viewBoxOnly("width=\"100%\" height=\"100%\" viewBox=\"0,0,0.4,0.3\""), 8));
+    archive.add(zipMember("nobox.svg", viewBoxOnly("viewBox=\"0 0 -3 200\""), 8));
+    // (A drawing that is no well-formed document draws nothing: it takes no room.)
+    archive.add(zipMember("broken.svg", viewBoxOnly("viewBox=\"0 0 300 200\"><g"), 8));
     const std::string lateArchive = m_folder.writeFile("late.zip", archive.finish());
 
     struct Case
@@ -196,6 +208,11 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
         {book, "OEBPS/logo_ccbysa.png", ImageSize {250, 100}},
         {lateArchive, "late.jpg", ImageSize {624, 401}},
         {lateArchive, "page.svg", ImageSize {300, 400}},
+        {lateArchive, "box.svg", ImageSize {16384, 10923}},
+        {lateArchive, "tiny.svg", ImageSize {10923, 16384}},
+        {lateArchive, "share.svg", ImageSize {16384, 12288}},
+        {lateArchive, "nobox.svg", std::nullopt},
+        {lateArchive, "broken.svg", std::nullopt},
         {book, "OEBPS/missing.jpg", std::nullopt},
         {book, "OEBPS/content.opf", std::nullopt}, // no picture
         {m_folder.filePath("none.epub"), "OEBPS/p7.jpg", std::nullopt},

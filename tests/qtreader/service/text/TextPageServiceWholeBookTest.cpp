@@ -391,6 +391,29 @@ std::string runStartsChapter(bool huge = false)
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that open with a quote before a word of larger text
+// (see cutOpeningRunChapter()).
+constexpr const char* kCutOpeningRuns = "cut-opening-runs.epub";
+
+// Paragraphs of words of many lengths, each followed by one that opens with a quote before a word of larger text
+// wider than a narrow column: the first-line indent gives way to the word, which is cut, and its line meets the
+// page's end at many places.
+std::string cutOpeningRunChapter()
+{
+    std::string body;
+    for (int group = 0; group < 48; ++group) {
+        std::string words;
+        for (int word = 0; word < (group * 7 + group / 13) % 17 + 1; ++word) {
+            words += std::string(static_cast<std::size_t>((group + word) % 5 + 1), 'w') + " ";
+        }
+        body += "<p>" + words + "end.</p>\n<p>\xE2\x80\x9C<span class=\"big\">Whale</span> ho there.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Whale</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -438,6 +461,170 @@ std::string tallPictureChapter(const std::vector<std::size_t>& kinds = {})
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Tall</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
            "<body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: pictures in centred paragraphs and before line breaks (see
+// centredPicturesChapter()).
+constexpr const char* kCentredPictures = "centred-pictures.epub";
+
+// A chapter of paragraphs that hold pictures among prose: centred paragraphs of a picture alone, a picture and a
+// caption, two pictures, a picture and a line break; pictures before a line break (then text, then another picture;
+// after text); and words and two pictures of different heights, each followed by a closing mark. In turn their
+// pictures are narrow, wider than the text area and taller than half a page. The prose paragraphs before them have
+// many lengths, so that each meets the page's end at many places. Last, two pictures that one wrap moves to the
+// next line, where the second no longer fits the page.
+std::string centredPicturesChapter()
+{
+    const char* const names[] = {"picture.png", "wide.png", "tall.png"};
+    const std::string small = "<img src=\"../Images/small.png\" alt=\"\"/>";
+    // (Each @ is a word of v's, each # the picture.)
+    const std::vector<std::string> paragraphs = {
+        "<p class=\"c\">#</p>",
+        "<p class=\"c\"># Figure</p>",
+        "<p class=\"c\">#" + small + "</p>",
+        "<p class=\"c\">#<br/></p>",
+        "<p>#<br/>@ @ end.</p>",
+        "<p>#<br/>" + small + "</p>",
+        "<p>@ @ #<br/></p>",
+        "<p>@ @ @ " + small + "\xE2\x80\x9D#\xE2\x80\x9D @ end.</p>",
+    };
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 72; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 3 + paragraph % 7; ++word) {
+            body += std::string((paragraph * 5 + word) % 7 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n";
+        std::string text = paragraphs[paragraph % paragraphs.size()];
+        for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
+            text.replace(at, 1, std::string(paragraph % 4 + 2, 'v'));
+        }
+        const std::string picture
+            = std::string("<img src=\"../Images/") + names[paragraph / paragraphs.size() % 3] + "\" alt=\"\"/>";
+        for (std::size_t at = 0; (at = text.find('#', at)) != std::string::npos;) {
+            text.replace(at, 1, picture);
+        }
+        body += text + "\n";
+    }
+    // A short word and two pictures, each followed by a closing mark and the second after an opening one, that
+    // wrap to the next line together, after first-line indents a pixel apart and below top margins of many heights.
+    for (std::size_t paragraph = 0; paragraph < 48; ++paragraph) {
+        body += "<p>" + std::string(paragraph % 5 * 7 + 2, 'w') + " end.</p>\n";
+        body += "<p style=\"text-indent: " + std::to_string(paragraph) + "px; margin-top: "
+            + std::to_string(paragraph * 7 % 64) + "px\">ii<img src=\"../Images/low.png\" alt=\"\"/>"
+            + "\xE2\x80\x9Di\xE2\x80\x9C<img src=\"../Images/high.png\" alt=\"\"/>\xE2\x80\x9D end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Centred</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: pictures in table cells, and SVG pictures sized by their view box
+// alone (see cellPictureChapter()).
+constexpr const char* kCellPictures = "cell-pictures.epub";
+
+// A chapter of tables whose cells hold pictures: alone in a cell, beside text in the cell and in the cell beside it,
+// several after one another, wider than their cell, drawn taller than a page (alone in its row, in a cell spanning
+// two rows, beside a cell of many lines, so that the row is cut over pages), in header cells, and sized by the view
+// box of the drawing they stand in; and SVG pictures that only a view box sizes (of a fraction of a pixel, too) in
+// a paragraph of their own, beside text and in a cell. The words before and in the tables have many lengths, so
+// that the rows meet the page's end at many places.
+std::string cellPictureChapter()
+{
+    const auto img = [](const char* name) { return std::string("<img src=\"../Images/") + name + "\" alt=\"\"/>"; };
+    const std::string square = img("square.png");
+    const std::string tall = img("tall.png");
+    const std::string wide = img("wide.png");
+    const std::string page = img("page.png");
+    const std::string box = img("box.svg");
+    const std::string tiny = img("tiny.svg");
+    // (A picture's share of a side is a share of the drawing's view box.)
+    const std::string drawing
+        = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+          "viewBox=\"0 0 600 800\"><image width=\"100%\" height=\"100%\" "
+          "xlink:href=\"../Images/photo.png\"/></svg>";
+    const std::string many = "@ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @ @";
+    const std::vector<std::string> tables = {
+        "<tr><td>" + square + "</td><td>@ @ @</td></tr>",
+        "<tr><td>@ @ " + square + " @ @ @</td><td>" + tall + "</td></tr><tr><td>@</td><td>@ @</td></tr>",
+        "<tr><td>" + square + square + square + square + square + "</td><td>@</td></tr>",
+        "<tr><td>" + wide + " @ @</td><td>" + wide + "</td><td>@ " + wide + "</td></tr>",
+        "<tr><td>" + page + "</td><td>@ @ @ @</td></tr><tr><td>@</td><td>" + tall + " @</td></tr>",
+        "<tr><th>" + tall + "</th><th>@ @</th></tr><tr><td>@ " + tall + " @</td><td>@</td></tr>",
+        "<tr><td>@ " + box + " @</td><td>" + tiny + "</td><td>" + drawing + "</td></tr>",
+        "<tr><td rowspan=\"2\">" + page + "</td><td>@</td></tr><tr><td>@ @</td></tr>",
+        "<tr><td>@ " + page + "</td><td>" + many + "</td></tr>",
+    };
+    std::string body;
+    for (std::size_t table = 0; table < 27; ++table) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 3 + table % 7; ++word) {
+            body += std::string((table * 5 + word) % 9 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n";
+        std::string rows = tables[table % tables.size()];
+        for (std::size_t at = 0; (at = rows.find('@', at)) != std::string::npos;) {
+            rows.replace(at, 1, std::string(table % 4 + 2, 'v'));
+        }
+        body += "<table>" + rows + "</table>\n";
+        if (table % 9 == 4) {
+            body += "<p>" + box + "</p>\n<p>w " + tiny + " ww " + box + "</p>\n<div>" + drawing + "</div>\n";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Cells</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
+// The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
+// picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
+constexpr const char* kLonePictures = "lone-pictures.epub";
+constexpr const char* kLonePicturePairs = "lone-picture-pairs.epub";
+
+// Paragraphs of words of many lengths, each followed by a block of `pictures` small pictures ("dot.png") and no
+// text, so that the first picture meets the page's end at many places: where the room left is lower than a line
+// of text and still holds the picture.
+std::string lonePictureChapter(std::size_t pictures = 1)
+{
+    std::string figure;
+    for (std::size_t k = 0; k < pictures; ++k) {
+        figure += "<img src=\"../Images/dot.png\" alt=\"\"/>";
+    }
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
+        body += "<p style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
+        for (std::size_t word = 0; word < 3 + paragraph * 7 % 23; ++word) {
+            body += std::string((paragraph + word) % 6 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n<div>" + figure + "<p>Figure " + std::to_string(paragraph) + "</p></div>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Lone</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: ranges of years in brackets (see yearRangesChapter()).
+constexpr const char* kYearRanges = "year-ranges.epub";
+
+// Paragraphs of words of many lengths, each followed by ranges of years ("(1770-1844)", "1805-1875,"), so that on
+// a column a few digits wide the hyphen between two years meets the line's end at many places.
+std::string yearRangesChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 6; ++word) {
+            const std::size_t first = 1700 + (paragraph * 37 + word * 11) % 300;
+            body += std::string((paragraph + word) % 5 + 1, 'w') + (word % 2 == 0 ? " (" : " ") + std::to_string(first)
+                + "-" + std::to_string(first + 9 + word * 17) + (word % 2 == 0 ? "). " : ", ");
+        }
+        body += "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Years</title></head><body>\n"
         + body + "</body></html>\n";
 }
 
@@ -666,6 +853,28 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kPageTallPictures, 1, 0, 1, "", {QSize(700, 900), 20, 0}});
     cases.push_back({kMarkedPictures, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kMarkedPictures, 2, 0, 1, kDefaultReadingFace, {QSize(340, 340), 55, 0}});
+    // Pictures in centred paragraphs and before line breaks, narrow, wider than the text area and taller than half a
+    // page, and two pictures that one wrap moves to the next line, where the second opens the next page: the lines
+    // fit the pages the engine made and fill them.
+    cases.push_back({kCentredPictures, 1, 0, 1, kDefaultReadingFace, {QSize(200, 320), 20, 0}});
+    cases.push_back({kCentredPictures, 2, 0, 1, "", {QSize(240, 320), 41, 0}});
+    cases.push_back({kCentredPictures, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
+    cases.push_back({kCentredPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // A paragraph's first line that larger text (or a picture) moves to the next page whole stands below the
+    // paragraph's top margin there: lines of text nine times as large beside pictures, and lines that open with a
+    // quote before a word of larger text cut on a narrow column, the first-line indent given way.
+    cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 1000), 20, 0}});
+    cases.push_back({kCutOpeningRuns, 1, 0, 1, "", {QSize(240, 320), 22, 0}});
+    // Pictures in table cells and SVG pictures sized by their view box: rows as high as pagination counted them.
+    cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 30, 0}});
+    cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
+    // Ranges of years on a column a little more than four digits wide: the line after the first year opens with
+    // the hyphen, which joins that year (it signs no number), and the second year moves on whole rather than be cut.
+    cases.push_back({kYearRanges, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 43, 0}});
+    // Pictures that close a paragraph of text on the line its last wrap opened, in text large enough that the wrap
+    // opens a page: that line stays counted, and the picture paragraph after it ends above the bottom margin.
+    cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(200, 300), 90, 0}});
+    cases.push_back({kCellPictures, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
     return cases;
 }
 
@@ -994,6 +1203,12 @@ protected:
             : book == kPageTallPictures               ? tallPicturesCopy(book, {6})
             : book == kMarkedPictures                 ? tallPicturesCopy(book, {8})
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
+            : book == kCentredPictures                ? centredPicturesCopy()
+            : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
+            : book == kCellPictures                   ? cellPicturesCopy()
+            : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
+            : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
+            : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1060,6 +1275,18 @@ protected:
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
     }
 
+    // A small book whose second chapter is cutOpeningRunChapter(), its paragraphs set in from the column's sides,
+    // spaced apart by their margins and set in on their first lines.
+    std::string cutOpeningRunsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cutOpeningRunChapter());
+        setMember(members, "OEBPS/Styles/book.css",
+                  "body { margin: 0 1em 0 0.5em; }\np { margin: 0.75em 0; text-indent: 1.25em; }\n"
+                  ".big { font-size: 1.5em; }\n");
+        return writeEpub(m_folder, kCutOpeningRuns, members);
+    }
+
     // A small book `name` whose second chapter is tallPictureChapter(kinds), its paragraphs spaced apart by their
     // margins and set in from the column's sides.
     std::string tallPicturesCopy(const std::string& name, const std::vector<std::size_t>& kinds) const
@@ -1071,6 +1298,69 @@ protected:
         setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::red);
         setPicture(members, "OEBPS/Images/long.png", 30, 3000, Qt::blue);
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is centredPicturesChapter(), its pictures 90 x 120, 24 x 40, 1600 x 300 and
+    // 60 x 1200 px.
+    std::string centredPicturesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", centredPicturesChapter());
+        setMember(members, "OEBPS/Styles/book.css", "p { margin: 0.3em 0; }\n.c { text-align: center; }\n");
+        setPicture(members, "OEBPS/Images/picture.png", 90, 120, Qt::red);
+        setPicture(members, "OEBPS/Images/small.png", 24, 40, Qt::blue);
+        setPicture(members, "OEBPS/Images/wide.png", 1600, 300, Qt::green);
+        setPicture(members, "OEBPS/Images/tall.png", 60, 1200, Qt::yellow);
+        setPicture(members, "OEBPS/Images/low.png", 12, 60, Qt::red);
+        setPicture(members, "OEBPS/Images/high.png", 12, 100, Qt::blue);
+        return writeEpub(m_folder, kCentredPictures, members);
+    }
+
+    // A small book whose second chapter is cellPictureChapter(), with its pictures, and whose third is an SVG
+    // drawing sized by its view box alone.
+    std::string cellPicturesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cellPictureChapter());
+        setMember(members, "OEBPS/Styles/book.css", "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n");
+        setPicture(members, "OEBPS/Images/square.png", 50, 50, Qt::red);
+        setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::green);
+        setPicture(members, "OEBPS/Images/wide.png", 400, 60, Qt::blue);
+        setPicture(members, "OEBPS/Images/page.png", 120, 3000, Qt::magenta);
+        setPicture(members, "OEBPS/Images/photo.png", 60, 80, Qt::cyan);
+        const auto drawing = [](const char* viewBox) {
+            return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                               "viewBox=\"")
+                + viewBox + "\"><rect width=\"100%\" height=\"100%\" fill=\"#4060a0\"/></svg>\n";
+        };
+        setMember(members, "OEBPS/Images/box.svg", drawing("0 0 300 200"));
+        setMember(members, "OEBPS/Images/tiny.svg", drawing("0 0 0.4 0.3"));
+        std::string opf = memberContent(members, "OEBPS/content.opf");
+        const std::string chapter = "href=\"Text/ch3.xhtml\" media-type=\"application/xhtml+xml\"";
+        const std::size_t at = opf.find(chapter);
+        if (at != std::string::npos) {
+            opf.replace(at, chapter.size(), "href=\"Images/page3.svg\" media-type=\"image/svg+xml\"");
+        }
+        setMember(members, "OEBPS/content.opf", opf);
+        setMember(members, "OEBPS/Images/page3.svg", drawing("0 0 1200 1600"));
+        return writeEpub(m_folder, kCellPictures, members);
+    }
+
+    // A small book `name` whose second chapter is lonePictureChapter(`pictures`), its picture 40 px square.
+    std::string lonePicturesCopy(const char* name, std::size_t pictures) const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures));
+        setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
+        return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is yearRangesChapter().
+    std::string yearRangesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", yearRangesChapter());
+        return writeEpub(m_folder, kYearRanges, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
@@ -5671,7 +5961,9 @@ INSTANTIATE_TEST_SUITE_P(Geometries, TextPageServiceLineHeightBookTest,
 // reader's default face, on the reader's pages, on small pages in large text and on facing pages: where a picture
 // stands last on a page or first on the next page of the same content file, the page ends only because the next
 // page's first line would not have fitted after its last; no line that holds a picture is drawn past the page's
-// bottom margin.
+// bottom margin, but for a line of text taller than the page's text area, which stands alone on its page. So with
+// table rows that show pictures in their cells: such a row, and each of its pictures, ends above the bottom margin,
+// and a page ends before a whole row of pictures only where the row would not have fitted.
 class TextPageServicePictureBookTest : public TextPageServiceTypesetTest
 {
 protected:
@@ -5684,6 +5976,25 @@ protected:
                            });
     }
 
+    // The pictures a table row shows in its cells.
+    static std::vector<const ElementArea*> rowPictures(const TextLine& line)
+    {
+        std::vector<const ElementArea*> pictures;
+        if (line.table == nullptr) {
+            return pictures;
+        }
+        for (const std::unique_ptr<TextTableCell>& cell : line.table->cells) {
+            for (const std::vector<QPointer<ElementArea>>& cellLine : cell->lines) {
+                for (const QPointer<ElementArea>& area : cellLine) {
+                    if (!area.isNull() && !area->element.isNull() && area->element->getKind() == TextElement::kImage) {
+                        pictures.push_back(area.data());
+                    }
+                }
+            }
+        }
+        return pictures;
+    }
+
     // Where the last line that showed something on a page ended, when the next page continues its content file.
     struct PageEnd
     {
@@ -5691,6 +6002,7 @@ protected:
         int32_t bottom = 0;
         int32_t spacing = 0; // the spacing below it
         bool picture = false;
+        bool row = false; // the page ends with a table row: a row after it touches it
         std::string lines; // the page's lines, for the report
     };
 
@@ -5725,17 +6037,41 @@ protected:
                 m_firstPhotoPage = m_firstPhotoPage == 0 && photo ? number : m_firstPhotoPage;
                 // (A page that is one picture shows it in the middle of the whole page.)
                 const bool onePicture = page.lines.size() == 1 && line->textElementAreaList.size() == 1;
-                if (!onePicture && line->height - line->marginBottom > bottom) {
+                // (Nor can a line of text taller than the page's text area fit it: it stands alone on its page.)
+                const bool tallerThanPage = line->height - line->marginBottom - line->top > m_config.readHeight
+                    && std::count_if(page.lines.begin(), page.lines.end(),
+                                     [](const QPointer<TextLine>& each) { return !each.isNull() && shows(*each); })
+                        == 1;
+                if (!onePicture && !tallerThanPage && line->height - line->marginBottom > bottom) {
                     m_picturesBelow.add("page " + std::to_string(number) + ": a picture line ends at "
                                         + std::to_string(line->height - line->marginBottom) + " > "
                                         + std::to_string(bottom) + ":" + lines);
                 }
             }
+            // A row that shows pictures in its cells (a part of it, when it is cut over pages) ends above the
+            // bottom margin, and so does each of its pictures.
+            const std::vector<const ElementArea*> pictures = rowPictures(*line);
+            m_pictureRows += pictures.empty() ? 0 : 1;
+            for (const ElementArea* picture : pictures) {
+                if (picture->bottom > bottom
+                    || (line->height > bottom && line->height - line->top <= m_config.readHeight)) {
+                    m_picturesBelow.add("page " + std::to_string(number) + ": a row ending at "
+                                        + std::to_string(line->height) + " shows a picture ending at "
+                                        + std::to_string(picture->bottom) + " > " + std::to_string(bottom) + ":"
+                                        + lines);
+                    break;
+                }
+            }
         }
-        if (first != nullptr && end->continues && first->table == nullptr && (end->picture || holdsPicture(*first))) {
+        // (A row that goes on from the page before, cut over pages, opens its page wherever the page before ends.)
+        const bool wholeRow = first != nullptr && first->table != nullptr && page.startPosition.getElementIndex() == 0
+            && first->height - first->top <= m_config.readHeight;
+        const bool pictureRow = wholeRow && !rowPictures(*first).empty();
+        if (first != nullptr && end->continues && (first->table == nullptr || pictureRow)
+            && (end->picture || holdsPicture(*first) || pictureRow)) {
             ++m_pictureEnds;
             const int32_t need = first->height - first->marginBottom - first->top;
-            if (end->bottom + end->spacing + need <= bottom) {
+            if (end->bottom + (end->row && first->table != nullptr ? 0 : end->spacing) + need <= bottom) {
                 m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
                                 + " though the next page's first line (" + std::to_string(need)
                                 + " px) would have fitted:" + end->lines + "\n  then:" + lines);
@@ -5747,17 +6083,19 @@ protected:
         for (const QPointer<TextLine>& line : page.lines) {
             lowest = line.isNull() ? lowest : line.data();
         }
-        end->continues = last != nullptr && lowest->table == nullptr
-            && address(number + 1).blockIndex == address(number).blockIndex;
+        end->continues = last != nullptr && address(number + 1).blockIndex == address(number).blockIndex;
         if (end->continues) {
             end->bottom = lowest->height;
-            end->spacing = lowest->spacingBelow >= 0 ? lowest->spacingBelow : m_config.lineSpace;
-            end->picture = holdsPicture(*last);
+            end->spacing
+                = lowest->spacingBelow >= 0 && lowest->table == nullptr ? lowest->spacingBelow : m_config.lineSpace;
+            end->picture = holdsPicture(*last) || !rowPictures(*last).empty();
+            end->row = lowest->table != nullptr;
             end->lines = lines;
         }
     }
 
     int m_pictureLines = 0;
+    int m_pictureRows = 0; // table rows showing pictures
     Fault m_blankAmongPictures;
     Fault m_textOffPictures; // words beside a picture standing out of its height
     int32_t m_firstPicturePage = 0; // the first page that shows a picture among other lines
@@ -5802,8 +6140,12 @@ TEST_P(TextPageServicePictureBookTest, PagesAtPicturesEndOnlyWhereTheNextLineNoL
         spread.clear();
     }
     EXPECT_GT(m_pictureLines, 0);
+    if (std::string(GetParam().book) == kCellPictures) {
+        EXPECT_GT(m_pictureRows, 0);
+    }
     EXPECT_EQ(m_earlyEnds.count, 0) << "of " << m_pictureEnds << " page ends at a picture:" << m_earlyEnds.seen.str();
-    EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines:" << m_picturesBelow.seen.str();
+    EXPECT_EQ(m_picturesBelow.count, 0) << "of " << m_pictureLines << " lines and " << m_pictureRows
+                                        << " rows:" << m_picturesBelow.seen.str();
     EXPECT_EQ(m_blankAmongPictures.count, 0) << m_blankAmongPictures.seen.str();
     EXPECT_EQ(m_textOffPictures.count, 0) << "of " << m_pictureLines << " lines:" << m_textOffPictures.seen.str();
 }
@@ -5835,6 +6177,30 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kRaisedPictureLines, 1, 0, 1, "", {QSize(600, 800), 30, 0}});
     cases.push_back({kRaisedPictureLines, 2, 0, 1, kDefaultReadingFace, {QSize(700, 900), 55, 0}});
     cases.push_back({kTallPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    // Pictures in centred paragraphs and before line breaks: a page ends before one only where its line, with the
+    // paragraph's top margin, no longer fits.
+    cases.push_back({kCentredPictures, 2, 0, 1, "", {QSize(200, 320), 20, 0}});
+    cases.push_back({kCentredPictures, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    cases.push_back({kCentredPictures, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
+    cases.push_back({kCentredPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
+    // Words of text nine times as large wider than the line, cut, a picture inside their run: the text after the
+    // run is set in the paragraph's size again, and the picture stands on the cut word's baseline; a line of such
+    // text taller than the page stands alone on its page.
+    cases.push_back({kTallPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    cases.push_back({kTallPictures, 1, 0, 1, "", {QSize(1400, 900), 90, 0}});
+    // Pictures in table cells (alone, beside text, several, wider than the cell, taller than a page) and SVG
+    // pictures that only a view box sizes: a row ends above the page's bottom margin, and a page ends before a row
+    // only where it would not have fitted.
+    cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(240, 320), 20, 0}});
+    cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(240, 320), 41, 0}});
+    cases.push_back({kCellPictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}});
+    cases.push_back({kCellPictures, 2, 0, 1, "", {QSize(600, 800), 30, 0}});
+    cases.push_back({kCellPictures, 2, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // A block of one picture lower than a line of text, where the page's room is lower than that line: the page
+    // reserves no line of text for it and keeps the picture.
+    cases.push_back({kLonePictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    // So does the page for a block of two such pictures where the first one fits.
+    cases.push_back({kLonePicturePairs, 2, 0, 1, "", {QSize(1240, 826), 90, 0}});
     return cases;
 }
 

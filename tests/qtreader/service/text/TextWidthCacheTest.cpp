@@ -9,12 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QSet>
 #include <QStringList>
 #include <gmock/gmock.h>
@@ -322,6 +325,57 @@ TEST_P(TextWidthCacheFaceTest, EachCharacterMeasuresAsItIsShaped)
     EXPECT_THAT(differing, testing::IsEmpty());
 }
 
+// Every pair of characters of a whole book's Latin text, and of the characters shaping sets apart (a ligature's
+// letters, spaces, kerned capitals), measures at several sizes as the toolkit's shaping of the two less the first
+// alone: the pairs the face's tables leave side by side, added up from the glyphs' own advances, and the pairs it
+// shapes. Most pairs of the reading faces are not shaped.
+TEST_P(TextWidthCacheFaceTest, EachPairMeasuresAsItIsShaped)
+{
+    const Face& face = GetParam();
+    const QString family = familyOf(face);
+    ASSERT_FALSE(family.isEmpty()) << "the bundled face did not load";
+    QString characters;
+    for (const std::string& character : bookCharacters("txt/moby-dick.txt")) {
+        const QString decoded = QString::fromStdString(character);
+        if (decoded.size() == 1 && decoded.at(0).unicode() < 0x590) {
+            characters += decoded;
+        }
+    }
+    characters += QStringLiteral("\u00A0\u00E9\u0153\u0391\u0416\u2014\u201C\u3002\uFF0C");
+    std::vector<std::string> differing;
+    std::size_t pairs = 0;
+    std::size_t shaped = 0;
+    for (const int pixelSize : {13, 41}) {
+        TextWidthCache cache;
+        TextWidthCache::Font* const font = cache.font(pixelSize, family, face.bold, face.italic);
+        const QFontMetrics shaping(PainterService::textFont(pixelSize, family, face.bold,
+                                                            face.italic ? QFont::StyleItalic : QFont::StyleNormal));
+        for (const QChar first : characters) {
+            const int alone = shaping.horizontalAdvance(QString(first));
+            for (const QChar second : characters) {
+                const QChar both[2] = {first, second};
+                const int expected = shaping.horizontalAdvance(QString(both, 2)) - alone;
+                const int measured = TextWidthCache::textWidthAfter(font, QString(first), QString(second));
+                if (measured != expected && differing.size() < 20) {
+                    differing.push_back(QStringLiteral("U+%1 U+%2 at %3: %4 for %5")
+                                            .arg(first.unicode(), 4, 16, QLatin1Char('0'))
+                                            .arg(second.unicode(), 4, 16, QLatin1Char('0'))
+                                            .arg(pixelSize)
+                                            .arg(measured)
+                                            .arg(expected)
+                                            .toStdString());
+                }
+                ++pairs;
+            }
+        }
+        shaped += cache.shapedPairs();
+    }
+    EXPECT_THAT(differing, testing::IsEmpty());
+    if (face.bundledBook == nullptr && std::string(face.family) != "cwTeXFangSong") {
+        EXPECT_LT(shaped, pairs / 2) << "most pairs of a reading face are set side by side, without shaping";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, TextWidthCacheFaceTest,
                          testing::Values(Face {"SerifRegular", "DejaVu Serif", false, false, nullptr, nullptr},
                                          Face {"SerifBold", "DejaVu Serif", true, false, nullptr, nullptr},
@@ -334,6 +388,43 @@ INSTANTIATE_TEST_SUITE_P(Faces, TextWidthCacheFaceTest,
 
 // Two threads measure the same characters in the same fonts at the same time, one the engine's way and one
 // the layout's way: each gets every width right, and nothing races.
+// A pair holding a character written right to left is set right to left, and a bracket in it as the glyph of its
+// mirror image: in a face whose closing parenthesis is wider than its opening one, each pair measures as shaped.
+TEST(TextWidthCacheTest, PairsSetRightToLeftMeasureAsShaped)
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "DejaVu Sans is not installed";
+    QByteArray font = file.readAll();
+    // Renamed (in both encodings of its name table), so that the font database holds it apart from the machine's.
+    font.replace(QByteArray("DejaVu Sans"), QByteArray("Mirror Sans"));
+    font.replace(QByteArray("D\0e\0j\0a\0V\0u\0 \0S\0a\0n\0s", 21), QByteArray("M\0i\0r\0r\0o\0r\0 \0S\0a\0n\0s", 21));
+    const quint32 closing = QRawFont(font, 20).glyphIndexesForString(QStringLiteral(")")).value(0);
+    const auto u32At = [&font](int at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(font.constData()) + at;
+        return int((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+    };
+    const int tables = (uchar(font[4]) << 8) | uchar(font[5]);
+    for (int i = 0; i < tables; ++i) {
+        if (font.mid(12 + 16 * i, 4) == "hmtx") {
+            const int advance = u32At(12 + 16 * i + 8) + 4 * int(closing);
+            font[advance] = char(0x08); // 2048 units: an em
+            font[advance + 1] = 0;
+        }
+    }
+    const QString family
+        = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(font)).value(0);
+    ASSERT_EQ(family, QStringLiteral("Mirror Sans"));
+    TextWidthCache cache;
+    TextWidthCache::Font* const measured = cache.font(20, family);
+    const QFontMetrics shaping(PainterService::textFont(20, family, false, QFont::StyleNormal));
+    for (const char* pair : {"\u061F(", "\u061F)", "(\u061F", "\u061B(", "\u060C(", "a(", "a)"}) {
+        const QString both = QString::fromUtf8(pair);
+        SCOPED_TRACE(both.toStdString());
+        EXPECT_EQ(TextWidthCache::textWidthAfter(measured, both.left(1), both.mid(1)),
+                  shaping.horizontalAdvance(both) - shaping.horizontalAdvance(both.left(1)));
+    }
+}
+
 TEST(TextWidthCacheTest, TwoThreadsMeasureTheSameFontsAtOnce)
 {
     std::vector<std::string> characters;
@@ -608,6 +699,7 @@ TEST(TextWidthCacheTest, EachPairOfAFontIsShapedOnce)
     TextWidthCache cache;
     TextWidthCache::Font* const measured = cache.font(20, kSerif);
     std::vector<int> first;
+    std::size_t shapedOnce = 0;
     for (const bool again : {false, true}) {
         std::vector<int> widths;
         for (const QChar before : letters) {
@@ -617,10 +709,14 @@ TEST(TextWidthCacheTest, EachPairOfAFontIsShapedOnce)
         }
         if (again) {
             EXPECT_EQ(widths, first);
+            EXPECT_EQ(cache.shapedPairs(), shapedOnce) << "a pair shaped before is shaped again";
         }
         first = widths;
+        shapedOnce = cache.shapedPairs();
     }
-    EXPECT_EQ(cache.shapedPairs(), std::size_t(letters.size() * letters.size()));
+    // Pairs the face sets side by side are not shaped at all.
+    EXPECT_GT(shapedOnce, 0u);
+    EXPECT_LE(shapedOnce, std::size_t(letters.size() * letters.size()));
 }
 
 // A pair is as wide as the font sets it however far the second character moves against its width alone: a

@@ -1,0 +1,294 @@
+#include "qtreader/src/service/text/PlainGlyphPairs.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
+#include <QFont>
+#include <QRawFont>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The file of the Latin reading face, whose GSUB, GPOS, GDEF and kern tables hold every kind of entry read.
+QByteArray serifFile()
+{
+    QDirIterator files(QStringLiteral("/usr/share/fonts"), {QStringLiteral("DejaVuSerif.ttf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    if (!files.hasNext()) {
+        return QByteArray();
+    }
+    QFile file(files.next());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+uint32_t u32At(const QByteArray& bytes, int at)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+void putU16(QByteArray* bytes, int at, uint16_t value)
+{
+    (*bytes)[at] = char(value >> 8);
+    (*bytes)[at + 1] = char(value & 0xff);
+}
+
+void putU32(QByteArray* bytes, int at, uint32_t value)
+{
+    putU16(bytes, at, uint16_t(value >> 16));
+    putU16(bytes, at + 2, uint16_t(value & 0xffff));
+}
+
+// The place of the table directory's record of `tag` in a font file; -1 when the file has none.
+int recordOf(const QByteArray& file, const char* tag)
+{
+    const int tables = (uchar(file[4]) << 8) | uchar(file[5]);
+    for (int i = 0; i < tables; ++i) {
+        const int record = 12 + 16 * i;
+        if (file.mid(record, 4) == QByteArray(tag)) {
+            return record;
+        }
+    }
+    return -1;
+}
+
+int tableOffset(const QByteArray& file, const char* tag)
+{
+    return int(u32At(file, recordOf(file, tag) + 8));
+}
+
+// `file` with its table `tag` replaced by `table`, put at the end of the file.
+QByteArray withTable(QByteArray file, const char* tag, const QByteArray& table)
+{
+    const int record = recordOf(file, tag);
+    while (file.size() % 4 != 0) {
+        file.append('\0');
+    }
+    putU32(&file, record + 8, uint32_t(file.size()));
+    putU32(&file, record + 12, uint32_t(table.size()));
+    return file + table;
+}
+
+// A GSUB or GPOS table of `lookups` lookups that all name one lookup of `kind`, which names one subtable `subtables`
+// times; the subtable (`subtable`, with its coverage at its offset 6 for a substitution or 10 for a pair) covers
+// every glyph.
+QByteArray sharedLookups(uint16_t lookups, uint16_t kind, uint16_t subtables, const QByteArray& subtable)
+{
+    QByteArray table(10 + 2 + 2 * lookups + 6 + 2 * subtables, '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 8, 10);
+    putU16(&table, 10, lookups);
+    for (int i = 0; i < lookups; ++i) {
+        putU16(&table, 12 + 2 * i, uint16_t(2 + 2 * lookups));
+    }
+    const int lookup = 12 + 2 * lookups;
+    putU16(&table, lookup, kind);
+    putU16(&table, lookup + 4, subtables);
+    for (int i = 0; i < subtables; ++i) {
+        putU16(&table, lookup + 6 + 2 * i, uint16_t(6 + 2 * subtables));
+    }
+    return table + subtable;
+}
+
+// A GPOS table of one lookup of `subtables` pair positionings of format 2, each its own, that share one coverage of
+// every glyph and one class definition of `ranges` ranges.
+QByteArray pairsByClass(uint16_t subtables, uint16_t ranges)
+{
+    const int first = 10 + 2 + 2 + 6 + 2 * subtables; // the first subtable
+    const int coverage = first + 18 * subtables;
+    const int classes = coverage + 10;
+    QByteArray table(classes + 4 + 6 * ranges, '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 8, 10);
+    putU16(&table, 10, 1);
+    putU16(&table, 12, 4);
+    putU16(&table, 14, 2);
+    putU16(&table, 18, subtables);
+    for (int i = 0; i < subtables; ++i) {
+        const int at = first + 18 * i;
+        putU16(&table, 20 + 2 * i, uint16_t(at - 14));
+        putU16(&table, at, 2);
+        putU16(&table, at + 2, uint16_t(coverage - at));
+        putU16(&table, at + 4, 4);
+        putU16(&table, at + 8, uint16_t(classes - at));
+        putU16(&table, at + 10, uint16_t(classes - at));
+        putU16(&table, at + 12, 1);
+        putU16(&table, at + 14, 1);
+    }
+    putU16(&table, coverage, 2);
+    putU16(&table, coverage + 2, 1);
+    putU16(&table, coverage + 6, 0xffff);
+    putU16(&table, classes, 2);
+    putU16(&table, classes + 2, ranges);
+    for (int i = 0; i < ranges; ++i) {
+        putU16(&table, classes + 4 + 6 * i, uint16_t(2 * i));
+        putU16(&table, classes + 4 + 6 * i + 2, uint16_t(2 * i));
+        putU16(&table, classes + 4 + 6 * i + 4, 1);
+    }
+    return table;
+}
+
+// A coverage of format 2 whose one range spans every glyph index.
+QByteArray everyGlyph()
+{
+    QByteArray coverage(10, '\0');
+    putU16(&coverage, 0, 2);
+    putU16(&coverage, 2, 1);
+    putU16(&coverage, 6, 0xffff);
+    return coverage;
+}
+
+struct Glyphs
+{
+    quint32 first;
+    quint32 second;
+};
+
+Glyphs glyphsOf(const QRawFont& face, const char* pair)
+{
+    const QVector<quint32> glyphs = face.glyphIndexesForString(QString::fromLatin1(pair));
+    return {glyphs.value(0), glyphs.value(1)};
+}
+
+TEST(PlainGlyphPairsTest, KernedAndSubstitutedPairsAreNotPlain)
+{
+    const QByteArray file = serifFile();
+    ASSERT_FALSE(file.isEmpty()) << "DejaVu Serif is not installed";
+    const QRawFont face(file, 20);
+    ASSERT_TRUE(face.isValid());
+    const PlainGlyphPairs pairs(face);
+    ASSERT_TRUE(pairs.readable());
+    struct Case
+    {
+        const char* pair;
+        bool plain;
+    };
+    // "AV", "To", "r,": kerned by pair positioning; "fi", "ff": a ligature; "ij": substituted before marks; "Yo":
+    // kerned; the rest set side by side.
+    const Case cases[]
+        = {{"AV", false}, {"To", false}, {"r,", false}, {"fi", false}, {"ff", false}, {"ij", false}, {"Yo", false},
+           {"ab", true},  {"he", true},  {"nd", true},  {"e,", true},  {"12", true},  {"a ", true},  {" t", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pair);
+        const Glyphs glyphs = glyphsOf(face, c.pair);
+        ASSERT_NE(glyphs.first, 0u);
+        ASSERT_NE(glyphs.second, 0u);
+        EXPECT_EQ(pairs.plain(glyphs.first, glyphs.second), c.plain);
+    }
+}
+
+// Damaged tables, and tables of kinds the reading does not know, make no pair plain, and are never read past
+// their end (the address sanitizer's build sees such a read).
+TEST(PlainGlyphPairsTest, TablesItCannotReadMakeNoPairPlain)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    struct Case
+    {
+        const char* name;
+        std::function<void(QByteArray*)> damage;
+    };
+    const Case cases[] = {
+        {"lookup list past the end of GPOS",
+         [](QByteArray* file) { putU16(file, tableOffset(*file, "GPOS") + 8, 0xfff0); }},
+        {"GSUB of another major version", [](QByteArray* file) { putU16(file, tableOffset(*file, "GSUB"), 2); }},
+        {"GDEF class definition of an unknown format",
+         [](QByteArray* file) {
+             const int gdef = tableOffset(*file, "GDEF");
+             const int classes = (uchar((*file)[gdef + 4]) << 8) | uchar((*file)[gdef + 5]);
+             putU16(file, gdef + classes, 7);
+         }},
+        {"kern table in Apple's form", [](QByteArray* file) { putU16(file, tableOffset(*file, "kern"), 1); }},
+        {"a morx table", [](QByteArray* file) { file->replace(recordOf(*file, "MATH"), 4, "morx"); }},
+        {"GPOS cut to its header", [](QByteArray* file) { putU32(file, recordOf(*file, "GPOS") + 12, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = intact;
+        c.damage(&file);
+        const QRawFont face(file, 20);
+        ASSERT_TRUE(face.isValid());
+        const PlainGlyphPairs pairs(face);
+        EXPECT_FALSE(pairs.readable());
+        const Glyphs glyphs = glyphsOf(face, "ab");
+        EXPECT_FALSE(pairs.plain(glyphs.first, glyphs.second));
+    }
+}
+
+// A small table may name one subtable, coverage or range of marks billions of times over: each is read once. A
+// table whose pairs take longer to check than to shape (a thousand pair positionings, each reading one class
+// definition of thousands of ranges for every pair) sets none plainly.
+TEST(PlainGlyphPairsTest, TablesNamingTheirPartsOverAndOverAreReadOnce)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    QByteArray single(6, '\0'); // a single substitution of format 1 by a delta of 0, its coverage next
+    putU16(&single, 0, 1);
+    putU16(&single, 2, 6);
+    QByteArray pair(10, '\0'); // a pair positioning of format 1 with no pair sets, its coverage next
+    putU16(&pair, 0, 1);
+    putU16(&pair, 2, 10);
+    putU16(&pair, 4, 4);
+    QByteArray marks(14 + 6 * 30000, '\0'); // a GDEF with 30,000 ranges of marks, each over every glyph
+    putU16(&marks, 0, 1);
+    putU16(&marks, 4, 10);
+    putU16(&marks, 10, 2);
+    putU16(&marks, 12, 30000);
+    for (int i = 0; i < 30000; ++i) {
+        putU16(&marks, 14 + 6 * i + 2, 0xffff);
+        putU16(&marks, 14 + 6 * i + 4, 3);
+    }
+    struct Case
+    {
+        const char* name;
+        const char* tag;
+        QByteArray table;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"substitutions", "GSUB", sharedLookups(30000, 1, 30000, single + everyGlyph()), true},
+        {"pair positionings", "GPOS", sharedLookups(30000, 2, 30000, pair + everyGlyph()), true},
+        {"marks", "GDEF", marks, true},
+        {"pair positionings each of its own reading 3,000 class ranges", "GPOS", pairsByClass(1000, 3000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRawFont face(withTable(intact, c.tag, c.table), 20);
+        ASSERT_TRUE(face.isValid());
+        const PlainGlyphPairs pairs(face);
+        EXPECT_EQ(pairs.readable(), c.readable);
+        const Glyphs glyphs = glyphsOf(face, "ab");
+        EXPECT_FALSE(pairs.plain(glyphs.first, glyphs.second));
+    }
+}
+
+// Each layout table cut short at every length is read without reading past its end, whatever it then says.
+TEST(PlainGlyphPairsTest, TablesCutShortAreNeverReadPastTheirEnd)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "kern"}) {
+        const int record = recordOf(intact, tag);
+        ASSERT_GE(record, 0) << tag;
+        const uint32_t length = u32At(intact, record + 12);
+        for (uint32_t cut = 0; cut < length; cut += 1 + length / 60) {
+            SCOPED_TRACE(testing::Message() << tag << " cut to " << cut << " bytes");
+            QByteArray file = intact;
+            putU32(&file, record + 12, cut);
+            const QRawFont face(file, 20);
+            ASSERT_TRUE(face.isValid());
+            const PlainGlyphPairs pairs(face);
+            for (const char* pair : {"AV", "ab", "fi", "To"}) {
+                const Glyphs glyphs = glyphsOf(face, pair);
+                static_cast<void>(pairs.plain(glyphs.first, glyphs.second));
+            }
+        }
+    }
+}
+
+} // namespace
