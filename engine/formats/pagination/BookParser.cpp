@@ -2337,9 +2337,10 @@ void BookParser::endParagraph()
     m_trailingPage.page = -1;
     if (!imageSizeVector.empty() && !lineHasText && !m_waitingBreaks.empty()) {
         // Pictures among line breaks in a paragraph of pictures only: the line reserved for the paragraph's text
-        // comes back.
+        // comes back, and with it the page that line opened where the first picture's own line fits the page before.
         if (m_lineItems.empty()) {
             currentOverplusHeight += lineFontSize + lineSpace + styleLineSpace;
+            takeBackPicturePage();
         }
         placeLonePictures();
     }

@@ -583,15 +583,19 @@ std::string cellPictureChapter()
 // picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
 constexpr const char* kLonePicturePairs = "lone-picture-pairs.epub";
+constexpr const char* kLonePictureBreaks = "lone-picture-breaks.epub";
 
 // Paragraphs of words of many lengths, each followed by a block of `pictures` small pictures ("dot.png") and no
 // text, so that the first picture meets the page's end at many places: where the room left is lower than a line
-// of text and still holds the picture.
-std::string lonePictureChapter(std::size_t pictures = 1)
+// of text and still holds the picture. With `lineBreak`, a line break follows the pictures.
+std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false)
 {
     std::string figure;
     for (std::size_t k = 0; k < pictures; ++k) {
         figure += "<img src=\"../Images/dot.png\" alt=\"\"/>";
+    }
+    if (lineBreak) {
+        figure += "<br/>";
     }
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
@@ -1208,6 +1212,7 @@ protected:
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
+            : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
             : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
@@ -1346,11 +1351,12 @@ protected:
         return writeEpub(m_folder, kCellPictures, members);
     }
 
-    // A small book `name` whose second chapter is lonePictureChapter(`pictures`), its picture 40 px square.
-    std::string lonePicturesCopy(const char* name, std::size_t pictures) const
+    // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`), its picture 40 px
+    // square.
+    std::string lonePicturesCopy(const char* name, std::size_t pictures, bool lineBreak = false) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures));
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures, lineBreak));
         setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
         return writeEpub(m_folder, name, members);
     }
@@ -6201,6 +6207,8 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kLonePictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
     // So does the page for a block of two such pictures where the first one fits.
     cases.push_back({kLonePicturePairs, 2, 0, 1, "", {QSize(1240, 826), 90, 0}});
+    // And for a block of one such picture that a line break ends.
+    cases.push_back({kLonePictureBreaks, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
     return cases;
 }
 
