@@ -2549,6 +2549,13 @@ void BookParser::textImage(ImageSize& size, bool besideText)
     if (besideText) {
         size = PictureLineHeight::besideTextSize(size, m_config.readHeight);
     }
+    if (besideText && trailingLine && !lineHasText) {
+        // The line the paragraph's last wrap opened holds this picture now (a line break may still end it before
+        // the paragraph does): it is no longer given back at the paragraph's end.
+        trailingLine = false;
+        trailingLineOnPage = false;
+        m_trailingPage.page = -1;
+    }
     if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
         newLine(0); // it does not fit beside what the line holds: it opens the next line
     }

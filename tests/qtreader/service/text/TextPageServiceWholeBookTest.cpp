@@ -579,6 +579,33 @@ std::string cellPictureChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs of words that end in pictures and a line break (see
+// breakPicturesChapter()).
+constexpr const char* kBreakPictures = "break-pictures.epub";
+
+// Paragraphs of words of many lengths that end in a picture and a line break, or in a picture, a line break and
+// another picture, so that the last wrap of some opens the line their first picture stands on. Each is followed
+// by a paragraph that opens a page or by a paragraph of one picture.
+std::string breakPicturesChapter()
+{
+    const std::string square = "<img src=\"../Images/square.png\" alt=\"\"/>";
+    const std::string box = "<img src=\"../Images/box.svg\" alt=\"\"/>";
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 60; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        body += (paragraph % 2 == 0 ? box + "<br/>" : square + "<br/>" + square) + "</p>\n";
+        body += paragraph % 3 == 0 ? "<p style=\"page-break-before: always\">after break</p>\n"
+                                   : "<p>" + box + "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Breaks</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
 // picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
@@ -879,6 +906,9 @@ std::vector<TypesetCase> typesetCases()
     // opens a page: that line stays counted, and the picture paragraph after it ends above the bottom margin.
     cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(200, 300), 90, 0}});
     cases.push_back({kCellPictures, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
+    // A picture on the line a paragraph's last wrap opened, a line break after it: that line stays counted too,
+    // and the paragraph after it, which opens a page, starts that page.
+    cases.push_back({kBreakPictures, 2, 0, 1, "", {QSize(400, 300), 48, 0}});
     return cases;
 }
 
@@ -1210,6 +1240,7 @@ protected:
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
+            : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
@@ -1321,12 +1352,13 @@ protected:
         return writeEpub(m_folder, kCentredPictures, members);
     }
 
-    // A small book whose second chapter is cellPictureChapter(), with its pictures, and whose third is an SVG
-    // drawing sized by its view box alone.
-    std::string cellPicturesCopy() const
+    // A small book `name` whose second chapter is `chapter`, with the pictures of cellPictureChapter(), and whose
+    // third is an SVG drawing sized by its view box alone.
+    std::string cellPicturesCopy(const char* name = kCellPictures,
+                                 const std::string& chapter = cellPictureChapter()) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", cellPictureChapter());
+        setMember(members, "OEBPS/Text/ch2.xhtml", chapter);
         setMember(members, "OEBPS/Styles/book.css", "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n");
         setPicture(members, "OEBPS/Images/square.png", 50, 50, Qt::red);
         setPicture(members, "OEBPS/Images/tall.png", 16, 100, Qt::green);
@@ -1341,14 +1373,14 @@ protected:
         setMember(members, "OEBPS/Images/box.svg", drawing("0 0 300 200"));
         setMember(members, "OEBPS/Images/tiny.svg", drawing("0 0 0.4 0.3"));
         std::string opf = memberContent(members, "OEBPS/content.opf");
-        const std::string chapter = "href=\"Text/ch3.xhtml\" media-type=\"application/xhtml+xml\"";
-        const std::size_t at = opf.find(chapter);
+        const std::string third = "href=\"Text/ch3.xhtml\" media-type=\"application/xhtml+xml\"";
+        const std::size_t at = opf.find(third);
         if (at != std::string::npos) {
-            opf.replace(at, chapter.size(), "href=\"Images/page3.svg\" media-type=\"image/svg+xml\"");
+            opf.replace(at, third.size(), "href=\"Images/page3.svg\" media-type=\"image/svg+xml\"");
         }
         setMember(members, "OEBPS/content.opf", opf);
         setMember(members, "OEBPS/Images/page3.svg", drawing("0 0 1200 1600"));
-        return writeEpub(m_folder, kCellPictures, members);
+        return writeEpub(m_folder, name, members);
     }
 
     // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`), its picture 40 px
