@@ -556,6 +556,11 @@ bool BookParser::takeBackMarginPage()
 {
     const MarginPage turn = m_marginPage;
     m_marginPage.page = -1;
+    return takeBackMarginTurn(turn);
+}
+
+bool BookParser::takeBackMarginTurn(const MarginPage& turn)
+{
     if (!takeBackPage(turn.page, turn.start)) {
         return false;
     }
@@ -596,16 +601,10 @@ void BookParser::takeBackPicturePage()
     const MarginPage turn = m_picturePage;
     m_picturePage.page = -1;
     // (Only while nothing but the paragraph's own line took room on its page.)
-    if (turn.page < 0 || imageSizeVector.empty() || currentOverplusHeight != m_picturePageHeightAfter
-        || PictureLineHeight::alone(imageSizeVector.front().height, styleLineSpace) > turn.heightBefore
-        || !takeBackPage(turn.page, turn.start)) {
-        return;
+    if (turn.page >= 0 && !imageSizeVector.empty() && currentOverplusHeight == m_picturePageHeightAfter
+        && PictureLineHeight::alone(imageSizeVector.front().height, styleLineSpace) <= turn.heightBefore) {
+        takeBackMarginTurn(turn);
     }
-    currentOverplusHeight = turn.heightBefore;
-    heightBeforeTrailingLine = turn.heightBeforeTrailingLine;
-    trailingLineOnPage = turn.trailingLineOnPage;
-    m_pageHoldsBlanks = turn.holdsBlanks;
-    m_lineAfterRow = turn.lineAfterRow;
 }
 
 bool BookParser::takeBackTrailingPage()

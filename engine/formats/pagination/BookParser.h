@@ -424,6 +424,9 @@ private:
     // When the paragraph that ends here held nothing and its top margin opened the page, takes that page back:
     // true when it did (the room the paragraph took comes back with it).
     bool takeBackMarginPage();
+    // Takes back the page `turn` tells of, as takeBackMarginPage() does, and gives back the room and state that stood
+    // before it opened; false when that page is no longer the last one opened.
+    bool takeBackMarginTurn(const MarginPage& turn);
     // Removes the current page when it is the page `opened`, starting at `start`, that a line opened; the room
     // it held is the caller's to give back. Whether it did.
     bool takeBackPage(int32_t opened, const Position& start);
