@@ -882,11 +882,16 @@ void BookParser::setPrevious(std::string_view character, int32_t charClass, bool
         m_previous.clear();
         return;
     }
+    keepPrevious(character, codeOf(character), latin);
+}
+
+void BookParser::keepPrevious(std::string_view character, uint32_t code, bool latin)
+{
     m_previous.size = static_cast<uint8_t>(std::min<std::size_t>(character.size(), sizeof(m_previous.bytes)));
     for (std::size_t i = 0; i < m_previous.size; ++i) { // at most four bytes: no call to a copy routine
         m_previous.bytes[i] = character[i];
     }
-    m_previous.code = codeOf(character);
+    m_previous.code = code;
     m_previousLatin = latin;
 }
 
@@ -916,8 +921,14 @@ void BookParser::breakRun()
 
 bool BookParser::latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide)
 {
+    return latinFaceBeside(text, position, size, runSide, scriptSideAt(text, position, size));
+}
+
+bool BookParser::latinFaceBeside(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide,
+                                 uint8_t ownSide)
+{
     const auto sideAt = [&text](std::size_t at, std::size_t bytes) { return scriptSideAt(text, at, bytes); };
-    const ScriptFaceRule::Side self = sideAt(position, size);
+    const auto self = static_cast<ScriptFaceRule::Side>(ownSide);
     if (self != ScriptFaceRule::kEither) {
         return self == ScriptFaceRule::kLatin;
     }
@@ -1211,7 +1222,7 @@ void BookParser::traceLine(const char* kind)
 }
 
 int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character,
-                              bool latin)
+                              uint32_t code, bool kerns, bool latin)
 {
     const bool android = m_platformType == PlatformType::Android;
     auto measure = [&]() {
@@ -1219,9 +1230,8 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
             return 0;
         }
         // Kerning only between two characters set in the same face.
-        const bool after = charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
-            && UnicodeUtil::isKerningCharacter(character);
-        return this->measure(character, codeOf(character), latin, after);
+        const bool after = kerns && !m_previous.empty() && m_previousLatin == latin;
+        return this->measure(character, code, latin, after);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -1392,8 +1402,13 @@ void BookParser::addData(const std::string& text)
                 --before;
             }
             std::string_view character(text.data() + before, start - before);
-            setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, layoutClassOf(character),
-                        latinFaceAt(text, before, start - before, runSide));
+            const int32_t charClass = layoutClassOf(character);
+            if (charClass == kThreeBytes || charClass == kFourBytes) {
+                m_previous.clear(); // (setPrevious() of it, whatever its face: nothing kerns with it)
+            } else {
+                setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, charClass,
+                            latinFaceAt(text, before, start - before, runSide));
+            }
         }
         while (pos < length) {
             if (!trace) { // a traced paragraph logs every character: one at a time
@@ -1478,10 +1493,20 @@ void BookParser::addData(const std::string& text)
                     setPrevious(character, charClass, latin);
                 }
             } else {
-                latin = latinFaceAt(text, pos, size, runSide);
-                width = charWidth(text, pos + size, charClass, character, latin);
-                item = LineBreakRule::character(elementIndex, character, false, width);
-                setPrevious(character, charClass, latin);
+                // Its code point (kMalformed unless well-formed; what LineBreakRule::codePointOf reads of it is the
+                // same when it is) and whether it kerns, found once for its face, width, item and setPrevious().
+                const uint32_t code = codeOf(character);
+                const uint32_t ruleCode = code != kMalformed ? code : LineBreakRule::codePointOf(character);
+                const bool kerns = charClass != kFourBytes && UnicodeUtil::isKerningCharacter(character);
+                // (Its side is the side of the text's bytes: a no-break space read as a blank is Latin as one.)
+                latin = latinFaceBeside(text, pos, size, runSide, ScriptFaceRule::sideOf(ruleCode));
+                width = charWidth(text, pos + size, charClass, character, code, kerns, latin);
+                item = LineBreakRule::character(elementIndex, ruleCode, false, width);
+                if (kerns) {
+                    keepPrevious(character, code, latin);
+                } else {
+                    m_previous.clear();
+                }
             }
             pos += size;
             ++elementIndex;

@@ -180,13 +180,17 @@ private:
     // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel of the value the layout reads back):
     // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;
-    // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
+    // The room of `character` (of class `charClass`, code point `code` or kMalformed; `kerns`: it kerns with the
+    // character before, UnicodeUtil::isKerningCharacter); `next` is where the character after it starts in `text`.
     // `latin`: the character is set in the Latin face.
     int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character,
-                      bool latin);
+                      uint32_t code, bool kerns, bool latin);
     // Whether the character of `size` bytes at `position` of `text` is set in the Latin face (ScriptFaceRule): its
     // sides are found in `text`, and before it in the run the piece continues (`runSide`).
     static bool latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide);
+    // The same for a character whose own side (ScriptFaceRule::Side) the caller knows.
+    static bool latinFaceBeside(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide,
+                                uint8_t ownSide);
     // Lays out from `pos` of `text` the characters that fit the current line and need nothing but their room: ASCII
     // characters whose widths are kept (when `measuresSingleBytes`) and wide characters that take a cell of the font
     // size, exactly as addData() lays them out one by one; returns where it stopped (the first character it left
@@ -213,6 +217,8 @@ private:
     // The character just laid out (set in the Latin face when `latin`) becomes the one the next is measured after,
     // when both may kern.
     void setPrevious(std::string_view character, int32_t charClass, bool latin);
+    // setPrevious() of a character that kerns, of code point `code` (or kMalformed).
+    void keepPrevious(std::string_view character, uint32_t code, bool latin);
     // An element other than a character stands here: the run of text ends (no kerning, no face side across it).
     void breakRun();
     // Takes the side of one script that the run carries into `text` and leaves the one it carries out of it.
