@@ -1645,8 +1645,8 @@ void BookParser::spaceBeforeWidePiece()
 void BookParser::markLineAfterDigit()
 {
     if (!m_lineItems.empty() && m_itemBeforeWrap.element >= 0
-        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)
-        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)) {
+        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)
+        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)) {
         m_lineItems.front().flags |= LineBreakRule::kAfterDigit;
     }
 }

@@ -221,11 +221,6 @@ bool LineBreakRule::opensOnly(const Item* items, std::size_t count) const
     return count > 0 && std::all_of(items, items + count, [this](const Item& item) { return opens(item); });
 }
 
-bool LineBreakRule::opens(const Item& item) const
-{
-    return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
-}
-
 // Whether line[k] is a sign that belongs to a number right after it: a currency sign, a minus sign of mathematics,
 // or another plus or minus sign that does not stand after a digit; an ASCII plus or hyphen-minus only where it starts
 // the line or stands after a blank, a wide character, an opening bracket, a character that may not end a line or
@@ -339,9 +334,10 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
+        // (No place lies inside a number unless a digit stands on one side of it.)
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || opens(last)
-            || insideNumber(line, count, kept, overflowing) || (isMathMinus(next) && isLetterOrDigit(last))
-            || (isMathMinus(last) && isLetterOrDigit(next))) {
+            || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))
+            || (isMathMinus(next) && isLetterOrDigit(last)) || (isMathMinus(last) && isLetterOrDigit(next))) {
             continue;
         }
         result.kept = kept;

@@ -165,7 +165,10 @@ private:
     bool isMark(const Item& item) const;
     // An opening mark: a character that may not end a line, or an ASCII opening bracket ( [ {. It moves on with
     // what it opens, a word or a number.
-    bool opens(const Item& item) const;
+    bool opens(const Item& item) const
+    {
+        return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
+    }
     // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
     bool isLeadingSign(const Item* line, std::size_t k) const;
     // The first item of the number the `count` items of `line` end with (or that the overflowing digit starts), its
