@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/formats/txt/FileOperService.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
@@ -153,6 +154,8 @@ bool TxtXHtmlMaker::isComplete(const std::string& path)
 
 bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path)
 {
+    // A file whose block broke off without waiting for it has nothing to report to this one.
+    static_cast<void>(waitChapterFile());
     if (isComplete(path)) {
         return true;
     }
@@ -161,22 +164,30 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         m_logger->info(m_tag, "loadContentToXHtmlFile template text is empty : " + path);
         return false;
     }
-    if (!m_fileOperService.writeFile(m_content, path)) {
-        return false;
-    }
-    m_logger->info(m_tag, "loadContentToXHtmlFile success : " + path);
+    m_writer.start(m_content, path);
+    m_writtenPath = path;
     return true;
 }
 
-bool TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end, std::string* text)
+bool TxtXHtmlMaker::waitChapterFile()
+{
+    const bool written = m_writer.wait();
+    if (!m_writtenPath.empty()) {
+        m_logger->info(m_tag,
+                       (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ")
+                           + m_writtenPath);
+        m_writtenPath.clear();
+    }
+    return written;
+}
+
+std::shared_ptr<const std::string> TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end)
 {
     if (!m_plainTemplate || !makeChapterText(start, end)) {
-        return false;
+        return nullptr;
     }
-    *text = std::move(m_content);
-    m_content = std::string();
     m_hasContent = false;
-    return true;
+    return std::move(m_content);
 }
 
 bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
@@ -190,10 +201,10 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
         return true;
     }
     m_hasContent = false;
-    std::string& content = m_content;
+    m_content = std::make_shared<std::string>();
+    std::string& content = *m_content;
     // The text with a few tags per line: room for it from the start, so that a long chapter is not copied each
     // time the string would grow.
-    content.clear();
     content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
     content = m_templateText;
     // Whether a line shows anything but blanks.
