@@ -1,9 +1,12 @@
 #include "engine/formats/txt/TxtXHtmlMaker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 #include "engine/formats/txt/FileOperService.h"
@@ -40,6 +43,27 @@ struct PlainAsciiTable
 };
 constexpr PlainAsciiTable kPlainAsciiTable;
 const bool* const kPlainAscii = kPlainAsciiTable.plain;
+
+// A chapter text from this size on is written into fresh pages of its own (the C library maps a block this large
+// apart): they are asked for at once instead of one trap into the kernel per page as the text reaches them.
+constexpr std::size_t kPrefaultedSize = 128 * 1024;
+
+void prefault(std::string* text)
+{
+#if defined(MADV_POPULATE_WRITE)
+    if (text->capacity() < kPrefaultedSize) {
+        return;
+    }
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(text->data());
+    const uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize;
+    const uintptr_t last = (begin + text->capacity()) / pageSize * pageSize;
+    // Nothing is written: a kernel without it (or any failure) leaves the pages to come one by one as before.
+    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE));
+#else
+    static_cast<void>(text);
+#endif
+}
 
 // Blanks that trimming a line takes off its ends.
 bool isAsciiSpace(char c)
@@ -206,6 +230,7 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
     // The text with a few tags per line: room for it from the start, so that a long chapter is not copied each
     // time the string would grow.
     content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
+    prefault(&content);
     content = m_templateText;
     // Whether a line shows anything but blanks.
     bool shown = false;
