@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,7 @@ protected:
         TxtXHtmlMaker maker(m_book, m_text.data(), static_cast<int32_t>(m_text.size()), kTemplate, kTail);
         const std::string path = m_folder.filePath(name);
         EXPECT_TRUE(maker.loadContentToXHtmlFile(start, end < 0 ? static_cast<int32_t>(text.size()) : end, path));
+        EXPECT_TRUE(maker.waitChapterFile());
         return readWholeFile(path);
     }
 
@@ -324,8 +326,15 @@ TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
     EXPECT_FALSE(withoutTemplate.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
     EXPECT_FALSE(fs::exists(m_folder.filePath("c.html")));
 
+    // A file that cannot be written is reported by the wait, once; the next one is written.
     TxtXHtmlMaker maker(m_book, text.data(), 2, kTemplate, kTail);
-    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
+    EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
+    EXPECT_FALSE(maker.waitChapterFile());
+    EXPECT_TRUE(maker.waitChapterFile());
+    EXPECT_FALSE(fs::exists(m_folder.filePath("missing/c.html")));
+    EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
+    EXPECT_TRUE(maker.waitChapterFile());
+    EXPECT_EQ(readWholeFile(m_folder.filePath("c.html")), kTemplate + "<h4>a</h4>\n<p></p>\n" + kTail);
 }
 
 // The parse reads a chapter from the text the maker hands over, not through expat from the file: for any book
@@ -410,8 +419,11 @@ TEST_F(TxtXHtmlMakerTest, ChapterTextGivesExpatsEventsForAnyText)
         SCOPED_TRACE("round " + std::to_string(round) + " [" + std::to_string(from) + ", " + std::to_string(to) + ")");
         const std::string name = "c" + std::to_string(round) + ".html";
         ASSERT_TRUE(maker.loadContentToXHtmlFile(from, to, m_folder.filePath(name)));
-        std::string chapter;
-        ASSERT_TRUE(maker.takeChapterText(from, to, &chapter));
+        // Handed over while its file is written.
+        const std::shared_ptr<const std::string> taken = maker.takeChapterText(from, to);
+        ASSERT_NE(taken, nullptr);
+        const std::string& chapter = *taken;
+        ASSERT_TRUE(maker.waitChapterFile());
         ASSERT_EQ(chapter, readWholeFile(m_folder.filePath(name)));
 
         PieceRecorder expat;
@@ -436,9 +448,9 @@ TEST_F(TxtXHtmlMakerTest, ChapterTextIsTheOneMadeFromCopiedLines)
     const auto check = [this](const std::vector<char>& text, int32_t start, int32_t end) {
         SCOPED_TRACE("[" + std::to_string(start) + ", " + std::to_string(end) + ") of " + std::to_string(text.size()));
         TxtXHtmlMaker maker(m_book, text.data(), static_cast<int32_t>(text.size()), kTemplate, kTail);
-        std::string chapter;
-        ASSERT_TRUE(maker.takeChapterText(start, end, &chapter));
-        ASSERT_EQ(chapter, chapterLineByLine(text, start, end, m_book.bookTitle));
+        const std::shared_ptr<const std::string> chapter = maker.takeChapterText(start, end);
+        ASSERT_NE(chapter, nullptr);
+        ASSERT_EQ(*chapter, chapterLineByLine(text, start, end, m_book.bookTitle));
     };
 
     for (const char* name : {"moby-dick.txt", "sanguo-full-utf8.txt", "sanguo-utf8-bom.txt", "sanguo-gb18030.txt",
