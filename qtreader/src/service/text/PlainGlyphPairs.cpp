@@ -1,8 +1,10 @@
 #include "qtreader/src/service/text/PlainGlyphPairs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <QRawFont>
 
@@ -131,6 +133,144 @@ int classOf(const QByteArray& table, uint64_t at, uint32_t glyph)
     return 0;
 }
 
+// The features shaping applies to text of the Latin script or common to all without being asked, whatever the
+// text's language: those of every script, those of horizontal text, those of either direction, those of the fractions
+// it finds around a fraction slash, its own and the toolkit's (kerning, the standard ligatures). Any other feature
+// (stylistic alternates and sets, discretionary and historical ligatures, small capitals, figures of other forms) is
+// applied only on request, and the toolkit requests none. As numbers, the four letters read big-endian; ascending.
+constexpr uint32_t kAppliedFeatures[] = {
+    0x42555a5a, // BUZZ
+    0x42757a7a, // Buzz
+    0x48415246, // HARF
+    0x48617266, // Harf
+    0x6162766d, // abvm
+    0x626c776d, // blwm
+    0x63616c74, // calt
+    0x63636d70, // ccmp
+    0x636c6967, // clig
+    0x63757273, // curs
+    0x64697374, // dist
+    0x646e6f6d, // dnom
+    0x66726163, // frac
+    0x6b65726e, // kern
+    0x6c696761, // liga
+    0x6c6f636c, // locl
+    0x6c747261, // ltra
+    0x6c74726d, // ltrm
+    0x6d61726b, // mark
+    0x6d6b6d6b, // mkmk
+    0x6e756d72, // numr
+    0x72616e64, // rand
+    0x72636c74, // rclt
+    0x726c6967, // rlig
+    0x72746c61, // rtla
+    0x72746c6d, // rtlm
+    0x7276726e, // rvrn
+    0x7472616b, // trak
+    0x76657274, // vert
+};
+
+// The most script, language system, feature and lookup index records appliedLookups reads of one table: some
+// thousands in a face with many scripts, so that no table holding billions of them takes minutes to read.
+constexpr uint32_t kMostFeatureRecords = 1 << 20;
+
+// Marks in `applied`, one entry per lookup of the GSUB or GPOS `table` (of minor version `minor`, `lookups`
+// lookups), the lookups shaping may apply: those that a feature in kAppliedFeatures names, or the feature that a
+// language system of some script requires. A lookup that only a context names is applied only where that context
+// matches, which the context's own coverage stands for. A table whose features vary (from version 1.1 on) may put
+// other lookups under them: every lookup is applied. False when the lists cannot be read.
+bool appliedLookups(const QByteArray& table, uint16_t minor, uint16_t lookups, std::vector<bool>* applied)
+{
+    uint16_t scriptList = 0;
+    uint16_t featureList = 0;
+    if (!u16At(table, 4, &scriptList) || !u16At(table, 6, &featureList)) {
+        return false;
+    }
+    if (minor >= 1) {
+        uint32_t variations = 0;
+        if (!u32At(table, 10, &variations)) {
+            return false;
+        }
+        if (variations != 0) {
+            applied->assign(lookups, true);
+            return true;
+        }
+    }
+    applied->assign(lookups, false);
+    if (featureList == 0) {
+        return true; // no features: shaping applies no lookup
+    }
+    uint16_t features = 0;
+    if (!u16At(table, featureList, &features)) {
+        return false;
+    }
+    uint32_t records = 0;
+    const auto read = [&records](const QByteArray& bytes, uint64_t at, uint16_t* value) {
+        return ++records <= kMostFeatureRecords && u16At(bytes, at, value);
+    };
+    std::vector<bool> required(features, false);
+    const auto require = [&](uint64_t langSys) {
+        uint16_t feature = 0;
+        if (!read(table, langSys + 2, &feature)) {
+            return false;
+        }
+        if (feature != 0xFFFF) {
+            if (feature >= features) {
+                return false;
+            }
+            required[feature] = true;
+        }
+        return true;
+    };
+    uint16_t scripts = 0;
+    if (scriptList != 0 && !u16At(table, scriptList, &scripts)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < scripts; ++i) {
+        uint16_t offset = 0;
+        uint16_t defaultLangSys = 0;
+        uint16_t langSystems = 0;
+        if (!read(table, uint64_t(scriptList) + 2 + 6 * uint64_t(i) + 4, &offset)) {
+            return false;
+        }
+        const uint64_t script = uint64_t(scriptList) + offset;
+        if (!u16At(table, script, &defaultLangSys) || !u16At(table, script + 2, &langSystems)
+            || (defaultLangSys != 0 && !require(script + defaultLangSys))) {
+            return false;
+        }
+        for (uint32_t j = 0; j < langSystems; ++j) {
+            uint16_t langSys = 0;
+            if (!read(table, script + 4 + 6 * uint64_t(j) + 4, &langSys) || !require(script + langSys)) {
+                return false;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < features; ++i) {
+        const uint64_t record = uint64_t(featureList) + 2 + 6 * uint64_t(i);
+        uint32_t tag = 0;
+        uint16_t offset = 0;
+        if (!u32At(table, record, &tag) || !read(table, record + 4, &offset)) {
+            return false;
+        }
+        if (!required[i] && !std::binary_search(std::begin(kAppliedFeatures), std::end(kAppliedFeatures), tag)) {
+            continue;
+        }
+        const uint64_t feature = uint64_t(featureList) + offset;
+        uint16_t indexes = 0;
+        if (!u16At(table, feature + 2, &indexes)) {
+            return false;
+        }
+        for (uint32_t k = 0; k < indexes; ++k) {
+            uint16_t lookup = 0;
+            if (!read(table, feature + 4 + 2 * uint64_t(k), &lookup) || lookup >= lookups) {
+                return false;
+            }
+            (*applied)[lookup] = true;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 PlainGlyphPairs::PlainGlyphPairs(const QRawFont& face)
@@ -208,10 +348,12 @@ bool PlainGlyphPairs::readLayout(const QByteArray& table, bool positioning)
         return true;
     }
     uint16_t major = 0;
+    uint16_t minor = 0;
     uint16_t lookupList = 0;
     uint16_t lookups = 0;
-    if (!u16At(table, 0, &major) || major != 1 || !u16At(table, 8, &lookupList)
-        || !u16At(table, lookupList, &lookups)) {
+    std::vector<bool> applied;
+    if (!u16At(table, 0, &major) || major != 1 || !u16At(table, 2, &minor) || !u16At(table, 8, &lookupList)
+        || !u16At(table, lookupList, &lookups) || !appliedLookups(table, minor, lookups, &applied)) {
         return false;
     }
     // Lookups and subtables may be named many times over (a small table can name one subtable billions of times):
@@ -221,6 +363,9 @@ bool PlainGlyphPairs::readLayout(const QByteArray& table, bool positioning)
         uint16_t offset = 0;
         uint16_t kind = 0;
         uint16_t subtables = 0;
+        if (!applied[i]) {
+            continue;
+        }
         if (!u16At(table, lookupList + 2 + 2 * i, &offset)) {
             return false;
         }
@@ -537,4 +682,3 @@ bool PlainGlyphPairs::pairMoves(uint32_t at, uint32_t first, uint32_t second) co
     const uint64_t record = uint64_t(at) + 16 + (uint64_t(firstClass) * secondCount + uint64_t(secondClass)) * values;
     return !zeroBytes(table, record, values);
 }
-

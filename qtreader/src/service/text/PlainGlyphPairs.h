@@ -16,8 +16,10 @@ class QRawFont;
 // positionings of GSUB and GPOS, the mark class of GDEF (a mark's advance is zeroed) and the kerning pairs of the
 // older kern table. A pair is plain when neither glyph starts a substitution or a positioning other than pair
 // positioning, neither is a mark, no pair positioning that starts at the first glyph moves either glyph when the
-// second follows, and the kern table holds no entry for the two. Every lookup of the tables counts, whatever its
-// script, language or feature, so that a pair read as plain is plain under any of them.
+// second follows, and the kern table holds no entry for the two. Every lookup that a feature shaping applies without
+// being asked names counts, and every lookup of a feature a language system requires, whatever its script or
+// language, so that a pair read as plain is plain under any of them; a lookup only features applied on request
+// name (stylistic alternates, discretionary ligatures), which the toolkit never requests, changes no text it sets.
 //
 // The tables are read once, when the object is made, and checked at every offset: a table cut short or holding an
 // offset, format or lookup kind this reading does not know, and a face carrying Apple's layout tables (morx, mort,

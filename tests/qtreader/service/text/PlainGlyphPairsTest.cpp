@@ -74,9 +74,27 @@ QByteArray withTable(QByteArray file, const char* tag, const QByteArray& table)
     return file + table;
 }
 
+// `table`, a GSUB or GPOS whose lookup list follows its header, with a feature list put between the two: one feature
+// `tag` (shaping applies "kern" and "liga" unasked, "salt" only on request) that names its first `lookups` lookups.
+QByteArray withFeature(const QByteArray& table, const char* tag, uint16_t lookups)
+{
+    QByteArray features(12 + 2 * lookups, '\0');
+    putU16(&features, 0, 1);
+    features.replace(2, 4, tag);
+    putU16(&features, 6, 8);
+    putU16(&features, 10, lookups);
+    for (int i = 0; i < lookups; ++i) {
+        putU16(&features, 12 + 2 * i, uint16_t(i));
+    }
+    QByteArray featured = table.left(10) + features + table.mid(10);
+    putU16(&featured, 6, 10);
+    putU16(&featured, 8, uint16_t(10 + features.size()));
+    return featured;
+}
+
 // A GSUB or GPOS table of `lookups` lookups that all name one lookup of `kind`, which names one subtable `subtables`
 // times; the subtable (`subtable`, with its coverage at its offset 6 for a substitution or 10 for a pair) covers
-// every glyph.
+// every glyph. A feature shaping applies names every lookup.
 QByteArray sharedLookups(uint16_t lookups, uint16_t kind, uint16_t subtables, const QByteArray& subtable)
 {
     QByteArray table(10 + 2 + 2 * lookups + 6 + 2 * subtables, '\0');
@@ -92,11 +110,11 @@ QByteArray sharedLookups(uint16_t lookups, uint16_t kind, uint16_t subtables, co
     for (int i = 0; i < subtables; ++i) {
         putU16(&table, lookup + 6 + 2 * i, uint16_t(6 + 2 * subtables));
     }
-    return table + subtable;
+    return withFeature(table + subtable, "kern", lookups);
 }
 
 // A GPOS table of one lookup of `subtables` pair positionings of format 2, each its own, that share one coverage of
-// every glyph and one class definition of `ranges` ranges.
+// every glyph and one class definition of `ranges` ranges, named by a feature shaping applies.
 QByteArray pairsByClass(uint16_t subtables, uint16_t ranges)
 {
     const int first = 10 + 2 + 2 + 6 + 2 * subtables; // the first subtable
@@ -130,7 +148,7 @@ QByteArray pairsByClass(uint16_t subtables, uint16_t ranges)
         putU16(&table, classes + 4 + 6 * i + 2, uint16_t(2 * i));
         putU16(&table, classes + 4 + 6 * i + 4, 1);
     }
-    return table;
+    return withFeature(table, "kern", 1);
 }
 
 // A coverage of format 2 whose one range spans every glyph index.
@@ -141,6 +159,48 @@ QByteArray everyGlyph()
     putU16(&coverage, 2, 1);
     putU16(&coverage, 6, 0xffff);
     return coverage;
+}
+
+// A GSUB of one lookup, a single substitution of every glyph, named by a feature `tag` (by none when null) that the
+// default language system of one script requires when `required`; of version 1.1 with varying features when
+// `varied`.
+QByteArray oneSubstitution(const char* tag, bool required, bool varied)
+{
+    const int header = varied ? 14 : 10;
+    const int scripts = header; // one script, its default language system next
+    const int features = scripts + 18;
+    const int lookups = features + (tag != nullptr ? 14 : 2);
+    QByteArray table(lookups + 4 + 8 + 6, '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 2, varied ? 1 : 0);
+    putU16(&table, 4, uint16_t(scripts));
+    putU16(&table, 6, uint16_t(features));
+    putU16(&table, 8, uint16_t(lookups));
+    putU16(&table, scripts, 1);
+    table.replace(scripts + 2, 4, "latn");
+    putU16(&table, scripts + 6, 8);
+    putU16(&table, scripts + 8, 4);
+    putU16(&table, scripts + 12 + 2, required ? 0 : 0xffff);
+    if (tag != nullptr) {
+        putU16(&table, features, 1);
+        table.replace(features + 2, 4, tag);
+        putU16(&table, features + 6, 8);
+        putU16(&table, features + 8 + 2, 1);
+    }
+    putU16(&table, lookups, 1);
+    putU16(&table, lookups + 2, 4);
+    putU16(&table, lookups + 4, 1);
+    putU16(&table, lookups + 4 + 4, 1);
+    putU16(&table, lookups + 4 + 6, 8);
+    putU16(&table, lookups + 12, 1);
+    putU16(&table, lookups + 12 + 2, 6);
+    table += everyGlyph();
+    if (varied) {
+        putU32(&table, 10, uint32_t(table.size()));
+        table += QByteArray(8, '\0');
+        putU16(&table, table.size() - 8, 1);
+    }
+    return table;
 }
 
 struct Glyphs
@@ -180,6 +240,51 @@ TEST(PlainGlyphPairsTest, KernedAndSubstitutedPairsAreNotPlain)
         ASSERT_NE(glyphs.second, 0u);
         EXPECT_EQ(pairs.plain(glyphs.first, glyphs.second), c.plain);
     }
+}
+
+// A substitution shaping applies changes the glyphs it covers: one that a feature applied unasked names, or that a
+// language system requires, or any once the features vary. One that only features applied on request name (the
+// stylistic alternates of "g", the discretionary ligatures of "s"), or no feature, leaves them as they are.
+TEST(PlainGlyphPairsTest, OnlyLookupsShapingAppliesMakePairsNotPlain)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    struct Case
+    {
+        const char* name;
+        const char* tag;
+        bool required;
+        bool varied;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"standard ligatures", "liga", false, false, false},
+        {"local forms", "locl", false, false, false},
+        {"kerning", "kern", false, false, false},
+        {"stylistic alternates", "salt", false, false, true},
+        {"stylistic alternates a language system requires", "salt", true, false, false},
+        {"stylistic alternates of varying features", "salt", false, true, false},
+        {"no feature", nullptr, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRawFont face(withTable(intact, "GSUB", oneSubstitution(c.tag, c.required, c.varied)), 20);
+        ASSERT_TRUE(face.isValid());
+        const PlainGlyphPairs pairs(face);
+        EXPECT_TRUE(pairs.readable());
+        const Glyphs glyphs = glyphsOf(face, "ab");
+        EXPECT_EQ(pairs.plain(glyphs.first, glyphs.second), c.plain);
+    }
+    // The face's own tables: "g" has stylistic alternates, "s" discretionary ligatures, "f" standard ones.
+    const QRawFont face(intact, 20);
+    const PlainGlyphPairs pairs(face);
+    for (const char* pair : {"gs", "sg", "ag", "es"}) {
+        SCOPED_TRACE(pair);
+        const Glyphs glyphs = glyphsOf(face, pair);
+        EXPECT_TRUE(pairs.plain(glyphs.first, glyphs.second));
+    }
+    const Glyphs ligature = glyphsOf(face, "fl");
+    EXPECT_FALSE(pairs.plain(ligature.first, ligature.second));
 }
 
 // Damaged tables, and tables of kinds the reading does not know, make no pair plain, and are never read past
