@@ -299,16 +299,16 @@ PlainGlyphPairs::PlainGlyphPairs(const QRawFont& face)
         m_pairFirsts = std::vector<uint64_t>();
         m_positioning.clear();
         m_pairSubtables.clear();
-        m_kernPairs.clear();
+        m_listedPairs.clear();
         return;
     }
-    std::sort(m_kernPairs.begin(), m_kernPairs.end());
+    std::sort(m_listedPairs.begin(), m_listedPairs.end());
 }
 
 bool PlainGlyphPairs::plain(uint32_t first, uint32_t second) const
 {
     if (!m_readable || first >= m_glyphs || second >= m_glyphs || touched(first) || touched(second)
-        || std::binary_search(m_kernPairs.begin(), m_kernPairs.end(), (first << 16) | second)) {
+        || std::binary_search(m_listedPairs.begin(), m_listedPairs.end(), (first << 16) | second)) {
         return false;
     }
     if (!isSet(m_pairFirsts, first)) {
@@ -416,39 +416,304 @@ bool PlainGlyphPairs::readSubtable(const QByteArray& table, uint32_t at, uint16_
         m_pairSubtables.push_back(at); // read pair by pair: only a pair it moves is not plain
         return addPairCost(table, at, format) && addCoverage(table, at + coverage, &m_pairFirsts);
     }
-    // Every other lookup may change the glyph it starts at, or the glyphs after it: it starts where the glyph is in
-    // its first coverage (for a context given glyph by glyph, the coverage of the first glyph of its input).
-    if ((kind == context || kind == chained) && format == 3) {
-        uint16_t backtrack = 0;
-        uint64_t input = at + 2;
-        if (kind == chained) {
-            if (!u16At(table, at + 2, &backtrack)) {
-                return false;
-            }
-            input = at + 4 + 2 * uint64_t(backtrack);
-        }
-        uint16_t inputGlyphs = 0;
-        if (!u16At(table, input, &inputGlyphs)) {
-            return false;
-        }
-        if (inputGlyphs == 0) {
-            return true; // starts nowhere
-        }
-        // A context's coverages follow its glyph and lookup counts; a chained one's its input count.
-        if (!u16At(table, kind == chained ? input + 2 : at + 6, &coverage)) {
-            return false;
-        }
-        return addCoverage(table, at + coverage, &m_touched);
+    if (kind == context || kind == chained) {
+        return readContext(table, at, format, kind == chained);
     }
+    if (!positioning && kind == 4 && format == 1) {
+        return readLigatures(table, at);
+    }
+    // Every other lookup may change the glyph it starts at, or the glyphs after it: it starts where the glyph is in
+    // its coverage.
     const bool known = positioning
-        ? ((kind == 1 && (format == 1 || format == 2)) || (kind >= 3 && kind <= 6 && format == 1)
-           || ((kind == context || kind == chained) && (format == 1 || format == 2)))
-        : ((kind == 1 && (format == 1 || format == 2)) || (kind >= 2 && kind <= 4 && format == 1)
-           || ((kind == context || kind == chained) && (format == 1 || format == 2)) || (kind == 8 && format == 1));
+        ? ((kind == 1 && (format == 1 || format == 2)) || (kind >= 3 && kind <= 6 && format == 1))
+        : ((kind == 1 && (format == 1 || format == 2)) || (kind >= 2 && kind <= 3 && format == 1)
+           || (kind == 8 && format == 1));
     if (!known || !u16At(table, at + 2, &coverage)) {
         return false;
     }
     return addCoverage(table, at + coverage, &m_touched);
+}
+
+bool PlainGlyphPairs::readContext(const QByteArray& table, uint32_t at, uint16_t format, bool chained)
+{
+    // A context changes glyphs where it finds every glyph of one of its rules in turn: those before (backtrack),
+    // its input (the first in its coverage) and those after (lookahead). A pair shapes two glyphs: a rule of more
+    // never matches in it, one of a single glyph changes that glyph wherever it stands, and one of two matches the
+    // pair of its two glyphs. For a rule of two that starts at its input, the glyphs it takes second are marked, so
+    // that the pair they end is not plain; for any other rule the glyphs it starts at (for a rule of a set of a
+    // class, the glyphs of that class). Where those are not a set of their own (class 0 of a class definition: every
+    // glyph it does not name; the glyph of a set given glyph by glyph), every glyph of the coverage is marked.
+    uint16_t coverage = 0;
+    if (format == 3) {
+        uint16_t backtrack = 0;
+        uint64_t input = uint64_t(at) + 2;
+        if (chained) {
+            if (!u16At(table, uint64_t(at) + 2, &backtrack)) {
+                return false;
+            }
+            input = uint64_t(at) + 4 + 2 * uint64_t(backtrack);
+        }
+        uint16_t inputs = 0;
+        uint16_t lookahead = 0;
+        // A context's coverages follow its glyph and lookup counts; a chained one's its input count.
+        const uint64_t coverages = chained ? input + 2 : uint64_t(at) + 6;
+        if (!u16At(table, input, &inputs)) {
+            return false;
+        }
+        if (inputs == 0) {
+            return true; // starts nowhere
+        }
+        if ((chained && !u16At(table, input + 2 + 2 * uint64_t(inputs), &lookahead))
+            || !u16At(table, coverages, &coverage)) {
+            return false;
+        }
+        const uint32_t length = uint32_t(backtrack) + inputs + lookahead;
+        if (length > 2) {
+            return true;
+        }
+        if (length == 2 && backtrack == 0) {
+            uint16_t second = 0;
+            const uint64_t secondAt = inputs == 2 ? coverages + 2 : input + 2 + 2 * uint64_t(inputs) + 2;
+            return u16At(table, secondAt, &second) && addCoverage(table, at + second, &m_touched);
+        }
+        return addCoverage(table, at + coverage, &m_touched);
+    }
+    if ((format != 1 && format != 2) || !u16At(table, uint64_t(at) + 2, &coverage)) {
+        return false;
+    }
+    // Where a rule's count of sets, and the class definitions of its input and lookahead, stand.
+    const uint64_t setsAt = uint64_t(at) + (format == 1 ? 4 : (chained ? 10 : 6));
+    const uint64_t inputClassesAt = uint64_t(at) + (chained ? 6 : 4);
+    const uint64_t lookaheadClassesAt = uint64_t(at) + 8;
+    uint16_t sets = 0;
+    if (!u16At(table, setsAt, &sets)) {
+        return false;
+    }
+    std::set<std::pair<uint64_t, uint16_t>> secondClasses; // class definition and class of the glyphs marked
+    bool everyCovered = false;
+    for (uint32_t i = 0; i < sets && !everyCovered; ++i) {
+        uint16_t set = 0;
+        uint16_t rules = 0;
+        if (!u16At(table, setsAt + 2 + 2 * uint64_t(i), &set)) {
+            return false;
+        }
+        if (set == 0) {
+            continue;
+        }
+        if (!u16At(table, uint64_t(at) + set, &rules)) {
+            return false;
+        }
+        for (uint32_t r = 0; r < rules && !everyCovered; ++r) {
+            uint16_t rule = 0;
+            if (!u16At(table, uint64_t(at) + set + 2 + 2 * uint64_t(r), &rule)) {
+                return false;
+            }
+            const uint64_t ruleAt = uint64_t(at) + set + rule;
+            uint16_t backtrack = 0;
+            uint16_t inputs = 0;
+            uint16_t lookahead = 0;
+            uint64_t inputAt = ruleAt; // its count of input glyphs
+            if (chained) {
+                if (!u16At(table, ruleAt, &backtrack)) {
+                    return false;
+                }
+                inputAt = ruleAt + 2 + 2 * uint64_t(backtrack);
+            }
+            if (!u16At(table, inputAt, &inputs)) {
+                return false;
+            }
+            // A context's input values follow its glyph and lookup counts; a chained one's its input count.
+            const uint64_t inputValues = chained ? inputAt + 2 : inputAt + 4;
+            const uint64_t lookaheadAt = inputValues + 2 * (uint64_t(inputs) - (inputs > 0 ? 1 : 0));
+            if (chained && !u16At(table, lookaheadAt, &lookahead)) {
+                return false;
+            }
+            const uint32_t length = uint32_t(backtrack) + inputs + lookahead;
+            if (++m_ruleRecords > kMostRuleRecords || inputs == 0) {
+                everyCovered = true;
+                break;
+            }
+            if (length > 2) {
+                continue;
+            }
+            if (length < 2 || backtrack != 0) {
+                // The rule changes the glyph it starts at: for a set of a class, the glyphs of that class.
+                if (format == 1 || i == 0) {
+                    everyCovered = true;
+                    break;
+                }
+                uint16_t classes = 0;
+                if (!u16At(table, inputClassesAt, &classes)) {
+                    return false;
+                }
+                secondClasses.insert({uint64_t(at) + classes, uint16_t(i)});
+                continue;
+            }
+            uint16_t second = 0;
+            if (!u16At(table, inputs == 2 ? inputValues : lookaheadAt + 2, &second)) {
+                return false;
+            }
+            if (format == 1) {
+                touch(second);
+                continue;
+            }
+            uint16_t classes = 0;
+            if (!u16At(table, inputs == 2 ? inputClassesAt : lookaheadClassesAt, &classes)) {
+                return false;
+            }
+            if (second == 0) {
+                everyCovered = true;
+                break;
+            }
+            secondClasses.insert({uint64_t(at) + classes, second});
+        }
+    }
+    if (everyCovered) {
+        return addCoverage(table, at + coverage, &m_touched);
+    }
+    for (const auto& [classes, value] : secondClasses) {
+        bool read = false;
+        if (!addClass(table, classes, value, &read)) {
+            return false;
+        }
+        if (!read) {
+            return addCoverage(table, at + coverage, &m_touched);
+        }
+    }
+    return true;
+}
+
+bool PlainGlyphPairs::readLigatures(const QByteArray& table, uint32_t at)
+{
+    // A ligature of the glyphs of a pair joins them, one of a single glyph changes it wherever it stands; one of
+    // more glyphs never forms in a pair.
+    uint16_t coverage = 0;
+    uint16_t sets = 0;
+    if (!u16At(table, uint64_t(at) + 2, &coverage) || !u16At(table, uint64_t(at) + 4, &sets)) {
+        return false;
+    }
+    // The glyph of each set: the glyph at its index in the coverage.
+    std::vector<uint32_t> firsts(sets, kNoGlyph);
+    const uint64_t coverageAt = uint64_t(at) + coverage;
+    uint16_t coverageFormat = 0;
+    uint16_t entries = 0;
+    if (!u16At(table, coverageAt, &coverageFormat) || !u16At(table, coverageAt + 2, &entries)
+        || (coverageFormat != 1 && coverageFormat != 2)) {
+        return false;
+    }
+    bool everyCovered = false;
+    for (uint32_t i = 0; i < entries && !everyCovered; ++i) {
+        uint16_t start = 0;
+        uint16_t end = 0;
+        uint16_t startIndex = uint16_t(i);
+        const uint64_t entry = coverageAt + 4 + (coverageFormat == 1 ? 2 : 6) * uint64_t(i);
+        if (!u16At(table, entry, &start)
+            || (coverageFormat == 2 && (!u16At(table, entry + 2, &end) || !u16At(table, entry + 4, &startIndex)))) {
+            return false;
+        }
+        if (coverageFormat == 1) {
+            end = start;
+        }
+        for (uint32_t glyph = start; glyph <= end; ++glyph) {
+            const uint32_t index = startIndex + (glyph - start);
+            if (++m_ruleRecords > kMostRuleRecords) {
+                everyCovered = true;
+                break;
+            }
+            if (index >= sets) {
+                break;
+            }
+            firsts[index] = glyph;
+        }
+    }
+    for (uint32_t i = 0; i < sets && !everyCovered; ++i) {
+        uint16_t set = 0;
+        uint16_t ligatures = 0;
+        if (!u16At(table, uint64_t(at) + 6 + 2 * uint64_t(i), &set)) {
+            return false;
+        }
+        if (set == 0) {
+            continue; // no ligatures
+        }
+        if (!u16At(table, uint64_t(at) + set, &ligatures)) {
+            return false;
+        }
+        for (uint32_t l = 0; l < ligatures; ++l) {
+            uint16_t ligature = 0;
+            uint16_t components = 0;
+            uint16_t second = 0;
+            const uint64_t setAt = uint64_t(at) + set;
+            if (!u16At(table, setAt + 2 + 2 * uint64_t(l), &ligature)
+                || !u16At(table, setAt + ligature + 2, &components)) {
+                return false;
+            }
+            if (++m_ruleRecords > kMostRuleRecords) {
+                everyCovered = true;
+                break;
+            }
+            if (firsts[i] == kNoGlyph || components > 2) {
+                continue;
+            }
+            if (components < 2) {
+                touch(firsts[i]);
+            } else if (!u16At(table, setAt + ligature + 4, &second)) {
+                return false;
+            } else {
+                m_listedPairs.push_back((firsts[i] << 16) | second);
+            }
+        }
+    }
+    return everyCovered ? addCoverage(table, at + coverage, &m_touched) : true;
+}
+
+bool PlainGlyphPairs::addClass(const QByteArray& table, uint64_t at, uint16_t value, bool* read)
+{
+    uint16_t format = 0;
+    uint16_t count = 0;
+    *read = false;
+    if (!u16At(table, at, &format)) {
+        return false;
+    }
+    if (format == 1) {
+        uint16_t first = 0;
+        if (!u16At(table, at + 2, &first) || !u16At(table, at + 4, &count)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint16_t glyphClass = 0;
+            if (++m_ruleRecords > kMostRuleRecords) {
+                return true;
+            }
+            if (!u16At(table, at + 6 + 2 * uint64_t(i), &glyphClass)) {
+                return false;
+            }
+            if (glyphClass == value) {
+                touch(first + i);
+            }
+        }
+        *read = true;
+        return true;
+    }
+    if (format != 2 || !u16At(table, at + 2, &count)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t start = 0;
+        uint16_t end = 0;
+        uint16_t glyphClass = 0;
+        const uint64_t range = at + 4 + 6 * uint64_t(i);
+        if (++m_ruleRecords > kMostRuleRecords) {
+            return true;
+        }
+        if (!u16At(table, range, &start) || !u16At(table, range + 2, &end) || !u16At(table, range + 4, &glyphClass)) {
+            return false;
+        }
+        if (glyphClass == value && start <= end) {
+            addRange(start, end, &m_touched);
+        }
+    }
+    *read = true;
+    return true;
 }
 
 void PlainGlyphPairs::addRange(uint32_t start, uint32_t end, std::vector<uint64_t>* glyphs) const
@@ -614,7 +879,7 @@ bool PlainGlyphPairs::readKern(const QByteArray& kern)
         for (uint32_t k = 0; k < pairs; ++k) {
             uint32_t pair = 0;
             u32At(kern, at + 14 + 6 * uint64_t(k), &pair);
-            m_kernPairs.push_back(pair);
+            m_listedPairs.push_back(pair);
         }
         // A subtable of more than 64 KiB states its length modulo 2^16: its pairs give its true end.
         at += std::max<uint64_t>(length, size);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QDirIterator>
@@ -203,6 +204,71 @@ QByteArray oneSubstitution(const char* tag, bool required, bool varied)
     return table;
 }
 
+// A GSUB of one lookup of `kind` with one subtable, `subtable`, named by a feature shaping applies.
+QByteArray gsubOf(uint16_t kind, const QByteArray& subtable)
+{
+    QByteArray table(36, '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 6, 10);
+    putU16(&table, 8, 24);
+    putU16(&table, 10, 1);
+    table.replace(12, 4, "ccmp");
+    putU16(&table, 16, 8);
+    putU16(&table, 20, 1);
+    putU16(&table, 24, 1);
+    putU16(&table, 26, 4);
+    putU16(&table, 28, kind);
+    putU16(&table, 32, 1);
+    putU16(&table, 34, 8);
+    return table + subtable;
+}
+
+// A coverage of format 1 of the one glyph `glyph`.
+QByteArray coverageOf(uint16_t glyph)
+{
+    QByteArray coverage(6, '\0');
+    putU16(&coverage, 0, 1);
+    putU16(&coverage, 2, 1);
+    putU16(&coverage, 4, glyph);
+    return coverage;
+}
+
+// A chained context of format 3 whose one rule has an input of `input` glyphs and a lookahead of `lookahead`, each
+// of one glyph, substituting nothing.
+QByteArray chainOf(const std::vector<uint16_t>& input, const std::vector<uint16_t>& lookahead)
+{
+    const int inputs = int(input.size());
+    const int lookaheads = int(lookahead.size());
+    QByteArray chain(10 + 2 * inputs + 2 * lookaheads, '\0');
+    putU16(&chain, 0, 3);
+    putU16(&chain, 4, uint16_t(inputs));
+    putU16(&chain, 6 + 2 * inputs, uint16_t(lookaheads));
+    for (int i = 0; i < inputs + lookaheads; ++i) {
+        putU16(&chain, i < inputs ? 6 + 2 * i : 8 + 2 * i, uint16_t(chain.size()));
+        chain += coverageOf(i < inputs ? input[i] : lookahead[i - inputs]);
+    }
+    return chain;
+}
+
+// A ligature substitution of format 1 of one ligature of `components` (the first one covered) into the first's glyph.
+QByteArray ligatureOf(const std::vector<uint16_t>& components)
+{
+    const int count = int(components.size());
+    QByteArray ligature(16 + 2 * (count - 1), '\0');
+    putU16(&ligature, 0, 1);
+    putU16(&ligature, 2, uint16_t(ligature.size()));
+    putU16(&ligature, 4, 1);
+    putU16(&ligature, 6, 8);
+    putU16(&ligature, 8, 1);
+    putU16(&ligature, 10, 4);
+    putU16(&ligature, 12, components[0]);
+    putU16(&ligature, 14, uint16_t(count));
+    for (int i = 1; i < count; ++i) {
+        putU16(&ligature, 16 + 2 * (i - 1), components[i]);
+    }
+    return ligature + coverageOf(components[0]);
+}
+
 struct Glyphs
 {
     quint32 first;
@@ -228,11 +294,11 @@ TEST(PlainGlyphPairsTest, KernedAndSubstitutedPairsAreNotPlain)
         const char* pair;
         bool plain;
     };
-    // "AV", "To", "r,": kerned by pair positioning; "fi", "ff": a ligature; "ij": substituted before marks; "Yo":
-    // kerned; the rest set side by side.
+    // "AV", "To", "r,": kerned by pair positioning; "fi", "ff": a ligature; "Yo": kerned; the rest set side by side
+    // ("ij" too: "i" and "j" are substituted only before a mark).
     const Case cases[]
-        = {{"AV", false}, {"To", false}, {"r,", false}, {"fi", false}, {"ff", false}, {"ij", false}, {"Yo", false},
-           {"ab", true},  {"he", true},  {"nd", true},  {"e,", true},  {"12", true},  {"a ", true},  {" t", true}};
+        = {{"AV", false}, {"To", false}, {"r,", false}, {"fi", false}, {"ff", false}, {"ij", true}, {"Yo", false},
+           {"ab", true},  {"he", true},  {"nd", true},  {"e,", true},  {"12", true},  {"a ", true}, {" t", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pair);
         const Glyphs glyphs = glyphsOf(face, c.pair);
@@ -285,6 +351,54 @@ TEST(PlainGlyphPairsTest, OnlyLookupsShapingAppliesMakePairsNotPlain)
     }
     const Glyphs ligature = glyphsOf(face, "fl");
     EXPECT_FALSE(pairs.plain(ligature.first, ligature.second));
+}
+
+// Shaped as a pair, two glyphs match a context only by a rule of at most two glyphs, and form a ligature only of the
+// two: "ab" and "ac" are plain unless a rule or a ligature of theirs makes them not.
+TEST(PlainGlyphPairsTest, ContextsAndLigaturesChangeOnlyThePairsTheyMatch)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    const QRawFont serif(intact, 20);
+    const QVector<quint32> abc = serif.glyphIndexesForString(QStringLiteral("abc"));
+    const auto a = uint16_t(abc.value(0));
+    const auto b = uint16_t(abc.value(1));
+    const auto c = uint16_t(abc.value(2));
+    struct Case
+    {
+        const char* name;
+        uint16_t kind;
+        QByteArray subtable;
+        bool abPlain;
+        bool acPlain;
+    };
+    const Case cases[] = {
+        {"a context of a alone", 6, chainOf({a}, {}), false, false},
+        {"a context of a before b", 6, chainOf({a}, {b}), false, true},
+        {"a context of a then b", 6, chainOf({a, b}, {}), false, true},
+        {"a context of a before b and c", 6, chainOf({a}, {b, c}), true, true},
+        {"a ligature of a alone", 4, ligatureOf({a}), false, false},
+        {"a ligature of a and b", 4, ligatureOf({a, b}), false, true},
+        {"a ligature of a, b and c", 4, ligatureOf({a, b, c}), true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QRawFont face(withTable(intact, "GSUB", gsubOf(k.kind, k.subtable)), 20);
+        ASSERT_TRUE(face.isValid());
+        const PlainGlyphPairs pairs(face);
+        EXPECT_TRUE(pairs.readable());
+        EXPECT_EQ(pairs.plain(a, b), k.abPlain);
+        EXPECT_EQ(pairs.plain(a, c), k.acPlain);
+    }
+    // The face's own tables: "i" and "j" lose their dots before a mark above, "f" joins "i", "l" and "f".
+    const PlainGlyphPairs pairs(serif);
+    for (const char* pair : {"fa", "af", "if", "ia", "ai", "ji"}) {
+        SCOPED_TRACE(pair);
+        const Glyphs glyphs = glyphsOf(serif, pair);
+        EXPECT_TRUE(pairs.plain(glyphs.first, glyphs.second));
+    }
+    const QVector<quint32> marked = serif.glyphIndexesForString(QStringLiteral("i\u0301"));
+    EXPECT_FALSE(pairs.plain(marked.value(0), marked.value(1)));
 }
 
 // Damaged tables, and tables of kinds the reading does not know, make no pair plain, and are never read past
