@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/PlainGlyphPairs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -291,7 +292,9 @@ PlainGlyphPairs::PlainGlyphPairs(const QRawFont& face)
     }
     m_positioning = face.fontTable("GPOS");
     m_readable = readLayout(face.fontTable("GSUB"), false) && readLayout(m_positioning, true)
-        && readMarks(face.fontTable("GDEF")) && readKern(face.fontTable("kern")) && m_pairCost <= kMostPairCost;
+        && readMarks(face.fontTable("GDEF"));
+    const std::size_t ligatures = m_listedPairs.size(); // the kern table's pairs follow
+    m_readable = m_readable && readKern(face.fontTable("kern")) && m_pairCost <= kMostPairCost;
     m_subtablesRead.clear();
     m_coveragesRead.clear();
     if (!m_readable) {
@@ -302,7 +305,14 @@ PlainGlyphPairs::PlainGlyphPairs(const QRawFont& face)
         m_listedPairs.clear();
         return;
     }
-    std::sort(m_listedPairs.begin(), m_listedPairs.end());
+    // A kern table lists its pairs in order, and a face joins few pairs into ligatures: sorting them apart and
+    // merging them costs a fraction of sorting all (a third of reading a face's tables).
+    const auto kernPairs = m_listedPairs.begin() + std::ptrdiff_t(ligatures);
+    std::sort(m_listedPairs.begin(), kernPairs);
+    if (!std::is_sorted(kernPairs, m_listedPairs.end())) {
+        std::sort(kernPairs, m_listedPairs.end());
+    }
+    std::inplace_merge(m_listedPairs.begin(), kernPairs, m_listedPairs.end());
 }
 
 bool PlainGlyphPairs::plain(uint32_t first, uint32_t second) const
