@@ -279,6 +279,7 @@ void BookParser::init()
     trailingLineOnPage = false;
     trailingLine = false;
     m_trailingPage = TrailingPage();
+    m_breakPage = TrailingPage();
     wrappedSinceBreak = false;
     fontSizeStack.clear();
     fontFamilyStack.clear();
@@ -626,6 +627,20 @@ bool BookParser::takeBackTrailingPage()
     currentOverplusHeight = turn.heightBefore;
     heightBeforeTrailingLine = 0;
     trailingLineOnPage = false;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    return true;
+}
+
+bool BookParser::takeBackBreakPage()
+{
+    const TrailingPage turn = m_breakPage;
+    m_breakPage.page = -1;
+    // (Only while nothing but the line took room on its page, and no element of the paragraph follows its start.)
+    if (currentOverplusHeight != turn.heightAfter || !imageSizeVector.empty()
+        || turn.start != Position(blockIndex, paragraphIndex, elementIndex) || !takeBackPage(turn.page, turn.start)) {
+        return false;
+    }
+    currentOverplusHeight = turn.heightBefore;
     m_pageHoldsBlanks = turn.holdsBlanks;
     return true;
 }
@@ -1192,7 +1207,18 @@ void BookParser::newBreakLine(int32_t size)
     m_linePictures.clear();
     // The line after a break is as wide as any other line of the paragraph, and as high as the text in force or
     // the paragraph's text, as the page layout lays it out: larger text set on it later raises it.
+    const int32_t page = pageIndex;
+    TrailingPage opened;
+    opened.heightBefore = currentOverplusHeight;
+    opened.holdsBlanks = m_pageHoldsBlanks;
     reserveLine(size);
+    m_breakPage.page = -1;
+    if (pageIndex != page) {
+        opened.page = pageIndex;
+        opened.start = m_pageMap->pages[pageIndex];
+        opened.heightAfter = currentOverplusHeight;
+        m_breakPage = opened;
+    }
 }
 
 int32_t BookParser::lineWidth() const
@@ -2410,11 +2436,17 @@ void BookParser::endParagraph()
         }
         clearWaitingImages();
     }
-    currentOverplusHeight += m_lineEndOpen;
-    if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
-        // The line the paragraph's last line break opened shows nothing: the page layout draws it lower.
-        currentOverplusHeight -= kEmptyLineDrop;
+    if (m_breakLineEmpty && !isNullParagraph && takeBackBreakPage()) {
+        // The line the paragraph's last line break or line end opened did not fit: it takes no room (nor does the
+        // drop below), and what follows may stand below the line before it.
+    } else {
+        currentOverplusHeight += m_lineEndOpen;
+        if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
+            // The line the paragraph's last line break opened shows nothing: the page layout draws it lower.
+            currentOverplusHeight -= kEmptyLineDrop;
+        }
     }
+    m_breakPage.page = -1;
     m_breakLineEmpty = false;
     m_lineEndOpen = 0;
     if (!isNullParagraph) {

@@ -453,6 +453,13 @@ private:
     };
     TrailingPage m_trailingPage;
     bool takeBackTrailingPage();
+    // The page opened by the line that the last line break or line end opened (newBreakLine()). When the paragraph
+    // ends with that line holding nothing and nothing else on that page, the page layout sets no line there (the
+    // empty line of a paragraph's last line break that does not fit stands on no page, a last line end opens
+    // none): the page comes back, and what follows the paragraph stands below its last line where it fits
+    // (takeBackBreakPage()).
+    TrailingPage m_breakPage;
+    bool takeBackBreakPage();
     // A page that a line opened when text raised it past the page's end (raiseLine() of a whole line): taken back
     // when the line gives that raise back (all of the text moves on to the next line), so that the line stays
     // where it stood.

@@ -611,11 +611,22 @@ std::string breakPicturesChapter()
 constexpr const char* kLonePictures = "lone-pictures.epub";
 constexpr const char* kLonePicturePairs = "lone-picture-pairs.epub";
 constexpr const char* kLonePictureBreaks = "lone-picture-breaks.epub";
+constexpr const char* kLonePicturesAfterBreaks = "lone-pictures-after-breaks.epub";
+constexpr const char* kLonePicturesAfterCode = "lone-pictures-after-code.epub";
+
+// How each paragraph of words before a block of pictures ends: as it is; with a line break (the empty line it
+// opens, as high as a line of text, meets the page's end right before a picture); or as preformatted text whose
+// last line end stands right before its end tag (it opens no line).
+enum class WordsEnd {
+    Plain,
+    LineBreak,
+    LineEnd,
+};
 
 // Paragraphs of words of many lengths, each followed by a block of `pictures` small pictures ("dot.png") and no
 // text, so that the first picture meets the page's end at many places: where the room left is lower than a line
 // of text and still holds the picture. With `lineBreak`, a line break follows the pictures.
-std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false)
+std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false, WordsEnd end = WordsEnd::Plain)
 {
     std::string figure;
     for (std::size_t k = 0; k < pictures; ++k) {
@@ -624,13 +635,18 @@ std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false)
     if (lineBreak) {
         figure += "<br/>";
     }
+    const char* const tag = end == WordsEnd::LineEnd ? "pre" : "p";
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
-        body += "<p style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
+        body += std::string("<") + tag + " style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
         for (std::size_t word = 0; word < 3 + paragraph * 7 % 23; ++word) {
-            body += std::string((paragraph + word) % 6 + 1, 'w') + " ";
+            // (Preformatted text: a line of two words.)
+            const char* const space = end == WordsEnd::LineEnd && word % 2 == 1 ? "\n" : " ";
+            body += std::string((paragraph + word) % 6 + 1, 'w') + space;
         }
-        body += "end.</p>\n<div>" + figure + "<p>Figure " + std::to_string(paragraph) + "</p></div>\n";
+        const char* const lastWord[] = {"end.", "end.<br/>", "end.\n"}; // in the order of WordsEnd
+        body += std::string(lastWord[static_cast<int>(end)]) + "</" + tag + ">\n<div>" + figure + "<p>Figure "
+            + std::to_string(paragraph) + "</p></div>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Lone</title></head><body>\n"
@@ -1244,6 +1260,8 @@ protected:
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
+            : book == kLonePicturesAfterBreaks        ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineBreak)
+            : book == kLonePicturesAfterCode          ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineEnd)
             : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
@@ -1383,12 +1401,13 @@ protected:
         return writeEpub(m_folder, name, members);
     }
 
-    // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`), its picture 40 px
-    // square.
-    std::string lonePicturesCopy(const char* name, std::size_t pictures, bool lineBreak = false) const
+    // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`, `end`), its picture
+    // 40 px square.
+    std::string lonePicturesCopy(const char* name, std::size_t pictures, bool lineBreak = false,
+                                 WordsEnd end = WordsEnd::Plain) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures, lineBreak));
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures, lineBreak, end));
         setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
         return writeEpub(m_folder, name, members);
     }
@@ -6241,6 +6260,12 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kLonePicturePairs, 2, 0, 1, "", {QSize(1240, 826), 90, 0}});
     // And for a block of one such picture that a line break ends.
     cases.push_back({kLonePictureBreaks, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    // A paragraph of words that ends with a line break, or as preformatted text with a line end, before such a
+    // block: the empty line the break opens, where it no longer fits, stands on no page and takes no room, nor does
+    // the line end open one, so the picture stands below the words where it fits.
+    cases.push_back({kLonePicturesAfterBreaks, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    cases.push_back({kLonePicturesAfterBreaks, 2, 0, 1, "", {QSize(480, 320), 90, 0}});
+    cases.push_back({kLonePicturesAfterCode, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
     return cases;
 }
 
