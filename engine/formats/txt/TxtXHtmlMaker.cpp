@@ -5,9 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "engine/formats/txt/FileOperService.h"
 #include "engine/foundation/base/AppLogger.h"

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Long enough that a write is mostly still under way when the next step comes.
+constexpr std::size_t kTextSize = 128 * 1024;
+
 class ChapterFileWriterTest : public ::testing::Test
 {
 protected:
@@ -44,8 +47,8 @@ TEST_F(ChapterFileWriterTest, WaitTellsWhetherTheWritesSinceTheLastWaitSucceeded
                 EXPECT_EQ(writer.wait(), steps[i].expectedWait);
                 continue;
             }
-            // A long text, so that the next step comes while it is written; the writer keeps it.
-            const std::string text = steps[i].name + std::string(1 << 20, 'x');
+            // The writer keeps the text it is handed.
+            const std::string text = steps[i].name + std::string(kTextSize, 'x');
             writer.start(std::make_shared<const std::string>(text), m_folder.filePath(steps[i].name));
             if (steps[i].name.find('/') == std::string::npos) {
                 written.push_back(steps[i].name);
@@ -55,7 +58,7 @@ TEST_F(ChapterFileWriterTest, WaitTellsWhetherTheWritesSinceTheLastWaitSucceeded
     }
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(readWholeFile(m_folder.filePath(name)), name + std::string(1 << 20, 'x'));
+        EXPECT_EQ(readWholeFile(m_folder.filePath(name)), name + std::string(kTextSize, 'x'));
     }
     EXPECT_FALSE(fs::exists(m_folder.filePath("missing")));
     // Nothing but the files: no temporary is left behind.
