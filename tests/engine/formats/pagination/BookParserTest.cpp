@@ -616,7 +616,8 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->endParagraph();
          },
          {Position(1, 0, 83)}},
-        {"a page opened at a paragraph's end starts with the next paragraph",
+        {"the empty line a paragraph's last line break opens on a page of its own opens none: the next paragraph's "
+         "first line, which does not fit either, opens it at its style",
          [&] {
              paragraph(0);
              m_parser->addData("a");
@@ -625,7 +626,7 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->addData("b");
              m_parser->endParagraph();
          },
-         {Position(1, 1, 0)}},
+         {Position(1, 1, 1)}},
         {"the page after an image taller than the page at the block's end is dropped",
          [&] {
              paragraph(0);
