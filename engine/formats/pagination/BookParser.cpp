@@ -2327,7 +2327,10 @@ void BookParser::startTextType(int32_t kind)
     } else {
         for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
             placeWaitingImage(i, [this](ImageSize& image) {
-                if (image.width < m_config.readWidth) {
+                // In a paragraph that holds text the page layout sets every picture on a line of text, one as wide
+                // as the text area too (alone on that line, as high as the taller of it and the line's text): so it
+                // stands on the line a wrap or a line break opened before it, not on a line of its own below that.
+                if (m_paragraphHasText || image.width < m_config.readWidth) {
                     textImage(image, m_paragraphHasText);
                 } else {
                     singleLineImage(image);

@@ -606,6 +606,34 @@ std::string breakPicturesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs of words that end in a picture and a line break,
+// each followed by a paragraph of words (see closingBreakPicturesChapter()).
+constexpr const char* kClosingBreakPictures = "closing-break-pictures.epub";
+
+// Paragraphs of words of many lengths that end in a picture and a line break, each followed by a paragraph of
+// words. The picture is a drawing its view box sizes or a photo wider than the page, both drawn as wide as a small
+// page's text area, or a narrow one; a line break may also stand before it, or words after it. So the line the
+// paragraph's last wrap (or the break) opens for the picture meets the page's end at many places.
+std::string closingBreakPicturesChapter()
+{
+    const char* const names[] = {"box.svg", "wide.png", "square.png"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 45; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        const std::string picture = std::string("<img src=\"../Images/") + names[paragraph % 3] + "\" alt=\"\"/>";
+        const std::size_t shape = paragraph / 3 % 3;
+        body += (shape == 2 ? "<br/>" : "") + picture + (shape == 1 ? "<br/>and words</p>\n" : "<br/></p>\n");
+        body += "<p>" + std::string(paragraph % 6 + 1, 'v') + " end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Closing</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
 // picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
@@ -925,6 +953,17 @@ std::vector<TypesetCase> typesetCases()
     // A picture on the line a paragraph's last wrap opened, a line break after it: that line stays counted too,
     // and the paragraph after it, which opens a page, starts that page.
     cases.push_back({kBreakPictures, 2, 0, 1, "", {QSize(400, 300), 48, 0}});
+    // A picture as wide as a small page's text area at a paragraph's end, before a line break, on the line the
+    // paragraph's last wrap opened: it stands on that line, as high as the taller of it and the text, not on a line
+    // of its own below it; the page that line opens holds it, and the page before ends above it.
+    const std::pair<ReaderGeometry, const char*> closingBreakPages[] = {
+        {{QSize(200, 300), 48, 0}, kDefaultReadingFace}, {{QSize(240, 320), 30, 0}, ""},
+        {{QSize(240, 320), 60, 0}, kDefaultReadingFace}, {{QSize(320, 480), 48, 0}, ""},
+        {{QSize(320, 480), 60, 0}, kDefaultReadingFace}, {{QSize(320, 480), 90, 0}, ""},
+    };
+    for (const auto& [geometry, family] : closingBreakPages) {
+        cases.push_back({kClosingBreakPictures, 1, 0, 1, family, geometry});
+    }
     return cases;
 }
 
@@ -1257,6 +1296,7 @@ protected:
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
+            : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
