@@ -369,8 +369,8 @@ TEST_F(XHTMLTagActionTest, DrawingPicturesAreNamedByHrefAndSizedInTheDrawingsBox
         int32_t unit = TextStyle::kUnitPx;
     };
     const Case cases[] = {
-        {"<svg viewBox=\"0 0 600 800\"><image href=\"../Images/a.png\" width=\"100%\" height=\"50%\"/></svg>",
-         600.0, 400.0},
+        {"<svg viewBox=\"0 0 600 800\"><image href=\"../Images/a.png\" width=\"100%\" height=\"50%\"/></svg>", 600.0,
+         400.0},
         {"<svg width=\"600\" height=\"800\"><image width=\"600\" height=\"800\" href=\"../Images/a.png\"/></svg>",
          600.0, 800.0},
         {"<svg width=\" 300px\" height=\"200\"><image width=\"100%\" height=\"50%\" "

@@ -131,15 +131,15 @@ TEST_F(BookResourceReaderTest, ADrawingShowsThePicturesItDrawsFromTheBook)
     ZipTestArchive archive;
     archive.add(zipMember("OEBPS/Images/cover art.png", png(Qt::green).toStdString(), 0));
     archive.add(zipMember("OEBPS/Images/blue.png", png(Qt::blue).toStdString(), 0));
-    archive.add(zipMember(
-        "OEBPS/Pages/page.svg",
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" "
-        "height=\"20\"><rect width=\"60\" height=\"20\" fill=\"#ff0000\"/>"
-        "<image width=\"20\" height=\"20\" href=\"../Images/cover%20art.png\"/>"
-        "<image x=\"20\" width=\"20\" height=\"20\" xlink:href=\"/OEBPS/Images/blue.png\"/>"
-        "<image x=\"40\" width=\"20\" height=\"20\" href=\"data:image/png;base64,"
-            + png(Qt::yellow).toBase64().toStdString() + "\"/></svg>",
-        8));
+    archive.add(
+        zipMember("OEBPS/Pages/page.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" "
+                  "height=\"20\"><rect width=\"60\" height=\"20\" fill=\"#ff0000\"/>"
+                  "<image width=\"20\" height=\"20\" href=\"../Images/cover%20art.png\"/>"
+                  "<image x=\"20\" width=\"20\" height=\"20\" xlink:href=\"/OEBPS/Images/blue.png\"/>"
+                  "<image x=\"40\" width=\"20\" height=\"20\" href=\"data:image/png;base64,"
+                      + png(Qt::yellow).toBase64().toStdString() + "\"/></svg>",
+                  8));
     const std::string book = m_folder.writeFile("drawing.epub", archive.finish());
     BookResourceReader reader(book);
     for (const QSize& drawn : {QSize(), QSize(120, 40)}) {
