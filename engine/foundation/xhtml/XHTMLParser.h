@@ -336,8 +336,9 @@ public:
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
-    // An svg element opens with the width and height of its view box (none when it has no usable one), and closes:
-    // svgViewBox() is the innermost open one's, or null when none is open or it has none.
+    // An svg element opens with the width and height of its box (its view box's, or its own in pixels; none when
+    // it has neither), and closes: svgViewBox() is the innermost open one's, or null when none is open or it has
+    // none.
     void openSvg(const std::optional<std::pair<double, double>>& viewBox) { m_svgViewBoxes.push_back(viewBox); }
     void closeSvg()
     {
