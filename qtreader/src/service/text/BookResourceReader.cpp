@@ -23,6 +23,10 @@ namespace {
 // SVG page that declares a size of 20000 by 20000 would take seconds and gigabytes to draw at full size.
 constexpr qint64 kMaxPixels = 4096 * 4096;
 
+// The most bytes of the book's members one drawing takes inline: a drawing that names a large picture over and over
+// would otherwise grow without bound.
+constexpr qint64 kMaxInlinedBytes = 64LL * 1024 * 1024;
+
 const QString kSvgNamespace = QStringLiteral("http://www.w3.org/2000/svg");
 const QString kXLinkNamespace = QStringLiteral("http://www.w3.org/1999/xlink");
 
@@ -59,6 +63,7 @@ QByteArray BookResourceReader::withPicturesInline(const QByteArray& document, co
     QByteArray rewritten;
     QXmlStreamWriter writer(&rewritten);
     bool changed = false;
+    qint64 inlined = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.hasError()) {
@@ -75,7 +80,8 @@ QByteArray BookResourceReader::withPicturesInline(const QByteArray& document, co
             } else if (const std::string member = memberOfReference(reference, entryName); !member.empty()) {
                 int32_t size = 0;
                 const std::unique_ptr<char[]> bytes = getData2(&size, archivePath, member);
-                if (bytes && size > 0) {
+                if (bytes && size > 0 && inlined + size <= kMaxInlinedBytes) {
+                    inlined += size;
                     target = "data:;base64," + QByteArray(bytes.get(), size).toBase64();
                 }
             }
