@@ -191,6 +191,10 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
     }
     m_writer.start(m_content, path);
     m_writtenPath = path;
+    if (!m_plainTemplate) {
+        // The parse reads such a chapter from its file, not from memory: the file is there before the make returns.
+        return waitChapterFile();
+    }
     return true;
 }
 

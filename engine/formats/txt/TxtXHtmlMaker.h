@@ -43,7 +43,8 @@ public:
 
     // Makes sure the chapter file of the text's byte range [start, end) (limited to the text) exists at `path`:
     // true when a complete file (one that ends with the tail) was there or its writing has started (waitChapterFile
-    // tells whether it was written); false when there is no template text (nothing is written then).
+    // tells whether it was written); false when there is no template text (nothing is written then). A chapter that
+    // takeChapterText does not hand over is written before this returns (false when it could not be).
     bool loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path);
     // Waits until the chapter files loadContentToXHtmlFile started are written: true when they were (or none was
     // started since the last call), false when one could not be written (logged; nothing is at its path then).

@@ -337,6 +337,34 @@ TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
     EXPECT_EQ(readWholeFile(m_folder.filePath("c.html")), kTemplate + "<h4>a</h4>\n<p></p>\n" + kTail);
 }
 
+// A chapter of a template that is not plain XML (it has a document type) is not handed over: the parse reads it
+// from its file, so the file is complete once the make returns, and one that cannot be written fails the make.
+TEST_F(TxtXHtmlMakerTest, ChapterReadFromItsFileIsThereWhenTheMakeReturns)
+{
+    const std::string withDocumentType
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE html>" + kTemplate.substr(kTemplate.find("<html"));
+    std::string text;
+    for (int line = 0; line < 20000; ++line) {
+        text += "line " + std::to_string(line) + "\n";
+    }
+    const auto size = static_cast<int32_t>(text.size());
+    TxtXHtmlMaker plain(m_book, text.data(), size, kTemplate, kTail);
+    const std::shared_ptr<const std::string> plainText = plain.takeChapterText(0, size);
+    ASSERT_NE(plainText, nullptr);
+
+    TxtXHtmlMaker maker(m_book, text.data(), size, withDocumentType, kTail);
+    const std::string path = m_folder.filePath("c.html");
+    ASSERT_TRUE(maker.loadContentToXHtmlFile(0, size, path));
+    // Compared whole, not printed: the chapter is long.
+    EXPECT_TRUE(readWholeFile(path) == withDocumentType + plainText->substr(kTemplate.size()))
+        << "the chapter file is not complete when the make returns";
+    EXPECT_EQ(maker.takeChapterText(0, size), nullptr);
+    EXPECT_TRUE(maker.waitChapterFile());
+
+    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, size, m_folder.filePath("missing/c.html")));
+    EXPECT_TRUE(maker.waitChapterFile());
+}
+
 // The parse reads a chapter from the text the maker hands over, not through expat from the file: for any book
 // text (every kind of byte, at every offset around the 2048-byte ends of expat's buffer) the maker's chapter text
 // is plain XML and gives exactly the events expat gives for the file.
