@@ -633,6 +633,11 @@ bool PlainGlyphPairs::readLigatures(const QByteArray& table, uint32_t at)
             if (index >= sets) {
                 break;
             }
+            if (firsts[index] != kNoGlyph && firsts[index] != glyph) {
+                // Ranges starting at overlapping indexes give two glyphs one set: each joins its ligatures.
+                everyCovered = true;
+                break;
+            }
             firsts[index] = glyph;
         }
     }

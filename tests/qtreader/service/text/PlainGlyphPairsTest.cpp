@@ -250,8 +250,9 @@ QByteArray chainOf(const std::vector<uint16_t>& input, const std::vector<uint16_
     return chain;
 }
 
-// A ligature substitution of format 1 of one ligature of `components` (the first one covered) into the first's glyph.
-QByteArray ligatureOf(const std::vector<uint16_t>& components)
+// A ligature substitution of format 1 of one ligature of `components` into the first's glyph; its coverage covers
+// the first component, or is `coverage` when given.
+QByteArray ligatureOf(const std::vector<uint16_t>& components, const QByteArray& coverage = QByteArray())
 {
     const int count = int(components.size());
     QByteArray ligature(16 + 2 * (count - 1), '\0');
@@ -266,7 +267,21 @@ QByteArray ligatureOf(const std::vector<uint16_t>& components)
     for (int i = 1; i < count; ++i) {
         putU16(&ligature, 16 + 2 * (i - 1), components[i]);
     }
-    return ligature + coverageOf(components[0]);
+    return ligature + (coverage.isEmpty() ? coverageOf(components[0]) : coverage);
+}
+
+// A coverage of format 2 of one range per glyph of `glyphs`, each starting at coverage index 0: shaping gives every
+// glyph the first set.
+QByteArray coverageSharingIndex(const std::vector<uint16_t>& glyphs)
+{
+    QByteArray coverage(4 + 6 * int(glyphs.size()), '\0');
+    putU16(&coverage, 0, 2);
+    putU16(&coverage, 2, uint16_t(glyphs.size()));
+    for (int i = 0; i < int(glyphs.size()); ++i) {
+        putU16(&coverage, 4 + 6 * i, glyphs[i]);
+        putU16(&coverage, 4 + 6 * i + 2, glyphs[i]);
+    }
+    return coverage;
 }
 
 struct Glyphs
@@ -380,6 +395,9 @@ TEST(PlainGlyphPairsTest, ContextsAndLigaturesChangeOnlyThePairsTheyMatch)
         {"a ligature of a alone", 4, ligatureOf({a}), false, false},
         {"a ligature of a and b", 4, ligatureOf({a, b}), false, true},
         {"a ligature of a, b and c", 4, ligatureOf({a, b, c}), true, true},
+        // Such a coverage is read as a whole: "ac" is not plain either.
+        {"a ligature of a and b, c given the same set", 4, ligatureOf({a, b}, coverageSharingIndex({a, c})), false,
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
