@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+uint8_t* CharWidthMemo::noWidths()
+{
+    static std::array<uint8_t, kRowWidths> row = [] {
+        std::array<uint8_t, kRowWidths> widths {};
+        for (uint8_t& width : widths) {
+            width = kNoWidth;
+        }
+        return widths;
+    }();
+    return row.data();
+}
+
 void CharWidthMemo::RowDeleter::operator()(uint8_t* row) const
 {
     if (row != noWidths()) {

@@ -167,17 +167,8 @@ private:
     static std::size_t rowOf(char32_t previous) { return previous == kAlone ? kAloneRow : previous; }
     // The row that stands for every row not made: kNoWidth throughout, shared by every memo and never written (a
     // row is made before its first width, note()).
-    static uint8_t* noWidths()
-    {
-        static std::array<uint8_t, kRowWidths> row = [] {
-            std::array<uint8_t, kRowWidths> widths {};
-            for (uint8_t& width : widths) {
-                width = kNoWidth;
-            }
-            return widths;
-        }();
-        return row.data();
-    }
+    // (Defined in the source file: one row for the whole program, whichever library calls it.)
+    static uint8_t* noWidths();
 
     std::map<std::tuple<int32_t, std::string, bool, bool>, Font> m_fonts;
     Font* m_font = nullptr;
