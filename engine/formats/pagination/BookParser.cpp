@@ -329,6 +329,7 @@ void BookParser::startBlock(int32_t index)
     m_placedRowAnchors.clear();
     m_outerTable.reset();
     m_marginPage.page = -1;
+    m_takenBackBreak.page = -1; // a page taken back at the end of the block before is none of this block's
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths stay from block to block (forgetMeasuredWidths() drops them when the book registers fonts); a memo
     // grown large in a book of many fonts starts again here, between two blocks.
