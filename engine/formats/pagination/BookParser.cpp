@@ -280,6 +280,7 @@ void BookParser::init()
     trailingLine = false;
     m_trailingPage = TrailingPage();
     m_breakPage = TrailingPage();
+    m_takenBackBreak = TakenBackBreak();
     wrappedSinceBreak = false;
     fontSizeStack.clear();
     fontFamilyStack.clear();
@@ -328,6 +329,7 @@ void BookParser::startBlock(int32_t index)
     m_placedRowAnchors.clear();
     m_outerTable.reset();
     m_marginPage.page = -1;
+    m_takenBackBreak.page = -1; // a page taken back at the end of the block before is none of this block's
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths stay from block to block (forgetMeasuredWidths() drops them when the book registers fonts); a memo
     // grown large in a book of many fonts starts again here, between two blocks.
@@ -419,6 +421,9 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
             trailingLineOnPage = false;
             isNullParagraph = false;
         }
+    }
+    if (m_takenBackBreak.page >= 0 && m_takenBackBreak.paragraph < 0) {
+        m_takenBackBreak.paragraph = index;
     }
     m_blockHasParagraphs = true;
     m_paragraphOpen = true;
@@ -631,6 +636,21 @@ bool BookParser::takeBackTrailingPage()
     return true;
 }
 
+void BookParser::startPageAtTakenBackBreak(int32_t pageBefore)
+{
+    const TakenBackBreak taken = m_takenBackBreak;
+    m_takenBackBreak.page = -1;
+    if (taken.page < 0 || taken.paragraph < 0 || pageIndex == pageBefore || pageIndex != taken.page
+        || taken.shownParagraph != m_shownParagraph || taken.shownElement != m_shownElement) {
+        return;
+    }
+    const auto start = m_pageMap->pages.find(pageIndex);
+    if (start != m_pageMap->pages.end() && start->second.getBlockIndex() == blockIndex
+        && start->second.getParagraphIndex() == paragraphIndex) {
+        start->second = Position(blockIndex, taken.paragraph, 0);
+    }
+}
+
 bool BookParser::takeBackBreakPage()
 {
     const TrailingPage turn = m_breakPage;
@@ -642,6 +662,7 @@ bool BookParser::takeBackBreakPage()
     }
     currentOverplusHeight = turn.heightBefore;
     m_pageHoldsBlanks = turn.holdsBlanks;
+    m_takenBackBreak = TakenBackBreak {turn.page, -1, m_shownParagraph, m_shownElement};
     return true;
 }
 
@@ -2088,6 +2109,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         const bool byMargin = taken > 0 && currentOverplusHeight + taken >= need;
         const int32_t page = pageIndex;
         newPageUnlessBlank();
+        startPageAtTakenBackBreak(page);
         if (byMargin && pageIndex != page) {
             m_marginPage = before;
             m_marginPage.page = pageIndex;

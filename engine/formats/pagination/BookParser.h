@@ -460,6 +460,21 @@ private:
     // (takeBackBreakPage()).
     TrailingPage m_breakPage;
     bool takeBackBreakPage();
+    // After such a page came back: the page it was (the next one to open) and the first paragraph begun since, with
+    // what showed last then. When that paragraph, or one after it with nothing shown between, opens the page at its
+    // start, the page starts at that first paragraph's start, where it started before it was taken back: reading
+    // positions and bookmarks kept there still open it.
+    struct TakenBackBreak
+    {
+        int32_t page = -1; // -1: none
+        int32_t paragraph = -1; // -1: none begun yet
+        int32_t shownParagraph = 0;
+        int32_t shownElement = 0;
+    };
+    TakenBackBreak m_takenBackBreak;
+    // Starts the page that the paragraph opening now opened (the page was `pageBefore`) where the page taken back
+    // at the end of the paragraph before it started (m_takenBackBreak), when it is that page.
+    void startPageAtTakenBackBreak(int32_t pageBefore);
     // A page that a line opened when text raised it past the page's end (raiseLine() of a whole line): taken back
     // when the line gives that raise back (all of the text moves on to the next line), so that the line stays
     // where it stood.

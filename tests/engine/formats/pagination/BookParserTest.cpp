@@ -617,7 +617,8 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
          },
          {Position(1, 0, 83)}},
         {"the empty line a paragraph's last line break opens on a page of its own opens none: the next paragraph's "
-         "first line, which does not fit either, opens it at its style",
+         "first line, which does not fit either, opens it, and it starts with that paragraph, as it started when "
+         "the empty line opened it (reading positions kept there still open it)",
          [&] {
              paragraph(0);
              m_parser->addData("a");
@@ -626,7 +627,7 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->addData("b");
              m_parser->endParagraph();
          },
-         {Position(1, 1, 1)}},
+         {Position(1, 1, 0)}},
         {"the page after an image taller than the page at the block's end is dropped",
          [&] {
              paragraph(0);
