@@ -31,7 +31,11 @@ void ImageFinderInXhtml::startElementHandler(const char* tag, const char** attri
     if (std::strcmp(tag, "img") == 0) {
         image = attributeValue(attributes, "src");
     } else if (std::strcmp(tag, "image") == 0) {
-        image = attributeValueByPredicate(attributes, FullNamePredicate(kXLinkNamespace, "href"));
+        // (Its href, or else XLink's, as older drawings name it.)
+        image = attributeValue(attributes, "href");
+        if (image == nullptr) {
+            image = attributeValueByPredicate(attributes, FullNamePredicate(kXLinkNamespace, "href"));
+        }
     } else if (std::strcmp(tag, "link") == 0) {
         const char* rel = attributeValue(attributes, "rel");
         const char* type = attributeValue(attributes, "type");

@@ -8,8 +8,8 @@
 #include "engine/foundation/css/StyleContainers.h"
 #include "engine/foundation/xml/XMLParser.h"
 
-// Finds the picture of an XHTML page (a book's cover page): the first img (src) or SVG image (XLink href)
-// element, resolved against the page's folder; or, when a body whose class has a background image in a style
+// Finds the picture of an XHTML page (a book's cover page): the first img (src) or SVG image (href, else XLink
+// href) element, resolved against the page's folder; or, when a body whose class has a background image in a style
 // sheet the page links comes before any image element, that background image. Namespace processing is on.
 // Lifetime: made for one or more searches; each search starts afresh. Thread-safety: one thread.
 class ImageFinderInXhtml : public XMLParser

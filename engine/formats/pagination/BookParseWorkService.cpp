@@ -686,16 +686,31 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
     const std::string path = parameter->filePrefix + fileName;
     File file(path);
 
+    // A content file the make started may be written while the block is parsed: the block counts only once it is
+    // there, and one that could not be written fails the block as a failed make does, whatever the parse did.
+    bool madeFile = false;
+    const std::string makeFailure = forward ? "parserFileHandler exception : makeXHtmlParseForward fail "
+                                            : "parserFileHandler exception : makeXHtmlParseBackward fail ";
+    const auto fileWritten = [&]() {
+        if (!madeFile) {
+            return true;
+        }
+        madeFile = false;
+        if (parameter->abstractBookFile->waitXHtmlFile(blockIndex, forward)) {
+            return true;
+        }
+        parameter->errorMessage = makeFailure + path;
+        m_logger->info(m_tag, makeFailure + path);
+        return false;
+    };
     if (parameter->recordModel) {
         if (parameter->abstractBookFile != nullptr) {
             try {
-                const bool made = forward ? parameter->abstractBookFile->makeXHtmlParseForward(blockIndex)
-                                          : parameter->abstractBookFile->makeXHtmlParseBackward(blockIndex);
-                if (!made) {
-                    const std::string text = forward ? "parserFileHandler exception : makeXHtmlParseForward fail "
-                                                     : "parserFileHandler exception : makeXHtmlParseBackward fail ";
-                    parameter->errorMessage = text + path;
-                    m_logger->info(m_tag, text + path);
+                madeFile = forward ? parameter->abstractBookFile->makeXHtmlParseForward(blockIndex)
+                                   : parameter->abstractBookFile->makeXHtmlParseBackward(blockIndex);
+                if (!madeFile) {
+                    parameter->errorMessage = makeFailure + path;
+                    m_logger->info(m_tag, makeFailure + path);
                     return false;
                 }
             } catch (const std::exception& e) {
@@ -710,22 +725,30 @@ bool BookParseWorkService::parserFileHandler(int32_t blockIndex, ParseParameter*
     }
     if (bookModel.getOver()) {
         m_logger->info(m_tag, "parserFileHandler  parameter->bookModel->getOver() == true");
-        return true;
+        return fileWritten();
     }
 
     bool read = false;
     bool started = true;
+    bool threw = false;
     try {
         // A chapter the book's file maker holds in memory is read from there, not written out and read back.
-        std::string document;
-        const bool held = parameter->abstractBookFile != nullptr
-            && parameter->abstractBookFile->takeContentDocument(blockIndex, forward, &document);
+        const std::shared_ptr<const std::string> document = parameter->abstractBookFile != nullptr
+            ? parameter->abstractBookFile->takeContentDocument(blockIndex, forward)
+            : nullptr;
         parameter->xhtmlParser->clearStyleStack();
         started = parameter->bookReader->startBlock(blockIndex);
         read = parameter->xhtmlParser->readFile(file, fileName, parameter->filePrefix, parameter->address,
-                                                targetPageIndex, held ? &document : nullptr);
+                                                targetPageIndex, document.get());
     } catch (const std::exception& e) {
+        threw = true;
         parameter->errorMessage = e.what();
+    }
+    if (!fileWritten()) {
+        static_cast<void>(parameter->bookReader->closeTextModel()); // the block failed either way
+        return false;
+    }
+    if (threw) {
         m_logger->info(m_tag,
                        "parserFileHandler exception : : " + parameter->errorMessage
                            + " readFile parse file exception : " + fileName);

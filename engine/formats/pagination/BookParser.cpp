@@ -180,6 +180,13 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+// An ASCII character that kerns (UnicodeUtil::isKerningCharacter) and is set in the Latin face (scriptSideAt()):
+// any but a line end and NUL.
+bool isKerningAscii(char c)
+{
+    return static_cast<uint8_t>(c) < 0x80 && c != 0 && !isLineEnd(c);
+}
+
 // The byte count of the blank (a space or a no-break space) at `pos` of `text`; 0 when none stands there.
 std::size_t blankAt(std::string_view text, std::size_t pos)
 {
@@ -272,6 +279,8 @@ void BookParser::init()
     trailingLineOnPage = false;
     trailingLine = false;
     m_trailingPage = TrailingPage();
+    m_breakPage = TrailingPage();
+    m_takenBackBreak = TakenBackBreak();
     wrappedSinceBreak = false;
     fontSizeStack.clear();
     fontFamilyStack.clear();
@@ -320,6 +329,7 @@ void BookParser::startBlock(int32_t index)
     m_placedRowAnchors.clear();
     m_outerTable.reset();
     m_marginPage.page = -1;
+    m_takenBackBreak.page = -1; // a page taken back at the end of the block before is none of this block's
     m_pageMap = std::make_shared<BlockPageMap>();
     // Widths stay from block to block (forgetMeasuredWidths() drops them when the book registers fonts); a memo
     // grown large in a book of many fonts starts again here, between two blocks.
@@ -411,6 +421,9 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
             trailingLineOnPage = false;
             isNullParagraph = false;
         }
+    }
+    if (m_takenBackBreak.page >= 0 && m_takenBackBreak.paragraph < 0) {
+        m_takenBackBreak.paragraph = index;
     }
     m_blockHasParagraphs = true;
     m_paragraphOpen = true;
@@ -620,6 +633,36 @@ bool BookParser::takeBackTrailingPage()
     heightBeforeTrailingLine = 0;
     trailingLineOnPage = false;
     m_pageHoldsBlanks = turn.holdsBlanks;
+    return true;
+}
+
+void BookParser::startPageAtTakenBackBreak(int32_t pageBefore)
+{
+    const TakenBackBreak taken = m_takenBackBreak;
+    m_takenBackBreak.page = -1;
+    if (taken.page < 0 || taken.paragraph < 0 || pageIndex == pageBefore || pageIndex != taken.page
+        || taken.shownParagraph != m_shownParagraph || taken.shownElement != m_shownElement) {
+        return;
+    }
+    const auto start = m_pageMap->pages.find(pageIndex);
+    if (start != m_pageMap->pages.end() && start->second.getBlockIndex() == blockIndex
+        && start->second.getParagraphIndex() == paragraphIndex) {
+        start->second = Position(blockIndex, taken.paragraph, 0);
+    }
+}
+
+bool BookParser::takeBackBreakPage()
+{
+    const TrailingPage turn = m_breakPage;
+    m_breakPage.page = -1;
+    // (Only while nothing but the line took room on its page, and no element of the paragraph follows its start.)
+    if (currentOverplusHeight != turn.heightAfter || !imageSizeVector.empty()
+        || turn.start != Position(blockIndex, paragraphIndex, elementIndex) || !takeBackPage(turn.page, turn.start)) {
+        return false;
+    }
+    currentOverplusHeight = turn.heightBefore;
+    m_pageHoldsBlanks = turn.holdsBlanks;
+    m_takenBackBreak = TakenBackBreak {turn.page, -1, m_shownParagraph, m_shownElement};
     return true;
 }
 
@@ -875,11 +918,16 @@ void BookParser::setPrevious(std::string_view character, int32_t charClass, bool
         m_previous.clear();
         return;
     }
+    keepPrevious(character, codeOf(character), latin);
+}
+
+void BookParser::keepPrevious(std::string_view character, uint32_t code, bool latin)
+{
     m_previous.size = static_cast<uint8_t>(std::min<std::size_t>(character.size(), sizeof(m_previous.bytes)));
     for (std::size_t i = 0; i < m_previous.size; ++i) { // at most four bytes: no call to a copy routine
         m_previous.bytes[i] = character[i];
     }
-    m_previous.code = codeOf(character);
+    m_previous.code = code;
     m_previousLatin = latin;
 }
 
@@ -909,8 +957,14 @@ void BookParser::breakRun()
 
 bool BookParser::latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide)
 {
+    return latinFaceBeside(text, position, size, runSide, scriptSideAt(text, position, size));
+}
+
+bool BookParser::latinFaceBeside(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide,
+                                 uint8_t ownSide)
+{
     const auto sideAt = [&text](std::size_t at, std::size_t bytes) { return scriptSideAt(text, at, bytes); };
-    const ScriptFaceRule::Side self = sideAt(position, size);
+    const auto self = static_cast<ScriptFaceRule::Side>(ownSide);
     if (self != ScriptFaceRule::kEither) {
         return self == ScriptFaceRule::kLatin;
     }
@@ -946,7 +1000,20 @@ void BookParser::clearLineItems()
 {
     m_lineItems.clear();
     m_pieceFirstItem = 0;
-    m_pieceItemBytes.clear();
+}
+
+void BookParser::LineItems::swap(LineItems& other)
+{
+    m_items.swap(other.m_items);
+    m_bytes.swap(other.m_bytes);
+    std::swap(m_size, other.m_size);
+}
+
+void BookParser::LineItems::grow(std::size_t room)
+{
+    room = std::max(room, 2 * m_items.size());
+    m_items.resize(room);
+    m_bytes.resize(room);
 }
 
 void BookParser::nextPage()
@@ -1065,8 +1132,8 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         // What stands on the line goes on with it to the top of the next page, from its first item: the room
         // they took, its indent and its raises.
         const int32_t lineStart = m_lineItems.front().element;
-        std::vector<LineBreakRule::Item> items = std::move(m_lineItems);
-        std::vector<std::size_t> itemBytes = std::move(m_pieceItemBytes);
+        LineItems items;
+        items.swap(m_lineItems);
         const std::size_t pieceFirstItem = m_pieceFirstItem;
         std::vector<LineRaise> raises = std::move(m_lineRaises);
         const int32_t width = currentOverplusWidth;
@@ -1089,8 +1156,7 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         m_raisedPage.heightAfter = currentOverplusHeight;
         m_raisedPage.lineHeightBefore = lineHeightBefore;
         m_raisedPage.lineHeightAfter = lineFontSize + m_pictureLineExtra;
-        m_lineItems = std::move(items);
-        m_pieceItemBytes = std::move(itemBytes);
+        m_lineItems.swap(items);
         m_pieceFirstItem = pieceFirstItem;
         m_lineRaises = std::move(raises);
         currentOverplusWidth = width;
@@ -1162,7 +1228,18 @@ void BookParser::newBreakLine(int32_t size)
     m_linePictures.clear();
     // The line after a break is as wide as any other line of the paragraph, and as high as the text in force or
     // the paragraph's text, as the page layout lays it out: larger text set on it later raises it.
+    const int32_t page = pageIndex;
+    TrailingPage opened;
+    opened.heightBefore = currentOverplusHeight;
+    opened.holdsBlanks = m_pageHoldsBlanks;
     reserveLine(size);
+    m_breakPage.page = -1;
+    if (pageIndex != page) {
+        opened.page = pageIndex;
+        opened.start = m_pageMap->pages[pageIndex];
+        opened.heightAfter = currentOverplusHeight;
+        m_breakPage = opened;
+    }
 }
 
 int32_t BookParser::lineWidth() const
@@ -1192,7 +1269,7 @@ void BookParser::traceLine(const char* kind)
 }
 
 int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character,
-                              bool latin)
+                              uint32_t code, bool kerns, bool latin)
 {
     const bool android = m_platformType == PlatformType::Android;
     auto measure = [&]() {
@@ -1200,9 +1277,8 @@ int32_t BookParser::charWidth(const std::string& text, std::size_t next, int32_t
             return 0;
         }
         // Kerning only between two characters set in the same face.
-        const bool after = charClass != kFourBytes && !m_previous.empty() && m_previousLatin == latin
-            && UnicodeUtil::isKerningCharacter(character);
-        return this->measure(character, codeOf(character), latin, after);
+        const bool after = kerns && !m_previous.empty() && m_previousLatin == latin;
+        return this->measure(character, code, latin, after);
     };
     int32_t width = 0;
     switch (charClass) {
@@ -1311,8 +1387,7 @@ void BookParser::addData(const std::string& text)
     m_leadingBlanksEnd = -1;
     m_leadingBlanksPassed = 0;
     if (leadingBlanksEnd >= 0 && leadingBlanksEnd + passed == elementIndex && (passed == 0 || blankAt(text, 0) > 0)
-        && imageSizeVector.empty()
-        && m_leadingBlanksFrom.getBlockIndex() == blockIndex
+        && imageSizeVector.empty() && m_leadingBlanksFrom.getBlockIndex() == blockIndex
         && m_leadingBlanksFrom.getParagraphIndex() == paragraphIndex
         && m_lineItems.size() == static_cast<std::size_t>(leadingBlanksEnd - m_leadingBlanksFrom.getElementIndex())) {
         // The line after a wrap holds only the blanks the piece before ended with: when a character follows the
@@ -1338,7 +1413,6 @@ void BookParser::addData(const std::string& text)
     }
     // What earlier pieces left on the line stays movable, but its bytes are gone.
     m_pieceFirstItem = m_lineItems.size();
-    m_pieceItemBytes.clear();
     if (start < length && spacedBefore(text, start)) {
         spaceBeforeWidePiece();
     }
@@ -1362,14 +1436,26 @@ void BookParser::addData(const std::string& text)
         // start the last one of the piece before when no element stands between the two.
         m_previous = runPrevious;
         m_previousLatin = runPreviousLatin;
-        if (start > 0) {
+        if (start > 0 && isKerningAscii(text[start - 1])) {
+            // setPrevious() of the ASCII character before it, which kerns and is set in the Latin face: the
+            // common case of a line that a wrap opened in a run of text.
+            m_previous.bytes[0] = text[start - 1];
+            m_previous.size = 1;
+            m_previous.code = static_cast<uint8_t>(text[start - 1]);
+            m_previousLatin = true;
+        } else if (start > 0) {
             std::size_t before = start - 1;
             while (before > 0 && (static_cast<uint8_t>(text[before]) & 0xC0) == 0x80) {
                 --before;
             }
             std::string_view character(text.data() + before, start - before);
-            setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, layoutClassOf(character),
-                        latinFaceAt(text, before, start - before, runSide));
+            const int32_t charClass = layoutClassOf(character);
+            if (charClass == kThreeBytes || charClass == kFourBytes) {
+                m_previous.clear(); // (setPrevious() of it, whatever its face: nothing kerns with it)
+            } else {
+                setPrevious(character == kNoBreakSpace ? std::string_view(" ") : character, charClass,
+                            latinFaceAt(text, before, start - before, runSide));
+            }
         }
         while (pos < length) {
             if (!trace) { // a traced paragraph logs every character: one at a time
@@ -1454,10 +1540,20 @@ void BookParser::addData(const std::string& text)
                     setPrevious(character, charClass, latin);
                 }
             } else {
-                latin = latinFaceAt(text, pos, size, runSide);
-                width = charWidth(text, pos + size, charClass, character, latin);
-                item = LineBreakRule::character(elementIndex, character, false, width);
-                setPrevious(character, charClass, latin);
+                // Its code point (kMalformed unless well-formed; what LineBreakRule::codePointOf reads of it is the
+                // same when it is) and whether it kerns, found once for its face, width, item and setPrevious().
+                const uint32_t code = codeOf(character);
+                const uint32_t ruleCode = code != kMalformed ? code : LineBreakRule::codePointOf(character);
+                const bool kerns = charClass != kFourBytes && UnicodeUtil::isKerningCharacter(character);
+                // (Its side is the side of the text's bytes: a no-break space read as a blank is Latin as one.)
+                latin = latinFaceBeside(text, pos, size, runSide, ScriptFaceRule::sideOf(ruleCode));
+                width = charWidth(text, pos + size, charClass, character, code, kerns, latin);
+                item = LineBreakRule::character(elementIndex, ruleCode, false, width);
+                if (kerns) {
+                    keepPrevious(character, code, latin);
+                } else {
+                    m_previous.clear();
+                }
             }
             pos += size;
             ++elementIndex;
@@ -1474,7 +1570,7 @@ void BookParser::addData(const std::string& text)
             }
             if (currentOverplusWidth < 0 && m_lineIndent > 0
                 && (m_lineItems.empty() ? (item.flags & LineBreakRule::kBlank) == 0
-                                        : m_breakRule.opensOnly(m_lineItems))) {
+                                        : m_breakRule.opensOnly(m_lineItems.data(), m_lineItems.size()))) {
                 // The first character of the paragraph does not fit after the first-line indent: the indent gives
                 // way, all of it, rather than let the character (and what may not be parted from it: a closing
                 // mark, the rest of its word) run into the page's margin; the line is laid out as one without an
@@ -1485,8 +1581,7 @@ void BookParser::addData(const std::string& text)
                 m_lineIndent = 0;
             }
             if (currentOverplusWidth >= 0) {
-                m_lineItems.push_back(item);
-                m_pieceItemBytes.push_back(charStart);
+                m_lineItems.push_back(item, charStart);
                 wrappedSinceBreak = false; // the line holds something: a break now ends it
                 continue;
             }
@@ -1495,8 +1590,8 @@ void BookParser::addData(const std::string& text)
             wrappedSinceBreak = true;
             // (A closing mark may hang past the line's end into the page's margin when the margin holds it.)
             markLineAfterDigit();
-            LineBreakRule::Break cut
-                = m_breakRule.breakBefore(m_lineItems, item, -currentOverplusWidth <= m_config.leftRightSpace);
+            LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems.data(), m_lineItems.size(), item,
+                                                               -currentOverplusWidth <= m_config.leftRightSpace);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
             int32_t breakElement = elementIndex;
             std::vector<LineBreakRule::Item> carried; // items of earlier pieces that move to the next line
@@ -1523,7 +1618,7 @@ void BookParser::addData(const std::string& text)
                     leadingBlanks = 0; // the next piece may still open with blanks before a character
                 }
             } else if (cut.kept >= m_pieceFirstItem) {
-                breakAt = cut.kept < m_lineItems.size() ? m_pieceItemBytes[cut.kept - m_pieceFirstItem] : charStart;
+                breakAt = cut.kept < m_lineItems.size() ? m_lineItems.byteOf(cut.kept) : charStart;
                 breakElement = cut.nextElement;
             } else {
                 // The word began in an earlier piece: its characters there keep the room they took, and this
@@ -1555,7 +1650,6 @@ void BookParser::addData(const std::string& text)
             // (a line that holds nothing, or only blanks, after a wrap or a line end shows nothing)
             noteLine(m_lineItems.size());
             m_pieceFirstItem = m_lineItems.size(); // the bytes of this piece are gone after the call
-            m_pieceItemBytes.clear();
             return;
         }
     }
@@ -1580,8 +1674,8 @@ void BookParser::spaceBeforeWidePiece()
     const LineBreakRule::Item overflowing = m_lineItems.back();
     m_lineItems.pop_back();
     markLineAfterDigit();
-    const LineBreakRule::Break cut
-        = m_breakRule.breakBefore(m_lineItems, overflowing, -currentOverplusWidth <= m_config.leftRightSpace);
+    const LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems.data(), m_lineItems.size(), overflowing,
+                                                             -currentOverplusWidth <= m_config.leftRightSpace);
     std::vector<LineBreakRule::Item> carried;
     if (!cut.overflowStays && cut.nextElement <= overflowing.element) {
         carried.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(cut.kept), m_lineItems.end());
@@ -1598,8 +1692,8 @@ void BookParser::spaceBeforeWidePiece()
 void BookParser::markLineAfterDigit()
 {
     if (!m_lineItems.empty() && m_itemBeforeWrap.element >= 0
-        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)
-        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)) {
+        && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)
+        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)) {
         m_lineItems.front().flags |= LineBreakRule::kAfterDigit;
     }
 }
@@ -1707,128 +1801,119 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
 
 std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes)
 {
-    // Kept in locals while the run lasts, and the items gathered in arrays of the stack before they join the line:
-    // a store into the line's vectors could change any byte as far as the compiler knows, and every value would be
-    // read again after it.
-    constexpr std::size_t kBatch = 64;
-    union Batch
-    {
-        Batch() { } // left unset: each item is written before it is read
-        LineBreakRule::Item items[kBatch];
-    } batch;
-    std::size_t itemBytes[kBatch];
+    // Kept in locals while the run lasts, the items written straight into the room past the line's end: no value
+    // the loop reads is a member, which a store into the line could change as far as the compiler knows.
     // bytes[length] is the string's terminating NUL: the byte after a character can always be read.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t length = text.size();
     const int32_t wideWidth = fontSize + wordSpace;
     int32_t room = currentOverplusWidth;
     int32_t element = elementIndex;
-    uint32_t sinceCheck = m_charactersSinceCancelCheck;
-    // The kept widths of the ASCII characters after the character before (findLatinAscii()); null when an ASCII
-    // character is left to addData(): it is not measured in the Latin face alone or after an ASCII character.
-    const std::unique_ptr<uint8_t[]>* const rows = measuresSingleBytes ? m_widthMemo.latinAsciiRows() : nullptr;
-    const uint8_t* const aloneRow = rows != nullptr ? m_widthMemo.latinAsciiRow(CharWidthMemo::kAlone) : nullptr;
-    const uint8_t* row = nullptr;
-    if (rows != nullptr) {
-        if (m_previous.empty() || !m_previousLatin) {
-            row = aloneRow;
-        } else if (m_previous.code < 0x80) {
-            row = rows[m_previous.code].get();
-        }
+    // The character that would reach the next look at the cancel flag is left to addData().
+    const std::size_t itemsLeft
+        = std::min<std::size_t>(kCancelCheckInterval - 1 - m_charactersSinceCancelCheck, length - pos);
+    m_lineItems.makeRoom(itemsLeft);
+    LineBreakRule::Item* const items = m_lineItems.itemsPastEnd();
+    std::size_t* const itemBytes = m_lineItems.bytesPastEnd();
+    // The kept widths of the ASCII characters after the character before (findLatinAscii()); rows of no width where
+    // an ASCII character is left to addData(): it is not measured in the Latin face alone or after an ASCII
+    // character.
+    const CharWidthMemo::Row* const rows = measuresSingleBytes ? m_widthMemo.latinAsciiRows() : CharWidthMemo::noRows();
+    const uint8_t* const aloneRow = rows[CharWidthMemo::kAloneRow].get();
+    const uint8_t* row = CharWidthMemo::noWidthRow();
+    if (m_previous.empty() || !m_previousLatin) {
+        row = aloneRow;
+    } else if (m_previous.code < 0x80) {
+        row = rows[m_previous.code].get();
     }
     const std::size_t first = pos;
-    for (;;) {
-        // The character that would reach the next look at the cancel flag is left to addData().
-        const std::size_t most = std::min<std::size_t>(kBatch, kCancelCheckInterval - 1 - sinceCheck);
-        std::size_t count = 0;
-        while (count < most && pos < length) {
-            const unsigned char lead = bytes[pos];
-            if (lead < 0x80) {
-                // An ASCII character before one of one or two bytes (never a word space before it) whose width is
-                // kept; and so the ASCII characters right after it, as many as the batch and the text hold.
-                const std::size_t runEnd = pos + std::min(most - count, length - pos);
-                unsigned char character = lead;
-                bool stopped = false;
-                do {
-                    // A line end is never kept in a row (CharWidthMemo::note()): its kNoWidth stops the run too.
-                    if (row == nullptr || bytes[pos + 1] >= 0xE0) {
-                        stopped = true;
-                        break;
-                    }
-                    const uint8_t kept = row[character];
-                    const int32_t width = int32_t(kept) - CharWidthMemo::kRowBias;
-                    if (kept == CharWidthMemo::kNoWidth || room - width < 0) {
-                        stopped = true; // measured, or the line is full, by addData()
-                        break;
-                    }
-                    room -= width;
-                    batch.items[count] = LineBreakRule::character(element, character, false, width);
-                    itemBytes[count] = pos;
-                    pos += 1;
-                    row = rows[character].get(); // it kerns with the next (a row means widths are measured)
-                    ++count;
-                    ++element;
-                } while (pos < runEnd && (character = bytes[pos]) < 0x80);
-                if (stopped) {
+    std::size_t count = 0;
+    while (count < itemsLeft && pos < length) {
+        const unsigned char lead = bytes[pos];
+        if (lead < 0x80) {
+            // An ASCII character before one of one or two bytes (never a word space before it) whose width is kept;
+            // and so the ASCII characters right after it, as many as the room past the line's end and the text hold.
+            const std::size_t runEnd = pos + std::min(itemsLeft - count, length - pos);
+            unsigned char character = lead;
+            for (;;) {
+                const unsigned char next = bytes[pos + 1];
+                // A line end is never kept in a row (CharWidthMemo::note()): its kNoWidth stops the run too.
+                const uint8_t kept = row[character];
+                const int32_t width = int32_t(kept) - CharWidthMemo::kRowBias;
+                if (next >= 0xE0 || kept == CharWidthMemo::kNoWidth || room - width < 0) {
+                    // A word space may follow it (before a character of three or four bytes), it is measured, or the
+                    // line is full: by addData().
+                    return endPlainRun(text, first, pos, count, room, element);
+                }
+                room -= width;
+                items[count] = LineBreakRule::character(element, character, false, width);
+                itemBytes[count] = pos;
+                ++pos;
+                ++count;
+                ++element;
+                row = rows[character].get(); // it kerns with the next (a row means widths are measured)
+                if (next >= 0x80 || pos == runEnd) {
                     break;
                 }
-            } else if (length - pos >= 3 && wideByLeadBytes(lead, bytes[pos + 1])) {
-                // A wide character of the ranges layoutClassOf() knows without the call: a cell of the font size.
-                if (room - wideWidth < 0) {
-                    break; // the line is full: addData() breaks it
-                }
-                // It and the wide characters right after it, as many as the line's room, the batch and the text
-                // hold, without asking each of them the rest of the questions above.
-                const std::size_t run = wideWidth <= 0
-                    ? 1
-                    : std::min({static_cast<std::size_t>(room / wideWidth), most - count, (length - pos) / 3});
-                std::size_t taken = 0;
-                do {
-                    room -= wideWidth;
-                    const uint32_t first = bytes[pos];
-                    const uint32_t second = bytes[pos + 1];
-                    const uint32_t third = bytes[pos + 2];
-                    // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is
-                    // a blank, a mark that ends words or halfwidth katakana, so it is only wide.
-                    const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
-                    const uint32_t code = ((first & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
-                    batch.items[count]
-                        = LineBreakRule::Item {element, wellFormed ? code : 0, LineBreakRule::kWide, wideWidth};
-                    itemBytes[count] = pos;
-                    pos += 3;
-                    ++count;
-                    ++element;
-                    ++taken;
-                } while (taken < run && wideByLeadBytes(bytes[pos], bytes[pos + 1]));
-                row = aloneRow; // it takes its cell: nothing kerns with it
-            } else {
-                break;
+                character = next;
             }
-        }
-        m_lineItems.insert(m_lineItems.end(), batch.items, batch.items + count);
-        m_pieceItemBytes.insert(m_pieceItemBytes.end(), itemBytes, itemBytes + count);
-        sinceCheck += static_cast<uint32_t>(count);
-        if (count < kBatch) {
+        } else if (length - pos >= 3 && wideByLeadBytes(lead, bytes[pos + 1])) {
+            // A wide character of the ranges layoutClassOf() knows without the call: a cell of the font size.
+            if (room - wideWidth < 0) {
+                break; // the line is full: addData() breaks it
+            }
+            // It and the wide characters right after it, as many as the line's room, the room past its end and the
+            // text hold, without asking each of them the rest of the questions above.
+            const std::size_t run = wideWidth <= 0
+                ? 1
+                : std::min({static_cast<std::size_t>(room / wideWidth), itemsLeft - count, (length - pos) / 3});
+            std::size_t taken = 0;
+            do {
+                room -= wideWidth;
+                const uint32_t first = bytes[pos];
+                const uint32_t second = bytes[pos + 1];
+                const uint32_t third = bytes[pos + 2];
+                // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is
+                // a blank, a mark that ends words or halfwidth katakana, so it is only wide.
+                const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
+                const uint32_t code = ((first & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
+                items[count] = LineBreakRule::Item {element, wellFormed ? code : 0, LineBreakRule::kWide, wideWidth};
+                itemBytes[count] = pos;
+                pos += 3;
+                ++count;
+                ++element;
+                ++taken;
+            } while (taken < run && wideByLeadBytes(bytes[pos], bytes[pos + 1]));
+            row = aloneRow; // it takes its cell: nothing kerns with it
+        } else {
             break;
         }
     }
-    if (pos != first) {
-        currentOverplusWidth = room;
-        elementIndex = element;
-        m_charactersSinceCancelCheck = sinceCheck;
-        // The last character laid out here (the line's last item) is a wide one, else an ASCII one. (Its last byte
-        // does not tell: a malformed wide one takes the byte after its lead bytes, whatever that is.)
-        if ((m_lineItems.back().flags & LineBreakRule::kWide) != 0) {
-            m_previous.clear();
-        } else { // setPrevious() of an ASCII character
-            m_previous.bytes[0] = text[pos - 1];
-            m_previous.size = 1;
-            m_previous.code = bytes[pos - 1];
-            m_previousLatin = true;
-        }
-        isFirstContentElement = false;
-        wrappedSinceBreak = false; // the line holds something: a break now ends it
+    return endPlainRun(text, first, pos, count, room, element);
+}
+
+std::size_t BookParser::endPlainRun(const std::string& text, std::size_t first, std::size_t pos, std::size_t count,
+                                    int32_t room, int32_t element)
+{
+    if (pos == first) {
+        return pos;
     }
+    m_lineItems.append(count);
+    currentOverplusWidth = room;
+    elementIndex = element;
+    m_charactersSinceCancelCheck += static_cast<uint32_t>(count);
+    // The last character laid out here (the line's last item) is a wide one, else an ASCII one. (Its last byte
+    // does not tell: a malformed wide one takes the byte after its lead bytes, whatever that is.)
+    if ((m_lineItems.back().flags & LineBreakRule::kWide) != 0) {
+        m_previous.clear();
+    } else { // setPrevious() of an ASCII character
+        m_previous.bytes[0] = text[pos - 1];
+        m_previous.size = 1;
+        m_previous.code = static_cast<uint8_t>(text[pos - 1]);
+        m_previousLatin = true;
+    }
+    isFirstContentElement = false;
+    wrappedSinceBreak = false; // the line holds something: a break now ends it
     return pos;
 }
 
@@ -2024,6 +2109,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
         const bool byMargin = taken > 0 && currentOverplusHeight + taken >= need;
         const int32_t page = pageIndex;
         newPageUnlessBlank();
+        startPageAtTakenBackBreak(page);
         if (byMargin && pageIndex != page) {
             m_marginPage = before;
             m_marginPage.page = pageIndex;
@@ -2133,8 +2219,8 @@ void BookParser::openBreakLine(int32_t size)
         if (isNullParagraph && pageIndex == page) {
             m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
         }
-    } else if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()
-               && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
+    } else if (const auto page = m_pageMap->pages.find(pageIndex);
+               page != m_pageMap->pages.end() && page->second == Position(blockIndex, paragraphIndex, wrapLineStart)) {
         page->second = Position(blockIndex, paragraphIndex, elementIndex - 1);
     }
     wrappedSinceBreak = false;
@@ -2263,7 +2349,10 @@ void BookParser::startTextType(int32_t kind)
     } else {
         for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
             placeWaitingImage(i, [this](ImageSize& image) {
-                if (image.width < m_config.readWidth) {
+                // In a paragraph that holds text the page layout sets every picture on a line of text, one as wide
+                // as the text area too (alone on that line, as high as the taller of it and the line's text): so it
+                // stands on the line a wrap or a line break opened before it, not on a line of its own below that.
+                if (m_paragraphHasText || image.width < m_config.readWidth) {
                     textImage(image, m_paragraphHasText);
                 } else {
                     singleLineImage(image);
@@ -2372,11 +2461,17 @@ void BookParser::endParagraph()
         }
         clearWaitingImages();
     }
-    currentOverplusHeight += m_lineEndOpen;
-    if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
-        // The line the paragraph's last line break opened shows nothing: the page layout draws it lower.
-        currentOverplusHeight -= kEmptyLineDrop;
+    if (m_breakLineEmpty && !isNullParagraph && takeBackBreakPage()) {
+        // The line the paragraph's last line break or line end opened did not fit: it takes no room (nor does the
+        // drop below), and what follows may stand below the line before it.
+    } else {
+        currentOverplusHeight += m_lineEndOpen;
+        if (m_breakLineEmpty && m_lineEndOpen == 0 && !isNullParagraph) {
+            // The line the paragraph's last line break opened shows nothing: the page layout draws it lower.
+            currentOverplusHeight -= kEmptyLineDrop;
+        }
     }
+    m_breakPage.page = -1;
     m_breakLineEmpty = false;
     m_lineEndOpen = 0;
     if (!isNullParagraph) {
@@ -2571,7 +2666,8 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         // leave this one blank; so does one on the line that opened its page: a new page would start at the same
         // place, and the line, taller than a page, stands alone on this one.) The line the picture stands on moves
         // to the new page whole, with what it holds: the page starts where the line starts.
-        const std::vector<LineBreakRule::Item> items = m_lineItems;
+        LineItems items;
+        items.swap(m_lineItems);
         const int32_t width = currentOverplusWidth;
         const int32_t picture = elementIndex;
         const int32_t pictureExtra = m_pictureLineExtra;
@@ -2586,7 +2682,7 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         newPage();
         m_lineOpensPage = true;
         elementIndex = picture;
-        m_lineItems = items;
+        m_lineItems.swap(items);
         m_pieceFirstItem = m_lineItems.size();
         currentOverplusWidth = width;
         m_pictureLineExtra = pictureExtra; // (the pictures before it on the line go along)

@@ -180,13 +180,17 @@ private:
     // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel of the value the layout reads back):
     // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;
-    // The room of `character` (of class `charClass`); `next` is where the character after it starts in `text`.
+    // The room of `character` (of class `charClass`, code point `code` or kMalformed; `kerns`: it kerns with the
+    // character before, UnicodeUtil::isKerningCharacter); `next` is where the character after it starts in `text`.
     // `latin`: the character is set in the Latin face.
     int32_t charWidth(const std::string& text, std::size_t next, int32_t charClass, std::string_view character,
-                      bool latin);
+                      uint32_t code, bool kerns, bool latin);
     // Whether the character of `size` bytes at `position` of `text` is set in the Latin face (ScriptFaceRule): its
     // sides are found in `text`, and before it in the run the piece continues (`runSide`).
     static bool latinFaceAt(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide);
+    // The same for a character whose own side (ScriptFaceRule::Side) the caller knows.
+    static bool latinFaceBeside(const std::string& text, std::size_t position, std::size_t size, uint8_t runSide,
+                                uint8_t ownSide);
     // Lays out from `pos` of `text` the characters that fit the current line and need nothing but their room: ASCII
     // characters whose widths are kept (when `measuresSingleBytes`) and wide characters that take a cell of the font
     // size, exactly as addData() lays them out one by one; returns where it stopped (the first character it left
@@ -202,6 +206,10 @@ private:
     // is the plus or hyphen-minus right after that number's last digit, before the rule breaks the line.
     void markLineAfterDigit();
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
+    // The end of layOutPlainRun() from `first`, stopped at `pos` with `count` items written past the line's end, the
+    // room left and the element reached: the line takes them in; returns `pos`.
+    std::size_t endPlainRun(const std::string& text, std::size_t first, std::size_t pos, std::size_t count,
+                            int32_t room, int32_t element);
     // The width of `character` (code point `code`, or kMalformed) in the current font, its Latin face when `latin`,
     // after the previous character when `after`: kept from an earlier measuring of the block, else asked of the
     // local service (not null).
@@ -209,6 +217,8 @@ private:
     // The character just laid out (set in the Latin face when `latin`) becomes the one the next is measured after,
     // when both may kern.
     void setPrevious(std::string_view character, int32_t charClass, bool latin);
+    // setPrevious() of a character that kerns, of code point `code` (or kMalformed).
+    void keepPrevious(std::string_view character, uint32_t code, bool latin);
     // An element other than a character stands here: the run of text ends (no kerning, no face side across it).
     void breakRun();
     // Takes the side of one script that the run carries into `text` and leaves the one it carries out of it.
@@ -443,6 +453,28 @@ private:
     };
     TrailingPage m_trailingPage;
     bool takeBackTrailingPage();
+    // The page opened by the line that the last line break or line end opened (newBreakLine()). When the paragraph
+    // ends with that line holding nothing and nothing else on that page, the page layout sets no line there (the
+    // empty line of a paragraph's last line break that does not fit stands on no page, a last line end opens
+    // none): the page comes back, and what follows the paragraph stands below its last line where it fits
+    // (takeBackBreakPage()).
+    TrailingPage m_breakPage;
+    bool takeBackBreakPage();
+    // After such a page came back: the page it was (the next one to open) and the first paragraph begun since, with
+    // what showed last then. When that paragraph, or one after it with nothing shown between, opens the page at its
+    // start, the page starts at that first paragraph's start, where it started before it was taken back: reading
+    // positions and bookmarks kept there still open it.
+    struct TakenBackBreak
+    {
+        int32_t page = -1; // -1: none
+        int32_t paragraph = -1; // -1: none begun yet
+        int32_t shownParagraph = 0;
+        int32_t shownElement = 0;
+    };
+    TakenBackBreak m_takenBackBreak;
+    // Starts the page that the paragraph opening now opened (the page was `pageBefore`) where the page taken back
+    // at the end of the paragraph before it started (m_takenBackBreak), when it is that page.
+    void startPageAtTakenBackBreak(int32_t pageBefore);
     // A page that a line opened when text raised it past the page's end (raiseLine() of a whole line): taken back
     // when the line gives that raise back (all of the text moves on to the next line), so that the line stays
     // where it stood.
@@ -482,12 +514,56 @@ private:
     bool trailingLine = false;
     // Where lines break (the punctuation lists of the engine settings), taken by init().
     LineBreakRule m_breakRule;
+    // The items of a line, and where each item of the piece being laid out starts in that piece. The room only grows
+    // (a line takes over the room of the lines before it), so that a run of characters is written right past the
+    // end and then taken in (makeRoom(), itemsPastEnd(), bytesPastEnd(), append()), with no copy.
+    class LineItems
+    {
+    public:
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const LineBreakRule::Item* data() const { return m_items.data(); }
+        const LineBreakRule::Item* begin() const { return m_items.data(); }
+        const LineBreakRule::Item* end() const { return m_items.data() + m_size; }
+        LineBreakRule::Item& operator[](std::size_t i) { return m_items[i]; }
+        const LineBreakRule::Item& operator[](std::size_t i) const { return m_items[i]; }
+        LineBreakRule::Item& front() { return m_items[0]; }
+        const LineBreakRule::Item& front() const { return m_items[0]; }
+        LineBreakRule::Item& back() { return m_items[m_size - 1]; }
+        // Where item `i`, one of the piece being laid out, starts in that piece.
+        std::size_t byteOf(std::size_t i) const { return m_bytes[i]; }
+        void push_back(LineBreakRule::Item item, std::size_t byte = 0)
+        {
+            makeRoom(1);
+            m_items[m_size] = item;
+            m_bytes[m_size] = byte;
+            ++m_size;
+        }
+        void pop_back() { --m_size; }
+        void clear() { m_size = 0; }
+        void swap(LineItems& other);
+        // Room for `count` items past the end, each written with where it starts before append() takes it in.
+        void makeRoom(std::size_t count)
+        {
+            if (m_items.size() - m_size < count) {
+                grow(m_size + count);
+            }
+        }
+        LineBreakRule::Item* itemsPastEnd() { return m_items.data() + m_size; }
+        std::size_t* bytesPastEnd() { return m_bytes.data() + m_size; }
+        void append(std::size_t count) { m_size += count; }
+
+    private:
+        void grow(std::size_t room);
+
+        std::vector<LineBreakRule::Item> m_items; // as many as the room
+        std::vector<std::size_t> m_bytes; // as many as the room
+        std::size_t m_size = 0;
+    };
     // The characters and pictures of the current line, from every piece laid out on it; a break moves the last of
-    // them to the next line. Those of the piece addData() lays out are the ones from m_pieceFirstItem on, and
-    // m_pieceItemBytes holds where each of them starts in that piece.
-    std::vector<LineBreakRule::Item> m_lineItems;
+    // them to the next line. Those of the piece addData() lays out are the ones from m_pieceFirstItem on.
+    LineItems m_lineItems;
     std::size_t m_pieceFirstItem = 0;
-    std::vector<std::size_t> m_pieceItemBytes;
     // A line a wrap opened at the end of a piece, holding only the blanks that end the piece (or nothing): where
     // they start, the element after them, and the page the line went on. When the next piece follows with no element
     // between (a run of text ended there) and a character follows its own blanks, the line drops them all and

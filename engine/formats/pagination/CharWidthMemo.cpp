@@ -2,11 +2,42 @@
 
 #include <algorithm>
 
+uint8_t* CharWidthMemo::noWidths()
+{
+    static std::array<uint8_t, kRowWidths> row = [] {
+        std::array<uint8_t, kRowWidths> widths {};
+        for (uint8_t& width : widths) {
+            width = kNoWidth;
+        }
+        return widths;
+    }();
+    return row.data();
+}
+
+void CharWidthMemo::RowDeleter::operator()(uint8_t* row) const
+{
+    if (row != noWidths()) {
+        delete[] row;
+    }
+}
+
+const CharWidthMemo::Row* CharWidthMemo::noRows()
+{
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> made(kAsciiRows);
+        for (Row& row : made) {
+            row.reset(noWidths());
+        }
+        return made;
+    }();
+    return rows.data();
+}
+
 void CharWidthMemo::clear()
 {
     m_fonts.clear();
     m_font = nullptr;
-    m_asciiRows = nullptr;
+    m_asciiRows = noRows();
     m_family.clear();
 }
 
@@ -16,7 +47,7 @@ void CharWidthMemo::selectFont(int32_t pixelSize, const std::string& family, boo
         return;
     }
     m_font = &m_fonts[std::make_tuple(pixelSize, family, bold, italic)];
-    m_asciiRows = m_font->asciiRows.empty() ? nullptr : m_font->asciiRows.data();
+    m_asciiRows = m_font->asciiRows.empty() ? noRows() : m_font->asciiRows.data();
     m_size = pixelSize;
     m_family = family;
     m_bold = bold;
@@ -36,10 +67,13 @@ void CharWidthMemo::note(bool latin, char32_t previous, char32_t character, int3
         }
         if (m_font->asciiRows.empty()) {
             m_font->asciiRows.resize(kAsciiRows);
+            for (Row& row : m_font->asciiRows) {
+                row.reset(noWidths());
+            }
             m_asciiRows = m_font->asciiRows.data();
         }
-        std::unique_ptr<uint8_t[]>& row = m_font->asciiRows[rowOf(previous)];
-        if (!row) {
+        Row& row = m_font->asciiRows[rowOf(previous)];
+        if (row.get() == noWidths()) {
             row.reset(new uint8_t[kRowWidths]);
             std::fill_n(row.get(), kRowWidths, kNoWidth);
         }
@@ -110,9 +144,9 @@ std::size_t CharWidthMemo::asciiTableBytes() const
 {
     std::size_t bytes = 0;
     for (const auto& font : m_fonts) {
-        bytes += font.second.asciiRows.size() * sizeof(std::unique_ptr<uint8_t[]>);
-        for (const std::unique_ptr<uint8_t[]>& row : font.second.asciiRows) {
-            bytes += row ? kRowWidths * sizeof(uint8_t) : 0;
+        bytes += font.second.asciiRows.size() * sizeof(Row);
+        for (const Row& row : font.second.asciiRows) {
+            bytes += row.get() != noWidths() ? kRowWidths * sizeof(uint8_t) : 0;
         }
     }
     return bytes;

@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
 #define READCORE_ENGINE_FORMATS_PAGINATION_CHARWIDTHMEMO_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -40,19 +41,17 @@ public:
             return kUnknown;
         }
         if (latin && character < 0x80 && (previous < 0x80 || previous == kAlone) && !m_font->asciiRows.empty()) {
-            const uint8_t* row = m_font->asciiRows[rowOf(previous)].get();
-            return row == nullptr ? kUnknown : widthOf(row[character]);
+            return widthOf(m_font->asciiRows[rowOf(previous)][character]);
         }
         return m_font->others.find(latin, previous, character);
     }
     // find(true, previous, character) for an ASCII `character`, quicker.
     int32_t findLatinAscii(char32_t previous, char32_t character) const
     {
-        if (m_asciiRows == nullptr || (previous >= 0x80 && previous != kAlone)) {
+        if (previous >= 0x80 && previous != kAlone) {
             return find(true, previous, character);
         }
-        const uint8_t* row = m_asciiRows[rowOf(previous)].get();
-        return row == nullptr ? kUnknown : widthOf(row[character]);
+        return widthOf(m_asciiRows[rowOf(previous)][character]);
     }
     // A row of latinAsciiRow() holds a width biased by kRowBias in a byte, kNoWidth for a width not kept: widths of
     // -kRowBias to 254 - kRowBias pixels are kept there (an ASCII character in a font of up to some 230 pixels), others
@@ -67,12 +66,25 @@ public:
     // note(), selectFont() or clear().
     const uint8_t* latinAsciiRow(char32_t previous) const
     {
-        return m_asciiRows == nullptr ? nullptr : m_asciiRows[rowOf(previous)].get();
+        const uint8_t* row = m_asciiRows[rowOf(previous)].get();
+        return row == noWidths() ? nullptr : row;
     }
-    // Every row of latinAsciiRow() after an ASCII character, indexed by that character: latinAsciiRows()[c].get() is
-    // latinAsciiRow(c) for c below 0x80, for a caller that moves from row to row along a run of text. Null when no
-    // width is kept. Valid as the rows are.
-    const std::unique_ptr<uint8_t[]>* latinAsciiRows() const { return m_asciiRows; }
+    // Frees a row of latinAsciiRows(), but never the row of no widths that stands for the rows not made.
+    struct RowDeleter
+    {
+        void operator()(uint8_t* row) const;
+    };
+    using Row = std::unique_ptr<uint8_t[], RowDeleter>;
+    // Every row of latinAsciiRow() after an ASCII character, indexed by that character, and alone (kAloneRow), for a
+    // caller that moves from row to row along a run of text: latinAsciiRows()[c].get() is latinAsciiRow(c) for c below
+    // 0x80, or where no width is kept after c a row that holds kNoWidth throughout; never null, nor is any row. Valid
+    // as the rows are.
+    const Row* latinAsciiRows() const { return m_asciiRows; }
+    static constexpr std::size_t kAloneRow = 128;
+    // The rows of a font that keeps no width (latinAsciiRows() of it), and the row each of them is: kNoWidth
+    // throughout.
+    static const Row* noRows();
+    static const uint8_t* noWidthRow() { return noWidths(); }
     // Keeps `width` for `character` after `previous` in the selected font and face. Nothing without a font, and
     // never a width of a line end ('\r', '\n') in the Latin face: a row of latinAsciiRow() holds kNoWidth for both.
     void note(bool latin, char32_t previous, char32_t character, int32_t width);
@@ -142,20 +154,25 @@ private:
 
     static constexpr std::size_t kAsciiRows = 129; // the ASCII characters before, and none (the last row)
     static constexpr std::size_t kRowWidths = 128;
+    static_assert(kAloneRow == kAsciiRows - 1);
     struct Font
     {
         // Latin face, ASCII after ASCII or alone: a row of widths per character before, [previous row][character],
-        // each row made at its first width (a font set for a few words holds a few rows, not all 129); no rows
-        // until the first width is noted. A width takes a byte: rows of two bytes a width were most of the memo of
-        // a textbook's many sizes.
-        std::vector<std::unique_ptr<uint8_t[]>> asciiRows;
+        // each row made at its first width (a font set for a few words holds a few rows, not all 129; the others
+        // are the row of no widths); no rows until the first width is noted. A width takes a byte: rows of two
+        // bytes a width were most of the memo of a textbook's many sizes.
+        std::vector<Row> asciiRows;
         OtherWidths others;
     };
-    static std::size_t rowOf(char32_t previous) { return previous == kAlone ? kAsciiRows - 1 : previous; }
+    static std::size_t rowOf(char32_t previous) { return previous == kAlone ? kAloneRow : previous; }
+    // The row that stands for every row not made: kNoWidth throughout, shared by every memo and never written (a
+    // row is made before its first width, note()).
+    // (Defined in the source file: one row for the whole program, whichever library calls it.)
+    static uint8_t* noWidths();
 
     std::map<std::tuple<int32_t, std::string, bool, bool>, Font> m_fonts;
     Font* m_font = nullptr;
-    const std::unique_ptr<uint8_t[]>* m_asciiRows = nullptr; // m_font->asciiRows, once it holds a width
+    const Row* m_asciiRows = noRows(); // m_font->asciiRows once it holds a width, else noRows()
     // The selected font's key, to find it again without a map lookup while it stays the same.
     int32_t m_size = 0;
     std::string m_family;

@@ -360,16 +360,33 @@ bool TxtService::makeXHtml(int32_t blockIndex, TxtXHtmlMaker* maker, bool forwar
     return result;
 }
 
-bool TxtService::takeContentDocument(int32_t blockIndex, bool forward, std::string* document)
+bool TxtService::waitXHtmlFile(int32_t blockIndex, bool forward)
+{
+    static_cast<void>(blockIndex); // a maker writes one chapter file at a time
+    TxtXHtmlMaker* const maker = forward ? forwardMaker.get() : backwardMaker.get();
+    if (maker == nullptr) {
+        return true;
+    }
+    const bool written = maker->waitChapterFile();
+    if (!written && forward) {
+        m_logger->info(m_tag, "loadContentToXHtmlFile is false !!");
+    }
+    return written;
+}
+
+std::shared_ptr<const std::string> TxtService::takeContentDocument(int32_t blockIndex, bool forward)
 {
     TxtXHtmlMaker* const maker = forward ? forwardMaker.get() : backwardMaker.get();
     if (maker == nullptr || !m_textRead) {
-        return false;
+        return nullptr;
     }
     int32_t start = 0;
     int32_t end = 0;
     std::string fileName;
-    return blockRange(blockIndex, false, &start, &end, &fileName) && maker->takeChapterText(start, end, document);
+    if (!blockRange(blockIndex, false, &start, &end, &fileName)) {
+        return nullptr;
+    }
+    return maker->takeChapterText(start, end);
 }
 
 bool TxtService::readFileToBuffer(const std::string& path, std::vector<char>* buffer, int32_t* size)

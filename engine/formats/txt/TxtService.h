@@ -19,8 +19,8 @@ struct BookInfo;
 
 // The TXT book format. A TXT book is a UTF-8 text file: it is read into memory once, cut into lines, and every
 // line that looks like a chapter title starts a chapter. Chapter n becomes block n of the book, paginated like an
-// EPUB content file: its XHTML chapter file is written from the text just before a pagination direction parses
-// it. Block 0 is the text before the first title ("Start").
+// EPUB content file: its XHTML chapter file is made from the text when a pagination direction comes to it, and
+// written while the direction parses the chapter from memory. Block 0 is the text before the first title ("Start").
 //
 // Files in the book's cache folder (all byte offsets are into the book file):
 // - the catalogue "<bookName>.d": one line per block, "title;offset;/<bookName>_<n>.html", and a last line
@@ -41,7 +41,8 @@ struct BookInfo;
 //
 // Thread-safety: init, initParseInfo and initParseComponent run one after another on one thread; readCatalog
 // may run beside a parse; makeXHtmlParseForward and makeXHtmlParseBackward run on the two pagination threads at
-// once, each with its own chapter maker, reading the text and the block map that nobody changes by then.
+// once, each with its own chapter maker, reading the text and the block map that nobody changes by then (each maker
+// writes its chapter files on a thread of its own, waited for by waitXHtmlFile).
 class TxtService : public AbstractBookStructHandler, public AbstractBookFile
 {
 public:
@@ -89,13 +90,15 @@ public:
 
     // --- AbstractBookFile ---
 
-    // Make sure the chapter file of the block exists; false when the block is unknown, the book's text could not
-    // be read or the file cannot be written.
+    // Make sure the chapter file of the block exists, or start writing it beside the parse of the block; false when
+    // the block is unknown, the book's text could not be read or there is no template text.
     bool makeXHtmlParseForward(int32_t blockIndex) override;
     bool makeXHtmlParseBackward(int32_t blockIndex) override;
-    // The chapter text the direction's maker writes into the block's chapter file; false when the block is
+    // Waits for the chapter file the direction's maker is writing; false when it could not be written.
+    bool waitXHtmlFile(int32_t blockIndex, bool forward) override;
+    // The chapter text the direction's maker writes into the block's chapter file; null when the block is
     // unknown, the book's text could not be read or there is no template text.
-    bool takeContentDocument(int32_t blockIndex, bool forward, std::string* document) override;
+    std::shared_ptr<const std::string> takeContentDocument(int32_t blockIndex, bool forward) override;
 
     // --- reading and title detection ---
 

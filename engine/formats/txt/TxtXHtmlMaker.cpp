@@ -1,11 +1,16 @@
 #include "engine/formats/txt/TxtXHtmlMaker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
+#include <sys/mman.h>
+
+#include "engine/formats/txt/FileOperService.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/StringUtil.h"
@@ -39,6 +44,27 @@ struct PlainAsciiTable
 };
 constexpr PlainAsciiTable kPlainAsciiTable;
 const bool* const kPlainAscii = kPlainAsciiTable.plain;
+
+// A chapter text from this size on is written into fresh pages of its own (the C library maps a block this large
+// apart): they are asked for at once instead of one trap into the kernel per page as the text reaches them.
+constexpr std::size_t kPrefaultedSize = 128 * 1024;
+
+void prefault(std::string* text)
+{
+#if defined(MADV_POPULATE_WRITE)
+    if (text->capacity() < kPrefaultedSize) {
+        return;
+    }
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(text->data());
+    const uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize;
+    const uintptr_t last = (begin + text->capacity()) / pageSize * pageSize;
+    // Nothing is written: a kernel without it (or any failure) leaves the pages to come one by one as before.
+    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE));
+#else
+    static_cast<void>(text);
+#endif
+}
 
 // Blanks that trimming a line takes off its ends.
 bool isAsciiSpace(char c)
@@ -153,6 +179,8 @@ bool TxtXHtmlMaker::isComplete(const std::string& path)
 
 bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std::string& path)
 {
+    // A file whose block broke off without waiting for it has nothing to report to this one.
+    static_cast<void>(waitChapterFile());
     if (isComplete(path)) {
         return true;
     }
@@ -161,22 +189,34 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         m_logger->info(m_tag, "loadContentToXHtmlFile template text is empty : " + path);
         return false;
     }
-    if (!m_fileOperService.writeFile(m_content, path)) {
-        return false;
+    m_writer.start(m_content, path);
+    m_writtenPath = path;
+    if (!m_plainTemplate) {
+        // The parse reads such a chapter from its file, not from memory: the file is there before the make returns.
+        return waitChapterFile();
     }
-    m_logger->info(m_tag, "loadContentToXHtmlFile success : " + path);
     return true;
 }
 
-bool TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end, std::string* text)
+bool TxtXHtmlMaker::waitChapterFile()
+{
+    const bool written = m_writer.wait();
+    if (!m_writtenPath.empty()) {
+        m_logger->info(m_tag,
+                       (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ")
+                           + m_writtenPath);
+        m_writtenPath.clear();
+    }
+    return written;
+}
+
+std::shared_ptr<const std::string> TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end)
 {
     if (!m_plainTemplate || !makeChapterText(start, end)) {
-        return false;
+        return nullptr;
     }
-    *text = std::move(m_content);
-    m_content = std::string();
     m_hasContent = false;
-    return true;
+    return std::move(m_content);
 }
 
 bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
@@ -190,11 +230,12 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
         return true;
     }
     m_hasContent = false;
-    std::string& content = m_content;
+    m_content = std::make_shared<std::string>();
+    std::string& content = *m_content;
     // The text with a few tags per line: room for it from the start, so that a long chapter is not copied each
     // time the string would grow.
-    content.clear();
     content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
+    prefault(&content);
     content = m_templateText;
     // Whether a line shows anything but blanks.
     bool shown = false;

@@ -570,27 +570,39 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
     while (i < size) {
         const unsigned char b = byteAt(text, i);
         if (b < 0x80) {
-            // A run of ASCII (most of a Latin text) eight bytes at a time, while no byte of the eight has its high
-            // bit set.
-            push(static_cast<char16_t>(b));
-            i += 1;
 #if defined(__SSE2__)
-            // Sixteen at a time while they last, widened by interleaving them with zero bytes (the units are
-            // little-endian where SSE2 is).
+            // A run of ASCII (most of a Latin text) sixteen bytes at a time, widened by interleaving them with zero
+            // bytes (the units are little-endian where SSE2 is). All sixteen are stored, those from the first byte
+            // with its high bit set on too: that fits the room (never more units than bytes, and sixteen bytes
+            // follow), and what the bytes from there stand for is written over them next.
             while (size - i >= 16) {
                 const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-                if (_mm_movemask_epi8(sixteen) != 0) {
-                    break;
-                }
                 const __m128i zero = _mm_setzero_si128();
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+                const auto high = static_cast<unsigned int>(_mm_movemask_epi8(sixteen));
+                if (high != 0) {
+                    const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+                    out += ascii;
+                    i += ascii;
+                    break;
+                }
                 out += 16;
                 i += 16;
             }
-#endif
+            // Fewer than sixteen left (the run goes on): eight of them the same way.
+            if (size - i >= 8 && byteAt(text, i) < 0x80) {
+                const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
+                const auto high = static_cast<unsigned int>(_mm_movemask_epi8(eight));
+                const auto ascii = high != 0 ? static_cast<std::size_t>(__builtin_ctz(high)) : 8;
+                out += ascii;
+                i += ascii;
+            }
+#else
+            // Eight bytes at a time, while no byte of the eight has its high bit set.
             unsigned char group[8];
-            while (size - i >= sizeof(group) && byteAt(text, i) < 0x80) {
+            while (size - i >= sizeof(group)) {
                 uint64_t eight = 0;
                 std::memcpy(&eight, text.data() + i, sizeof(eight));
                 if ((eight & 0x8080808080808080ull) != 0) {
@@ -602,6 +614,12 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
                 }
                 out += sizeof(group);
                 i += sizeof(group);
+            }
+#endif
+            // The rest of the run (fewer than eight bytes before the end, or up to a byte from 0x80) one by one.
+            while (i < size && byteAt(text, i) < 0x80) {
+                push(static_cast<char16_t>(byteAt(text, i)));
+                i += 1;
             }
         } else if (b >= 0xE0 && b <= 0xEF && size - i >= 3) {
             // First among the others: the characters of CJK text, a run of them at a time, four at once while

@@ -109,17 +109,30 @@ bool isSoundMark(const LineBreakRule::Item& item)
     return item.codePoint == 0xFF9E || item.codePoint == 0xFF9F;
 }
 
-bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
-{
-    return codePoint != 0 && std::binary_search(sorted.begin(), sorted.end(), codePoint);
-}
-
 } // namespace
 
 LineBreakRule::LineBreakRule(const std::vector<std::string>& noLineStart, const std::vector<std::string>& noLineEnd)
     : m_noLineStart(codePoints(noLineStart))
     , m_noLineEnd(codePoints(noLineEnd))
+    , m_asciiNoLineStart(asciiBits(m_noLineStart))
+    , m_asciiNoLineEnd(asciiBits(m_noLineEnd))
 { }
+
+bool LineBreakRule::contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
+{
+    return codePoint != 0 && std::binary_search(sorted.begin(), sorted.end(), codePoint);
+}
+
+LineBreakRule::AsciiBits LineBreakRule::asciiBits(const std::vector<uint32_t>& codePoints)
+{
+    AsciiBits bits {};
+    for (const uint32_t codePoint : codePoints) {
+        if (codePoint != 0 && codePoint < 0x80) {
+            bits[codePoint >> 6] |= uint64_t(1) << (codePoint & 63);
+        }
+    }
+    return bits;
+}
 
 std::vector<uint32_t> LineBreakRule::codePoints(const std::vector<std::string>& characters)
 {
@@ -203,31 +216,16 @@ bool LineBreakRule::isMark(const Item& item) const
     return punctuation && c != '(' && c != '[' && c != '{' && c != '<';
 }
 
-bool LineBreakRule::mayNotStartLine(const Item& item) const
+bool LineBreakRule::opensOnly(const Item* items, std::size_t count) const
 {
-    return contains(m_noLineStart, item.codePoint);
-}
-
-bool LineBreakRule::mayNotEndLine(const Item& item) const
-{
-    return contains(m_noLineEnd, item.codePoint);
-}
-
-bool LineBreakRule::opensOnly(const std::vector<Item>& items) const
-{
-    return !items.empty() && std::all_of(items.begin(), items.end(), [this](const Item& item) { return opens(item); });
-}
-
-bool LineBreakRule::opens(const Item& item) const
-{
-    return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
+    return count > 0 && std::all_of(items, items + count, [this](const Item& item) { return opens(item); });
 }
 
 // Whether line[k] is a sign that belongs to a number right after it: a currency sign, a minus sign of mathematics,
 // or another plus or minus sign that does not stand after a digit; an ASCII plus or hyphen-minus only where it starts
 // the line or stands after a blank, a wide character, an opening bracket, a character that may not end a line or
 // another such sign (not the hyphen of "A-1").
-bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) const
+bool LineBreakRule::isLeadingSign(const Item* line, std::size_t k) const
 {
     const Item& item = line[k];
     if ((item.flags & kPicture) != 0) {
@@ -258,21 +256,21 @@ bool LineBreakRule::isLeadingSign(const std::vector<Item>& line, std::size_t k) 
 // ends the line belongs to it when the overflowing character is a digit) and the signs before it. When the line
 // ends with signs and the overflowing character is a digit, the number starts with those signs. The line's size
 // when the line does not end with a number.
-std::size_t LineBreakRule::numberStart(const std::vector<Item>& line, const Item& overflowing) const
+std::size_t LineBreakRule::numberStart(const Item* line, std::size_t count, const Item& overflowing) const
 {
-    std::size_t start = line.size();
-    for (std::size_t k = line.size(); k > 0; --k) {
+    std::size_t start = count;
+    for (std::size_t k = count; k > 0; --k) {
         const Item& item = line[k - 1];
         if (isDigit(item)) {
             start = k - 1;
             continue;
         }
-        const Item& after = k < line.size() ? line[k] : overflowing;
+        const Item& after = k < count ? line[k] : overflowing;
         if (!isSeparator(item) || k < 2 || !isDigit(line[k - 2]) || !isDigit(after)) {
             break;
         }
     }
-    if (start == line.size() && !isDigit(overflowing)) {
+    if (start == count && !isDigit(overflowing)) {
         return start;
     }
     while (start > 0 && isLeadingSign(line, start - 1)) {
@@ -281,9 +279,8 @@ std::size_t LineBreakRule::numberStart(const std::vector<Item>& line, const Item
     return start;
 }
 
-bool LineBreakRule::insideNumber(const std::vector<Item>& line, std::size_t kept, const Item& overflowing) const
+bool LineBreakRule::insideNumber(const Item* line, std::size_t count, std::size_t kept, const Item& overflowing) const
 {
-    const std::size_t count = line.size();
     const Item& last = line[kept - 1];
     const Item& next = kept < count ? line[kept] : overflowing;
     if (isDigit(next)) {
@@ -315,11 +312,10 @@ bool LineBreakRule::startsWithNumber(const std::vector<Item>& items) const
     return false;
 }
 
-LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, const Item& overflowing,
+LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t count, const Item& overflowing,
                                                 bool hangFits) const
 {
     Break result;
-    const std::size_t count = line.size();
     if ((overflowing.flags & kBlank) != 0) {
         result.kept = count;
         result.nextElement = overflowing.element + 1;
@@ -338,9 +334,10 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
+        // (No place lies inside a number unless a digit stands on one side of it.)
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || opens(last)
-            || insideNumber(line, kept, overflowing) || (isMathMinus(next) && isLetterOrDigit(last))
-            || (isMathMinus(last) && isLetterOrDigit(next))) {
+            || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))
+            || (isMathMinus(next) && isLetterOrDigit(last)) || (isMathMinus(last) && isLetterOrDigit(next))) {
             continue;
         }
         result.kept = kept;
@@ -353,7 +350,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
     // something stands before those; a number that fills the line from its start (after opening marks only) stays
     // whole and the mark starts the next line (or hangs, where it may and the page holds it). Only a number wider than
     // the whole line is cut (at the overflowing digit), and a full-width one where it may not stay whole.
-    const std::size_t number = numberStart(line, overflowing);
+    const std::size_t number = numberStart(line, count, overflowing);
     if (number < count && (isDigit(overflowing) || isMark(overflowing))) {
         std::size_t kept = number;
         while (kept > 0 && opens(line[kept - 1])) {
@@ -363,8 +360,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const std::vector<Item>& line, c
         // A full-width number is CJK text: where nothing but opening marks stands before it and no closing mark may
         // hang after it, it is cut as CJK text is (below) rather than a line end with an opening mark or start with
         // a closing one.
-        const auto digit = std::find_if(line.begin() + static_cast<std::ptrdiff_t>(number), line.end(), isDigit);
-        const bool fullWidth = ((digit != line.end() ? *digit : overflowing).flags & kWide) != 0;
+        const Item* const digit = std::find_if(line + number, line + count, isDigit);
+        const bool fullWidth = ((digit != line + count ? *digit : overflowing).flags & kWide) != 0;
         if (kept > 0 || mayHang || !fullWidth) {
             // Opening marks that start the line stay with their number while a closing mark may hang after it; else
             // they stay alone rather than the number be cut.

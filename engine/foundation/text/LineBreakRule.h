@@ -129,16 +129,31 @@ public:
     // Where the line `line` breaks when `overflowing` does not fit after it. `hangFits`: left on this line,
     // `overflowing` would still lie within the page (the margin past the line's end holds it), so that it may hang
     // there when nothing else keeps it from starting a line.
-    Break breakBefore(const std::vector<Item>& line, const Item& overflowing, bool hangFits = false) const;
+    Break breakBefore(const std::vector<Item>& line, const Item& overflowing, bool hangFits = false) const
+    {
+        return breakBefore(line.data(), line.size(), overflowing, hangFits);
+    }
+    // The same for the line of the `count` items from `line` on.
+    Break breakBefore(const Item* line, std::size_t count, const Item& overflowing, bool hangFits = false) const;
 
-    bool mayNotStartLine(const Item& item) const;
-    bool mayNotEndLine(const Item& item) const;
+    bool mayNotStartLine(const Item& item) const
+    {
+        return item.codePoint < 0x80 ? hasAscii(m_asciiNoLineStart, item.codePoint)
+                                     : contains(m_noLineStart, item.codePoint);
+    }
+    bool mayNotEndLine(const Item& item) const
+    {
+        return item.codePoint < 0x80 ? hasAscii(m_asciiNoLineEnd, item.codePoint)
+                                     : contains(m_noLineEnd, item.codePoint);
+    }
     // Whether `items` holds something and nothing but opening marks (characters that may not end a line, and the
     // ASCII opening brackets). A paragraph's first line that holds only such marks when the next character does not
     // fit after them gives up its first-line indent for them, as it does for a first character that does not fit
     // after it: otherwise the marks would stand alone on the line, apart from what they open, though the two fit a
     // line.
-    bool opensOnly(const std::vector<Item>& items) const;
+    bool opensOnly(const std::vector<Item>& items) const { return opensOnly(items.data(), items.size()); }
+    // The same for the `count` items from `items` on.
+    bool opensOnly(const Item* items, std::size_t count) const;
     // Whether a line that starts with `items` starts with a number, after the opening brackets and signs before
     // it: a line ends before it where the number moved on whole (or, wider than a line, was cut), not inside a
     // word, so a page that ends there takes no hyphen.
@@ -150,18 +165,32 @@ private:
     bool isMark(const Item& item) const;
     // An opening mark: a character that may not end a line, or an ASCII opening bracket ( [ {. It moves on with
     // what it opens, a word or a number.
-    bool opens(const Item& item) const;
+    bool opens(const Item& item) const
+    {
+        return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
+    }
     // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
-    bool isLeadingSign(const std::vector<Item>& line, std::size_t k) const;
-    // The first item of the number `line` ends with (or that the overflowing digit starts), its signs included;
-    // line.size() when there is none.
-    std::size_t numberStart(const std::vector<Item>& line, const Item& overflowing) const;
-    // Whether the place after the first `kept` items of `line` lies inside a number.
-    bool insideNumber(const std::vector<Item>& line, std::size_t kept, const Item& overflowing) const;
+    bool isLeadingSign(const Item* line, std::size_t k) const;
+    // The first item of the number the `count` items of `line` end with (or that the overflowing digit starts), its
+    // signs included; `count` when there is none.
+    std::size_t numberStart(const Item* line, std::size_t count, const Item& overflowing) const;
+    // Whether the place after the first `kept` of the `count` items of `line` lies inside a number.
+    bool insideNumber(const Item* line, std::size_t count, std::size_t kept, const Item& overflowing) const;
     static std::vector<uint32_t> codePoints(const std::vector<std::string>& characters);
+    // The ASCII characters of `codePoints`, one bit each by code point; and whether `bits` holds ASCII `codePoint`.
+    using AsciiBits = std::array<uint64_t, 2>;
+    static AsciiBits asciiBits(const std::vector<uint32_t>& codePoints);
+    static bool hasAscii(const AsciiBits& bits, uint32_t codePoint)
+    {
+        return (bits[codePoint >> 6] >> (codePoint & 63) & 1) != 0;
+    }
+    static bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint);
 
     std::vector<uint32_t> m_noLineStart; // sorted
     std::vector<uint32_t> m_noLineEnd; // sorted
+    // Their ASCII characters again, one bit each: most characters a line breaks at are ASCII.
+    AsciiBits m_asciiNoLineStart {};
+    AsciiBits m_asciiNoLineEnd {};
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H

@@ -252,6 +252,32 @@ void TextModel::addText(const std::string* pieces, std::size_t count)
     if (count == 0) {
         return;
     }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A paragraph of at most kMaxTextUnits bytes (most paragraphs) is one record, never more units than bytes: its
+    // units are decoded straight into the buffer behind the record's head, where they stand little-endian as the
+    // record has them. The buffer has room for any record behind what waits (see kBufferSize), and every record is
+    // an even number of bytes long, so the units stand at an even offset.
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes += pieces[i].size();
+    }
+    if (bytes <= kMaxTextUnits) {
+        uint8_t* const head = m_buffer.get() + m_buffered;
+        auto* const units = reinterpret_cast<char16_t*>(head + 4);
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            written += UnicodeUtil::utf8ToUcs2(units + written, pieces[i]);
+        }
+        const auto payload = static_cast<uint16_t>(2 * written);
+        head[0] = static_cast<uint8_t>(Entry::TEXT & 0xFF);
+        head[1] = static_cast<uint8_t>(Entry::TEXT >> 8);
+        head[2] = static_cast<uint8_t>(payload & 0xFF);
+        head[3] = static_cast<uint8_t>(payload >> 8);
+        m_buffered += static_cast<int64_t>(4 + 2 * written);
+        endRecord();
+        return;
+    }
+#endif
     // The paragraph's text goes out in records as its pieces are converted, not gathered first (a paragraph of
     // megabytes held twice over, in UTF-16): at most one record's worth and one piece wait, decoded straight
     // behind each other into one room. A record the text goes on after holds kMaxTextUnits units, one fewer where

@@ -267,21 +267,21 @@ struct MarginSum
     }
 };
 
-// UnicodeUtil::toLower() of an element's name (empty for none), made in the one string it is returned in.
-std::string lowerTagName(const char* name)
+// UnicodeUtil::toLower() of an element's name: `tag` becomes `name` with ASCII capitals lowered, or `name` as it is
+// when it holds a byte from 0x80.
+void lowerTagName(const std::string& name, std::string* tag)
 {
-    std::string tag(name != nullptr ? name : "");
-    for (const char c : tag) {
+    *tag = name;
+    for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            return tag;
+            return;
         }
     }
-    for (char& c : tag) {
+    for (char& c : *tag) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return tag;
 }
 
 } // namespace
@@ -699,16 +699,40 @@ void XHTMLParser::interruptIfCancelled()
     interrupt();
 }
 
-void XHTMLParser::runAction(const std::string& tag, const char** attributes, bool start)
+const XHTMLParser::ElementName& XHTMLParser::elementName(const char* name)
 {
-    if (!m_lastActionKnown || tag != m_lastActionTag) {
-        const auto found = tagTable.find(tag);
-        // The name first: should its copy fail, the kept name and action still belong together.
-        m_lastActionTag = tag;
-        m_lastAction = found == tagTable.end() ? nullptr : found->second.get();
-        m_lastActionKnown = true;
+    if (name == nullptr) {
+        name = "";
     }
-    XHTMLTagAction* const action = m_lastAction;
+    if (m_element.known) {
+        // Byte by byte: the names are a few letters long, shorter than a library call takes to set out.
+        const char* given = m_element.given.c_str();
+        const char* at = name;
+        while (*at != '\0' && *at == *given) {
+            ++at;
+            ++given;
+        }
+        if (*at == *given) {
+            return m_element;
+        }
+    }
+    learnElementName(name);
+    return m_element;
+}
+
+void XHTMLParser::learnElementName(const char* name)
+{
+    // Unknown until all three fields are set again: should a copy fail, no stale field is taken for the new name.
+    m_element.known = false;
+    m_element.given.assign(name);
+    lowerTagName(m_element.given, &m_element.lowered);
+    const auto found = tagTable.find(m_element.lowered);
+    m_element.action = found == tagTable.end() ? nullptr : found->second.get();
+    m_element.known = true;
+}
+
+void XHTMLParser::runAction(XHTMLTagAction* action, const char** attributes, bool start)
+{
     if (action == nullptr || !action->isEnabled(readState)) {
         return;
     }
@@ -735,7 +759,8 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
     ++m_openElements;
     // Nothing may propagate through the XML reader's C callbacks.
     try {
-        const std::string tag = lowerTagName(name);
+        const ElementName& element = elementName(name);
+        const std::string& tag = element.lowered;
         if (isTag(tag, "body")) {
             inBody = true;
         } else if (isTag(tag, "html") && !inBody) {
@@ -776,7 +801,7 @@ void XHTMLParser::startElementHandler(const char* name, const char** attributes)
         if (m_hiddenDepth != 0) {
             return;
         }
-        runAction(tag, attributes, true);
+        runAction(element.action, attributes, true);
     } catch (const std::exception& e) {
         m_logger->error(m_tag, std::string("startElementHandler exception what : ") + e.what());
     } catch (...) {
@@ -791,7 +816,8 @@ void XHTMLParser::endElementHandler(const char* name)
         --m_openElements;
     }
     try {
-        const std::string tag = lowerTagName(name);
+        const ElementName& element = elementName(name);
+        const std::string& tag = element.lowered;
         if (inBody && m_plainParagraph.open && isTag(tag, "p")) {
             m_plainParagraph.open = false; // its entry was never pushed
         } else if (inBody) {
@@ -825,7 +851,7 @@ void XHTMLParser::endElementHandler(const char* name)
             }
             return;
         }
-        runAction(tag, nullptr, false);
+        runAction(element.action, nullptr, false);
     } catch (const std::exception& e) {
         m_logger->error(m_tag, std::string("endElementHandler exception what : ") + e.what());
     } catch (...) {

@@ -336,8 +336,9 @@ public:
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
-    // An svg element opens with the width and height of its view box (none when it has no usable one), and closes:
-    // svgViewBox() is the innermost open one's, or null when none is open or it has none.
+    // An svg element opens with the width and height of its box (its view box's, or its own in pixels; none when
+    // it has neither), and closes: svgViewBox() is the innermost open one's, or null when none is open or it has
+    // none.
     void openSvg(const std::optional<std::pair<double, double>>& viewBox) { m_svgViewBoxes.push_back(viewBox); }
     void closeSvg()
     {
@@ -470,7 +471,22 @@ private:
     // addText() of m_piece.
     void addPiece();
     void fillTagTable();
-    void runAction(const std::string& tag, const char** attributes, bool start);
+    // An element's name as the document gives it, lowered, and what the tag table holds for it (null: nothing).
+    struct ElementName
+    {
+        std::string given;
+        std::string lowered;
+        XHTMLTagAction* action = nullptr;
+        bool known = false;
+    };
+    // m_element for the element `name` (none: the empty name). Worked out only when the name differs from the last
+    // one: the end of an element and a run of equal ones (a chapter's paragraphs) neither lower nor look up their
+    // name again.
+    const ElementName& elementName(const char* name);
+    // Sets m_element for `name` (not null).
+    void learnElementName(const char* name);
+    // Runs `action`'s start or end (nothing for null or an action disabled in the read state).
+    void runAction(XHTMLTagAction* action, const char** attributes, bool start);
     void pushStyleEntry(const std::string& tag, const char** attributes);
     // `factor` times the font size of the nearest of the first `count` stack entries that has one (the body's is
     // not used), in that size's unit: em stays em of the reader's text size, px stays px, and so on. Without an
@@ -549,13 +565,10 @@ private:
     // display of none from its style attribute or the style sheets (`style`, its own computed style, may be null).
     static bool hidesContent(const char** attributes, const TextStyle* style);
 
-    std::unordered_map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable; // looked up twice per element
-    // The element name runAction() looked up last and what the table holds for it (null: nothing), so that the
-    // end of an element and a run of equal ones (a chapter's paragraphs) are not hashed again. The table never
-    // changes once filled.
-    std::string m_lastActionTag;
-    XHTMLTagAction* m_lastAction = nullptr;
-    bool m_lastActionKnown = false;
+    std::unordered_map<std::string, std::unique_ptr<XHTMLTagAction>> tagTable; // looked up by elementName()
+    // The name of the element the element handlers met last (see elementName()). The table never changes once
+    // filled.
+    ElementName m_element;
     AppLogger* const m_logger; // process-wide, not owned
     const std::string m_tag;
     const bool traceOn;

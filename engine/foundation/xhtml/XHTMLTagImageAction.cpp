@@ -61,6 +61,10 @@ void XHTMLTagImageAction::doAtStart(XHTMLParser& parser, const char** attributes
 {
     bool buffered = false;
     const char* reference = XMLParser::attributeValue(attributes, "src");
+    if (reference == nullptr && m_drawingImage) {
+        // A drawing's picture is named by its href; older drawings name it by XLink's, which counts only without.
+        reference = XMLParser::attributeValue(attributes, "href");
+    }
     if (reference == nullptr) {
         reference = XMLParser::attributeValue(attributes, "xlink:href");
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QByteArray>
 #include <QPixmap>
 #include <QSize>
 
@@ -47,6 +48,11 @@ public:
     const std::string& getBookPath() const { return bookPath; }
 
 private:
+    // The SVG `document` of member `entryName` of `archivePath` with the pictures it draws from the archive's
+    // members inline, so that the toolkit's reader draws them; the document itself when it draws none.
+    QByteArray withPicturesInline(const QByteArray& document, const std::string& archivePath,
+                                  const std::string& entryName);
+
     const std::string bookPath;
     ResourceDataService resourceReader;
 };

@@ -10,14 +10,18 @@
 
 class QRawFont;
 
-// Which pairs of glyphs a face sets plainly: shaped one after the other with nothing around them, each stays the
-// glyph it is and advances by its own advance, so that the pair is exactly as wide as the two glyphs alone. What
-// shaping does to glyphs beyond the font's own advances comes from the face's layout tables: the substitutions and
-// positionings of GSUB and GPOS, the mark class of GDEF (a mark's advance is zeroed) and the kerning pairs of the
-// older kern table. A pair is plain when neither glyph starts a substitution or a positioning other than pair
-// positioning, neither is a mark, no pair positioning that starts at the first glyph moves either glyph when the
-// second follows, and the kern table holds no entry for the two. Every lookup of the tables counts, whatever its
-// script, language or feature, so that a pair read as plain is plain under any of them.
+// Which pairs of glyphs a face sets plainly: shaped one after the other with nothing around them, each stays the glyph
+// it is and advances by its own advance, so that the pair is exactly as wide as the two glyphs alone. What shaping does
+// to glyphs beyond the font's own advances comes from the face's layout tables: the substitutions and positionings of
+// GSUB and GPOS, the mark class of GDEF (a mark's advance is zeroed) and the kerning pairs of the older kern table. A
+// pair is plain when neither glyph starts a substitution or a positioning that changes it alone (a single, multiple or
+// alternate substitution, a single, cursive or mark positioning), no context matches the two (only a rule of at most
+// two glyphs can: its glyphs are marked) and no ligature joins them, neither is a mark, no pair positioning that starts
+// at the first glyph moves either glyph when the second follows, and the kern table holds no entry for the two. Every
+// lookup that a feature shaping applies without being asked names counts, and every lookup of a feature a language
+// system requires, whatever its script or language, so that a pair read as plain is plain under any of them; a lookup
+// only features applied on request name (stylistic alternates, discretionary ligatures), which the toolkit never
+// requests, changes no text it sets.
 //
 // The tables are read once, when the object is made, and checked at every offset: a table cut short or holding an
 // offset, format or lookup kind this reading does not know, and a face carrying Apple's layout tables (morx, mort,
@@ -40,6 +44,12 @@ public:
 private:
     bool readLayout(const QByteArray& table, bool positioning);
     bool readSubtable(const QByteArray& table, uint32_t at, uint16_t kind, bool positioning, bool extended);
+    // Read a context (`chained` or not) and a ligature substitution: what they may change in a pair.
+    bool readContext(const QByteArray& table, uint32_t at, uint16_t format, bool chained);
+    bool readLigatures(const QByteArray& table, uint32_t at);
+    // Marks every glyph of class `value` in the class definition at `at`; `read` false when it gave up (too many
+    // records read).
+    bool addClass(const QByteArray& table, uint64_t at, uint16_t value, bool* read);
     // Sets the bit of every glyph of the coverage table at `at` in `glyphs`.
     bool addCoverage(const QByteArray& table, uint32_t at, std::vector<uint64_t>* glyphs);
     // Sets the bits of the glyphs from `start` to `end` that the face has.
@@ -61,11 +71,17 @@ private:
     std::vector<uint64_t> m_pairFirsts; // bit per glyph index: starts a pair positioning
     QByteArray m_positioning; // the GPOS table, read by pairMoves
     std::vector<uint32_t> m_pairSubtables; // offsets of the pair positioning subtables in m_positioning
-    std::vector<uint32_t> m_kernPairs; // left glyph << 16 | right glyph of every kern table entry, sorted
+    // First glyph << 16 | second glyph of every kern table entry and of every ligature of two glyphs, sorted.
+    std::vector<uint32_t> m_listedPairs;
     // What plain() reads at most in the pair positioning subtables for one pair (a few hundred numbers in the faces
     // the reader uses); past kMostPairCost no pair is plain, so that no table makes each pair cost millions.
     uint64_t m_pairCost = 0;
     static constexpr uint64_t kMostPairCost = 1 << 16;
+    // Rules, ligatures and class and coverage entries the contexts and ligatures were read through; past
+    // kMostRuleRecords every further one counts as changing each glyph of its coverage.
+    uint32_t m_ruleRecords = 0;
+    static constexpr uint32_t kMostRuleRecords = 1 << 20;
+    static constexpr uint32_t kNoGlyph = ~uint32_t(0);
     // While reading: the subtables (kind and place; whether reached through an extension) and the coverages (place
     // and the bits they set) already read.
     std::set<std::pair<uint64_t, bool>> m_subtablesRead;

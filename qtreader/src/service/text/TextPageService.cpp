@@ -164,6 +164,36 @@ bool stylesOnlyToLimit(const TextLine& line, const TextParagraphService& paragra
     return true;
 }
 
+// Whether `line`, the next line of `page` (whose lines take `usedHeight` of a text area `readHeight` high), is the
+// empty line a paragraph's last line break opens below a line of the page that break ends, where it does not fit:
+// pagination gives it no room (it takes back the page it opened), so it stands on no page.
+bool lastBreakLineOffPage(const TextPage& page, const TextLine& line, const TextParagraphService& paragraph,
+                          int32_t usedHeight, int32_t readHeight)
+{
+    if (line.table != nullptr || line.horizontalRule || line.hardBreak || !line.lastArea().isNull()
+        || line.nextElement < paragraph.getParagraphElementCount() || page.lines.empty()
+        || page.lines.back().isNull()) {
+        return false;
+    }
+    const TextLine& before = *page.lines.back();
+    if (!before.hardBreak || before.table != nullptr || before.paragraph.data() != &paragraph) {
+        return false;
+    }
+    // Each line before it that shows nothing and no break ends stands lower by the drop (the arrangement sets it
+    // so, and pagination counts it); pagination opens a page for it only when something shows on the page.
+    int32_t drops = 0;
+    bool shows = false;
+    for (const QPointer<TextLine>& each : page.lines) {
+        if (each.isNull()) {
+            continue;
+        }
+        const bool empty = each->lastArea().isNull() && each->table == nullptr && !each->horizontalRule;
+        drops += empty && !each->hardBreak ? kEmptyLineDrop : 0;
+        shows = shows || !empty;
+    }
+    return shows && usedHeight + drops + line.height - line.marginBottom > readHeight;
+}
+
 // Where the line after a picture of a paragraph of pictures only starts, the picture at element `index` - 1: after
 // the line break that follows it when nothing but styles and controls stands between (the break ends the picture's
 // line, which the picture ends anyway); the paragraph's end when nothing after that shows or opens a line.
@@ -2655,6 +2685,16 @@ bool TextPageService::buildTextLineToPage(TextPage* page, const ParagraphPositio
                 // The line the page's end cuts holds nothing but the records before the next page's first element
                 // (pagination started that page right after them): it takes no room on this page.
                 e = limit.getElementIndex();
+                cursor.setElementIndex(e);
+            } else if (line != nullptr
+                       && lastBreakLineOffPage(*page, *line, *paragraph, page->usedHeight, m_config.readHeight)) {
+                // The paragraph ends with the line its last break ends: its bottom margin stands below that line,
+                // and what follows stands below it where it fits.
+                TextLine& before = *page->lines.back();
+                before.marginBottom = line->marginBottom;
+                before.height += line->marginBottom;
+                page->usedHeight += line->marginBottom;
+                e = std::max(line->nextElement, e + 1);
                 cursor.setElementIndex(e);
             } else if (line != nullptr) {
                 // Always advance, so that a line ending where it began cannot repeat for ever.

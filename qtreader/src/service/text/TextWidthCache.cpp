@@ -329,39 +329,25 @@ private:
     // False when the pair has to be shaped.
     bool plainPairWidth(char16_t previous, char16_t unit, int* width) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
     {
-        if (!pairableUnit(previous) || !pairableUnit(unit) || m_ownAdvances == OwnAdvances::kOther) {
+        if (m_ownAdvances == OwnAdvances::kOther) {
             return false;
         }
-        // The face the toolkit sets Latin text in, made for this thread (the toolkit's faces belong to the thread
-        // that made them).
-        const QRawFont face = QRawFont::fromFont(m_font, QFontDatabase::Latin);
-        if (!face.isValid()) {
-            return false;
-        }
-        if (!m_facePairsRead) {
-            // A pair of common characters is shaped in the face of common text, one with a Latin letter in that of
-            // Latin text: the font sets no pair plainly unless both are one face.
-            m_facePairsRead = true;
-            m_facePairs = face == QRawFont::fromFont(m_font, QFontDatabase::Any) ? m_faces->of(face) : nullptr;
-        }
-        const QChar characters[2] = {QChar(previous), QChar(unit)};
-        quint32 glyphs[2] = {0, 0};
-        int found = 2;
-        QPointF advances[2];
-        if (m_facePairs == nullptr || !face.glyphIndexesForChars(characters, 2, glyphs, &found) || found != 2
-            || glyphs[0] == 0 || glyphs[1] == 0 || !m_facePairs->plain(glyphs[0], glyphs[1])
-            || !face.advancesForGlyphIndexes(glyphs, advances, 2)) {
+        const char16_t units[2] = {previous, unit};
+        const PairGlyph glyphs[2] = {pairGlyph(previous), pairGlyph(unit)};
+        if (glyphs[0].glyph == 0 || glyphs[1].glyph == 0 || m_facePairs == nullptr
+            || !m_facePairs->plain(glyphs[0].glyph, glyphs[1].glyph)) {
             return false;
         }
         int64_t sum = 0;
         for (int i = 0; i < 2; ++i) {
-            const int64_t advance = sixtyFourthsOf(advances[i].x());
+            const int64_t advance = glyphs[i].advance;
             if (advance < 0) {
                 return false;
             }
             if (advance % 64 != 0 && m_ownAdvances == OwnAdvances::kNotYetKnown) {
                 // Shaped alone, the glyph takes the advance shaping gives it, which tells how the font sets all.
-                const int64_t shaped = sixtyFourthsOf(QFontMetricsF(m_font).horizontalAdvance(QString(characters[i])));
+                const int64_t shaped
+                    = sixtyFourthsOf(QFontMetricsF(m_font).horizontalAdvance(QString(QChar(units[i]))));
                 m_ownAdvances = shaped == advance            ? OwnAdvances::kExact
                     : shaped == roundedSixtyFourths(advance) ? OwnAdvances::kRounded
                                                              : OwnAdvances::kOther;
@@ -373,6 +359,49 @@ private:
         }
         *width = static_cast<int>(roundedSixtyFourths(sum) / 64);
         return true;
+    }
+
+    // The glyph of a unit in the face the toolkit sets Latin text in, and the glyph's own advance there, which a
+    // plain pair adds up.
+    struct PairGlyph
+    {
+        uint32_t glyph = 0; // 0: the unit is not pairable, or the face has no glyph for it
+        int64_t advance = -1; // in 64ths of a pixel; -1: not a whole number of them
+    };
+    // The glyph of `unit`, read from the face at the unit's first pair: a font's pairs are mostly new pairs of the
+    // few dozen characters it has already seen, and making the face and looking the glyphs up cost more than the
+    // rest of such a pair.
+    PairGlyph pairGlyph(char16_t unit) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
+    {
+        const auto known = m_pairGlyphs.constFind(unit);
+        if (known != m_pairGlyphs.constEnd()) {
+            return known.value();
+        }
+        PairGlyph read;
+        if (pairableUnit(unit)) {
+            // Made for this thread (the toolkit's faces belong to the thread that made them); what is kept of it is
+            // the same in every thread's face.
+            const QRawFont face = QRawFont::fromFont(m_font, QFontDatabase::Latin);
+            if (face.isValid()) {
+                if (!m_facePairsRead) {
+                    // A pair of common characters is shaped in the face of common text, one with a Latin letter in
+                    // that of Latin text: the font sets no pair plainly unless both are one face.
+                    m_facePairsRead = true;
+                    m_facePairs = face == QRawFont::fromFont(m_font, QFontDatabase::Any) ? m_faces->of(face) : nullptr;
+                }
+                const QChar character(unit);
+                quint32 glyph = 0;
+                int found = 1;
+                QPointF advance;
+                if (face.glyphIndexesForChars(&character, 1, &glyph, &found) && found == 1 && glyph != 0
+                    && face.advancesForGlyphIndexes(&glyph, &advance, 1)) {
+                    read.glyph = glyph;
+                    read.advance = sixtyFourthsOf(advance.x());
+                }
+            }
+        }
+        m_pairGlyphs.insert(unit, read);
+        return read;
     }
 
     static constexpr int16_t kUnknown = INT16_MIN;
@@ -628,6 +657,7 @@ private:
     bool m_facePairsRead GUARDED_BY(m_mutex) = false;
     const PlainGlyphPairs* m_facePairs GUARDED_BY(m_mutex) = nullptr; // of m_faces; null: the face has none
     OwnAdvances m_ownAdvances GUARDED_BY(m_mutex) = OwnAdvances::kNotYetKnown;
+    QHash<char16_t, PairGlyph> m_pairGlyphs GUARDED_BY(m_mutex); // of the units of the pairs measured so far
     QHash<QString, int> m_texts GUARDED_BY(m_mutex); // texts of more than one UTF-16 unit
     QHash<uint32_t, int> m_unusualPairs GUARDED_BY(m_mutex); // widths of pairs kerned beyond a slot's room
     QHash<char16_t, int> m_wideUnits GUARDED_BY(m_mutex); // widths beyond a page slot's room

@@ -79,6 +79,23 @@ TEST(OEBCoverReaderTest, FirstQualifyingElementNamesTheCover)
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../Images/c.png\"/></svg></body>"
            "</html>"}},
          "OEBPS/Images/c.png"},
+        {"SVG image named by a plain href in a cover page",
+         "",
+         "",
+         "<reference type=\"cover\" href=\"Text/cover.xhtml\"/>",
+         {{"OEBPS/Text/cover.xhtml",
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "viewBox=\"0 0 600 800\"><image width=\"600\" height=\"800\" href=\"../Images/c.jpg\"/></svg>"
+           "</body></html>"}},
+         "OEBPS/Images/c.jpg"},
+        {"SVG document as the cover page",
+         "",
+         "<item id=\"cover\" href=\"Images/cover.svg\" media-type=\"image/svg+xml\"/>",
+         "",
+         {{"OEBPS/Images/cover.svg",
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"800\"><title>Cover</title>"
+           "<image width=\"600\" height=\"800\" href=\"c%20front.jpg\"/></svg>"}},
+         "OEBPS/Images/c front.jpg"},
         {"background of the body class",
          "",
          "",

@@ -86,7 +86,8 @@ using PageStarts = std::vector<std::vector<int64_t>>;
 class ChapterMaker : public AbstractBookFile
 {
 public:
-    enum class Failure { None, ReturnFalse, ThrowStd, ThrowOther };
+    // WaitFalse: the make succeeds, the file it started is not written.
+    enum class Failure { None, ReturnFalse, ThrowStd, ThrowOther, WaitFalse };
 
     ChapterMaker(int32_t failingBlock, Failure failure)
         : m_failingBlock(failingBlock)
@@ -95,11 +96,22 @@ public:
 
     bool makeXHtmlParseForward(int32_t block) override { return make(block, true); }
     bool makeXHtmlParseBackward(int32_t block) override { return make(block, false); }
+    bool waitXHtmlFile(int32_t block, bool forward) override
+    {
+        MutexLock lock(&m_mutex);
+        (forward ? m_forwardWaits : m_backwardWaits).push_back(block);
+        return block != m_failingBlock || m_failure != Failure::WaitFalse;
+    }
 
     std::vector<int32_t> calls(bool forward) const
     {
         MutexLock lock(&m_mutex);
         return forward ? m_forward : m_backward;
+    }
+    std::vector<int32_t> waits(bool forward) const
+    {
+        MutexLock lock(&m_mutex);
+        return forward ? m_forwardWaits : m_backwardWaits;
     }
 
 private:
@@ -120,6 +132,7 @@ private:
         case Failure::ThrowOther:
             throw 42;
         case Failure::None:
+        case Failure::WaitFalse:
             break;
         }
         return true;
@@ -130,6 +143,8 @@ private:
     mutable Mutex m_mutex;
     std::vector<int32_t> m_forward GUARDED_BY(m_mutex);
     std::vector<int32_t> m_backward GUARDED_BY(m_mutex);
+    std::vector<int32_t> m_forwardWaits GUARDED_BY(m_mutex);
+    std::vector<int32_t> m_backwardWaits GUARDED_BY(m_mutex);
 };
 
 // A 200 x 100 reading area, 20-pixel text, every character 10 pixels wide; books of plain XHTML chapters opened
@@ -941,6 +956,9 @@ TEST_F(BookParseWorkServiceTest, ChapterMakerIsAskedPerDirectionAndItsFailuresFa
         ASSERT_EQ(m_service->startParse(Position(3, 0, 0).getCurrentNumber()), BookDataService::kParseSucceeded);
         EXPECT_EQ(maker.calls(true), (std::vector<int32_t> {3, 4, 5, 6, 7}));
         EXPECT_EQ(maker.calls(false), (std::vector<int32_t> {2, 1, 0}));
+        // Every file made is waited for before its block counts.
+        EXPECT_EQ(maker.waits(true), maker.calls(true));
+        EXPECT_EQ(maker.waits(false), maker.calls(false));
         // Once the paragraph cache exists, nothing is made any more.
         ASSERT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
         EXPECT_EQ(maker.calls(true).size(), 5u);
@@ -963,6 +981,11 @@ TEST_F(BookParseWorkServiceTest, ChapterMakerIsAskedPerDirectionAndItsFailuresFa
          "parserFileHandler exception : makeXHtmlParseBackward fail " + m_folder.filePath("ch1.xhtml")},
         {"standard exception backward", 1, ChapterMaker::Failure::ThrowStd, "chapter maker broke"},
         {"any other exception backward", 0, ChapterMaker::Failure::ThrowOther, "unknown exception"},
+        // A file written while its block is parsed fails the block as a failed make does.
+        {"not written", 5, ChapterMaker::Failure::WaitFalse,
+         "parserFileHandler exception : makeXHtmlParseForward fail " + m_folder.filePath("ch5.xhtml")},
+        {"not written backward", 1, ChapterMaker::Failure::WaitFalse,
+         "parserFileHandler exception : makeXHtmlParseBackward fail " + m_folder.filePath("ch1.xhtml")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

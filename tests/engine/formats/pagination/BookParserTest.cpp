@@ -616,7 +616,9 @@ TEST_F(BookParserTest, PageStartsNameExistingElements)
              m_parser->endParagraph();
          },
          {Position(1, 0, 83)}},
-        {"a page opened at a paragraph's end starts with the next paragraph",
+        {"the empty line a paragraph's last line break opens on a page of its own opens none: the next paragraph's "
+         "first line, which does not fit either, opens it, and it starts with that paragraph, as it started when "
+         "the empty line opened it (reading positions kept there still open it)",
          [&] {
              paragraph(0);
              m_parser->addData("a");

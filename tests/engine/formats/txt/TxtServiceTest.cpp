@@ -581,6 +581,49 @@ TEST_F(TxtServiceTest, ContentsAddressStartsTheParseAtItsChapter)
     EXPECT_EQ(opened->service().startParseFromFile("/b_9.html"), BookDataService::kParseNoHandler);
 }
 
+// A chapter file is written while its chapter is laid out from memory; one that cannot be written (a folder stands
+// at its name) fails the parse, in either direction, with the text of a chapter that could not be made, and
+// nothing of the parse is kept.
+TEST_F(TxtServiceTest, ChapterFileThatCannotBeWrittenFailsTheParse)
+{
+    std::string text;
+    for (int chapter = 1; chapter <= 4; ++chapter) {
+        text += "第" + std::to_string(chapter) + "章\n";
+        for (int line = 0; line < 30; ++line) {
+            text += "这是第" + std::to_string(chapter) + "章的正文，一行又一行。\n";
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        int32_t blocked; // the block whose chapter file cannot be written; the parse starts at block 2
+        const char* error;
+    };
+    const Case cases[] = {
+        {"forward", 3, "parserFileHandler exception : makeXHtmlParseForward fail "},
+        {"backward", 1, "parserFileHandler exception : makeXHtmlParseBackward fail "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.writeFile("cache/Txt.css", kStyleSheet);
+        const std::string cache = folder.filePath("cache") + "/";
+        const std::string book = folder.writeFile("b.txt", text);
+        const std::string blocked = cache + "b_" + std::to_string(c.blocked) + ".html";
+        fs::create_directory(blocked);
+        auto opened = reader(book, cache);
+        ASSERT_TRUE(opened->open()) << opened->error();
+        EXPECT_EQ(opened->service().startParse(Position(2, 0, 0).getCurrentNumber()), BookDataService::kParseFailed);
+        EXPECT_EQ(opened->error(), c.error + blocked);
+        EXPECT_FALSE(fs::exists(cache + "book.p"));
+
+        fs::remove(blocked);
+        ASSERT_EQ(opened->service().startParse(Position(2, 0, 0).getCurrentNumber()), BookDataService::kParseSucceeded)
+            << opened->error();
+        EXPECT_EQ(readWholeFile(blocked).substr(0, kTemplate.size()), kTemplate);
+    }
+}
+
 TEST_F(TxtServiceTest, ChapterStyleSheetShapesThePages)
 {
     std::string text = "第一章 开始\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,7 @@ protected:
         TxtXHtmlMaker maker(m_book, m_text.data(), static_cast<int32_t>(m_text.size()), kTemplate, kTail);
         const std::string path = m_folder.filePath(name);
         EXPECT_TRUE(maker.loadContentToXHtmlFile(start, end < 0 ? static_cast<int32_t>(text.size()) : end, path));
+        EXPECT_TRUE(maker.waitChapterFile());
         return readWholeFile(path);
     }
 
@@ -324,8 +326,43 @@ TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
     EXPECT_FALSE(withoutTemplate.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
     EXPECT_FALSE(fs::exists(m_folder.filePath("c.html")));
 
+    // A file that cannot be written is reported by the wait, once; the next one is written.
     TxtXHtmlMaker maker(m_book, text.data(), 2, kTemplate, kTail);
-    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
+    EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
+    EXPECT_FALSE(maker.waitChapterFile());
+    EXPECT_TRUE(maker.waitChapterFile());
+    EXPECT_FALSE(fs::exists(m_folder.filePath("missing/c.html")));
+    EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
+    EXPECT_TRUE(maker.waitChapterFile());
+    EXPECT_EQ(readWholeFile(m_folder.filePath("c.html")), kTemplate + "<h4>a</h4>\n<p></p>\n" + kTail);
+}
+
+// A chapter of a template that is not plain XML (it has a document type) is not handed over: the parse reads it
+// from its file, so the file is complete once the make returns, and one that cannot be written fails the make.
+TEST_F(TxtXHtmlMakerTest, ChapterReadFromItsFileIsThereWhenTheMakeReturns)
+{
+    const std::string withDocumentType
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE html>" + kTemplate.substr(kTemplate.find("<html"));
+    std::string text;
+    for (int line = 0; line < 20000; ++line) {
+        text += "line " + std::to_string(line) + "\n";
+    }
+    const auto size = static_cast<int32_t>(text.size());
+    TxtXHtmlMaker plain(m_book, text.data(), size, kTemplate, kTail);
+    const std::shared_ptr<const std::string> plainText = plain.takeChapterText(0, size);
+    ASSERT_NE(plainText, nullptr);
+
+    TxtXHtmlMaker maker(m_book, text.data(), size, withDocumentType, kTail);
+    const std::string path = m_folder.filePath("c.html");
+    ASSERT_TRUE(maker.loadContentToXHtmlFile(0, size, path));
+    // Compared whole, not printed: the chapter is long.
+    EXPECT_TRUE(readWholeFile(path) == withDocumentType + plainText->substr(kTemplate.size()))
+        << "the chapter file is not complete when the make returns";
+    EXPECT_EQ(maker.takeChapterText(0, size), nullptr);
+    EXPECT_TRUE(maker.waitChapterFile());
+
+    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, size, m_folder.filePath("missing/c.html")));
+    EXPECT_TRUE(maker.waitChapterFile());
 }
 
 // The parse reads a chapter from the text the maker hands over, not through expat from the file: for any book
@@ -410,8 +447,11 @@ TEST_F(TxtXHtmlMakerTest, ChapterTextGivesExpatsEventsForAnyText)
         SCOPED_TRACE("round " + std::to_string(round) + " [" + std::to_string(from) + ", " + std::to_string(to) + ")");
         const std::string name = "c" + std::to_string(round) + ".html";
         ASSERT_TRUE(maker.loadContentToXHtmlFile(from, to, m_folder.filePath(name)));
-        std::string chapter;
-        ASSERT_TRUE(maker.takeChapterText(from, to, &chapter));
+        // Handed over while its file is written.
+        const std::shared_ptr<const std::string> taken = maker.takeChapterText(from, to);
+        ASSERT_NE(taken, nullptr);
+        const std::string& chapter = *taken;
+        ASSERT_TRUE(maker.waitChapterFile());
         ASSERT_EQ(chapter, readWholeFile(m_folder.filePath(name)));
 
         PieceRecorder expat;
@@ -436,9 +476,9 @@ TEST_F(TxtXHtmlMakerTest, ChapterTextIsTheOneMadeFromCopiedLines)
     const auto check = [this](const std::vector<char>& text, int32_t start, int32_t end) {
         SCOPED_TRACE("[" + std::to_string(start) + ", " + std::to_string(end) + ") of " + std::to_string(text.size()));
         TxtXHtmlMaker maker(m_book, text.data(), static_cast<int32_t>(text.size()), kTemplate, kTail);
-        std::string chapter;
-        ASSERT_TRUE(maker.takeChapterText(start, end, &chapter));
-        ASSERT_EQ(chapter, chapterLineByLine(text, start, end, m_book.bookTitle));
+        const std::shared_ptr<const std::string> chapter = maker.takeChapterText(start, end);
+        ASSERT_NE(chapter, nullptr);
+        ASSERT_EQ(*chapter, chapterLineByLine(text, start, end, m_book.bookTitle));
     };
 
     for (const char* name : {"moby-dick.txt", "sanguo-full-utf8.txt", "sanguo-utf8-bom.txt", "sanguo-gb18030.txt",

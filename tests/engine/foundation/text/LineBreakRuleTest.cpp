@@ -241,6 +241,22 @@ TEST(LineBreakRuleTest, ListsTakeWholeCharactersOnly)
     EXPECT_EQ(LineBreakRule::codePointOf(""), 0u);
 }
 
+// ASCII entries of the lists (a reader may bar ")" or "!" from a line's start) count as the others do, on both
+// sides of code point 64, and no other ASCII character does.
+TEST(LineBreakRuleTest, AsciiEntriesOfTheListsCount)
+{
+    const LineBreakRule rule({")", "}", "!", "?", "，"}, {"(", "{", "`", "“"});
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        SCOPED_TRACE(c);
+        const LineBreakRule::Item item = LineBreakRule::character(0, c, false, 0);
+        EXPECT_EQ(rule.mayNotStartLine(item), c == ')' || c == '}' || c == '!' || c == '?');
+        EXPECT_EQ(rule.mayNotEndLine(item), c == '(' || c == '{' || c == '`');
+    }
+    EXPECT_TRUE(rule.mayNotStartLine(LineBreakRule::character(0, "，", true)));
+    EXPECT_TRUE(rule.mayNotEndLine(LineBreakRule::character(0, "“", false)));
+    EXPECT_FALSE(rule.mayNotEndLine(LineBreakRule::picture(0)));
+}
+
 TEST(LineBreakRuleTest, EachCharacterCarriesTheFlagsOfItsKind)
 {
     using Rule = LineBreakRule;

@@ -243,6 +243,52 @@ TEST_F(TextModelTest, LongTextIsSplitIntoDecodableRecords)
     EXPECT_EQ(records.back().offset, bytes.size() - 4);
 }
 
+// A paragraph's text of up to 32,767 bytes, however many pieces it comes in, is one record; a longer one may take two.
+// The record after it starts where the text ends.
+TEST_F(TextModelTest, TextUpToTheRecordLimitIsOneRecord)
+{
+    std::string wide;
+    for (int i = 0; i < 10922; ++i) {
+        wide += "\xE4\xB8\xAD"; // U+4E2D
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::size_t> units; // of the text records, the one of "z" written after the text last
+    };
+    const Case cases[] = {
+        {"the limit in two pieces", {std::string(20000, 'a'), std::string(12767, 'b')}, {32767, 1}},
+        {"a byte past it", {std::string(20000, 'a'), std::string(12768, 'b')}, {32767, 1, 1}},
+        {"the limit in three-byte characters", {wide, "a"}, {10923, 1}},
+        {"past it in bytes, within it in characters", {wide, "\xE4\xB8\xAD"}, {10923, 1}},
+    };
+    int block = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = recordBlock(block++ % 8, [&](TextModel& m) {
+            m.addText(c.pieces);
+            m.addText({"z"});
+        });
+        std::vector<Record> records;
+        std::string error;
+        ASSERT_TRUE(TextRecordDecoder::decode(bytes, &records, &error)) << error;
+        std::vector<std::size_t> units;
+        std::u16string text;
+        for (const Record& record : records) {
+            ASSERT_EQ(record.kind, Record::Kind::Text);
+            units.push_back(record.text.size());
+            text += record.text;
+        }
+        EXPECT_EQ(units, c.units);
+        std::string joined;
+        for (const std::string& piece : c.pieces) {
+            joined += piece;
+        }
+        EXPECT_EQ(TextRecordDecoder::toUtf8(text), joined + "z");
+    }
+}
+
 TEST_F(TextModelTest, LongTextOfSurrogatePairsIsNeverSplitInsideAPair)
 {
     std::string text;

@@ -357,6 +357,40 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
     }
 }
 
+// A drawing's picture named by href (or by XLink's href) is shown, sized in the drawing's view box or, without one,
+// in the drawing's own width and height in pixels.
+TEST_F(XHTMLTagActionTest, DrawingPicturesAreNamedByHrefAndSizedInTheDrawingsBox)
+{
+    struct Case
+    {
+        const char* drawing;
+        double width;
+        double height;
+        int32_t unit = TextStyle::kUnitPx;
+    };
+    const Case cases[] = {
+        {"<svg viewBox=\"0 0 600 800\"><image href=\"../Images/a.png\" width=\"100%\" height=\"50%\"/></svg>", 600.0,
+         400.0},
+        {"<svg width=\"600\" height=\"800\"><image width=\"600\" height=\"800\" href=\"../Images/a.png\"/></svg>",
+         600.0, 800.0},
+        {"<svg width=\" 300px\" height=\"200\"><image width=\"100%\" height=\"50%\" "
+         "xlink:href=\"../Images/a.png\"/></svg>",
+         300.0, 100.0},
+        // (A share of a side the drawing does not give in pixels stays a share of the page's.)
+        {"<svg width=\"600\" height=\"80%\"><image width=\"100%\" height=\"100%\" href=\"../Images/a.png\"/></svg>",
+         100.0, 100.0, TextStyle::kUnitPercent},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.drawing);
+        resetReader();
+        ASSERT_TRUE(parseInBook(xhtmlDocument(std::string("<div>") + test.drawing + "</div>")));
+        ASSERT_EQ(m_reader->images().size(), 1u);
+        EXPECT_EQ(m_reader->images()[0].memberPath, "OEBPS/Images/a.png");
+        expectLength(*m_reader->images()[0].style, TextStyle::kLengthWidth, test.width, test.unit);
+        expectLength(*m_reader->images()[0].style, TextStyle::kLengthHeight, test.height, test.unit);
+    }
+}
+
 TEST_F(XHTMLTagActionTest, ImageOutsideAParagraphOpensOne)
 {
     ASSERT_TRUE(parseInBook(xhtmlDocument("<img src=\"../Images/a.png\"/>")));

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
@@ -110,6 +112,44 @@ TEST_F(BookResourceReaderTest, AnSvgPictureIsDrawnAtTheSizeThePageShowsIt)
         if (c.member == std::string("OEBPS/box.svg")) {
             EXPECT_EQ(QColor(pixmap.toImage().pixel(200, 150)), QColor(Qt::red));
         }
+    }
+}
+
+// A drawing shows the pictures it draws from the book's members, named by href or by XLink's href, beside those it
+// carries inline.
+TEST_F(BookResourceReaderTest, ADrawingShowsThePicturesItDrawsFromTheBook)
+{
+    const auto png = [](const QColor& colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/Images/cover art.png", png(Qt::green).toStdString(), 0));
+    archive.add(zipMember("OEBPS/Images/blue.png", png(Qt::blue).toStdString(), 0));
+    archive.add(
+        zipMember("OEBPS/Pages/page.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" "
+                  "height=\"20\"><rect width=\"60\" height=\"20\" fill=\"#ff0000\"/>"
+                  "<image width=\"20\" height=\"20\" href=\"../Images/cover%20art.png\"/>"
+                  "<image x=\"20\" width=\"20\" height=\"20\" xlink:href=\"/OEBPS/Images/blue.png\"/>"
+                  "<image x=\"40\" width=\"20\" height=\"20\" href=\"data:image/png;base64,"
+                      + png(Qt::yellow).toBase64().toStdString() + "\"/></svg>",
+                  8));
+    const std::string book = m_folder.writeFile("drawing.epub", archive.finish());
+    BookResourceReader reader(book);
+    for (const QSize& drawn : {QSize(), QSize(120, 40)}) {
+        SCOPED_TRACE(drawn.width());
+        const QImage shown = reader.loadPixmap(std::string(), "OEBPS/Pages/page.svg", drawn).toImage();
+        ASSERT_FALSE(shown.isNull());
+        const int third = shown.width() / 3;
+        EXPECT_EQ(QColor(shown.pixel(third / 2, shown.height() / 2)), QColor(Qt::green));
+        EXPECT_EQ(QColor(shown.pixel(third + third / 2, shown.height() / 2)), QColor(Qt::blue));
+        EXPECT_EQ(QColor(shown.pixel(2 * third + third / 2, shown.height() / 2)), QColor(Qt::yellow));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QDirIterator>
@@ -74,9 +75,27 @@ QByteArray withTable(QByteArray file, const char* tag, const QByteArray& table)
     return file + table;
 }
 
+// `table`, a GSUB or GPOS whose lookup list follows its header, with a feature list put between the two: one feature
+// `tag` (shaping applies "kern" and "liga" unasked, "salt" only on request) that names its first `lookups` lookups.
+QByteArray withFeature(const QByteArray& table, const char* tag, uint16_t lookups)
+{
+    QByteArray features(12 + 2 * lookups, '\0');
+    putU16(&features, 0, 1);
+    features.replace(2, 4, tag);
+    putU16(&features, 6, 8);
+    putU16(&features, 10, lookups);
+    for (int i = 0; i < lookups; ++i) {
+        putU16(&features, 12 + 2 * i, uint16_t(i));
+    }
+    QByteArray featured = table.left(10) + features + table.mid(10);
+    putU16(&featured, 6, 10);
+    putU16(&featured, 8, uint16_t(10 + features.size()));
+    return featured;
+}
+
 // A GSUB or GPOS table of `lookups` lookups that all name one lookup of `kind`, which names one subtable `subtables`
 // times; the subtable (`subtable`, with its coverage at its offset 6 for a substitution or 10 for a pair) covers
-// every glyph.
+// every glyph. A feature shaping applies names every lookup.
 QByteArray sharedLookups(uint16_t lookups, uint16_t kind, uint16_t subtables, const QByteArray& subtable)
 {
     QByteArray table(10 + 2 + 2 * lookups + 6 + 2 * subtables, '\0');
@@ -92,11 +111,11 @@ QByteArray sharedLookups(uint16_t lookups, uint16_t kind, uint16_t subtables, co
     for (int i = 0; i < subtables; ++i) {
         putU16(&table, lookup + 6 + 2 * i, uint16_t(6 + 2 * subtables));
     }
-    return table + subtable;
+    return withFeature(table + subtable, "kern", lookups);
 }
 
 // A GPOS table of one lookup of `subtables` pair positionings of format 2, each its own, that share one coverage of
-// every glyph and one class definition of `ranges` ranges.
+// every glyph and one class definition of `ranges` ranges, named by a feature shaping applies.
 QByteArray pairsByClass(uint16_t subtables, uint16_t ranges)
 {
     const int first = 10 + 2 + 2 + 6 + 2 * subtables; // the first subtable
@@ -130,7 +149,7 @@ QByteArray pairsByClass(uint16_t subtables, uint16_t ranges)
         putU16(&table, classes + 4 + 6 * i + 2, uint16_t(2 * i));
         putU16(&table, classes + 4 + 6 * i + 4, 1);
     }
-    return table;
+    return withFeature(table, "kern", 1);
 }
 
 // A coverage of format 2 whose one range spans every glyph index.
@@ -140,6 +159,128 @@ QByteArray everyGlyph()
     putU16(&coverage, 0, 2);
     putU16(&coverage, 2, 1);
     putU16(&coverage, 6, 0xffff);
+    return coverage;
+}
+
+// A GSUB of one lookup, a single substitution of every glyph, named by a feature `tag` (by none when null) that the
+// default language system of one script requires when `required`; of version 1.1 with varying features when
+// `varied`.
+QByteArray oneSubstitution(const char* tag, bool required, bool varied)
+{
+    const int header = varied ? 14 : 10;
+    const int scripts = header; // one script, its default language system next
+    const int features = scripts + 18;
+    const int lookups = features + (tag != nullptr ? 14 : 2);
+    QByteArray table(lookups + 4 + 8 + 6, '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 2, varied ? 1 : 0);
+    putU16(&table, 4, uint16_t(scripts));
+    putU16(&table, 6, uint16_t(features));
+    putU16(&table, 8, uint16_t(lookups));
+    putU16(&table, scripts, 1);
+    table.replace(scripts + 2, 4, "latn");
+    putU16(&table, scripts + 6, 8);
+    putU16(&table, scripts + 8, 4);
+    putU16(&table, scripts + 12 + 2, required ? 0 : 0xffff);
+    if (tag != nullptr) {
+        putU16(&table, features, 1);
+        table.replace(features + 2, 4, tag);
+        putU16(&table, features + 6, 8);
+        putU16(&table, features + 8 + 2, 1);
+    }
+    putU16(&table, lookups, 1);
+    putU16(&table, lookups + 2, 4);
+    putU16(&table, lookups + 4, 1);
+    putU16(&table, lookups + 4 + 4, 1);
+    putU16(&table, lookups + 4 + 6, 8);
+    putU16(&table, lookups + 12, 1);
+    putU16(&table, lookups + 12 + 2, 6);
+    table += everyGlyph();
+    if (varied) {
+        putU32(&table, 10, uint32_t(table.size()));
+        table += QByteArray(8, '\0');
+        putU16(&table, table.size() - 8, 1);
+    }
+    return table;
+}
+
+// A GSUB of one lookup of `kind` with one subtable, `subtable`, named by a feature shaping applies.
+QByteArray gsubOf(uint16_t kind, const QByteArray& subtable)
+{
+    QByteArray table(36, '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 6, 10);
+    putU16(&table, 8, 24);
+    putU16(&table, 10, 1);
+    table.replace(12, 4, "ccmp");
+    putU16(&table, 16, 8);
+    putU16(&table, 20, 1);
+    putU16(&table, 24, 1);
+    putU16(&table, 26, 4);
+    putU16(&table, 28, kind);
+    putU16(&table, 32, 1);
+    putU16(&table, 34, 8);
+    return table + subtable;
+}
+
+// A coverage of format 1 of the one glyph `glyph`.
+QByteArray coverageOf(uint16_t glyph)
+{
+    QByteArray coverage(6, '\0');
+    putU16(&coverage, 0, 1);
+    putU16(&coverage, 2, 1);
+    putU16(&coverage, 4, glyph);
+    return coverage;
+}
+
+// A chained context of format 3 whose one rule has an input of `input` glyphs and a lookahead of `lookahead`, each
+// of one glyph, substituting nothing.
+QByteArray chainOf(const std::vector<uint16_t>& input, const std::vector<uint16_t>& lookahead)
+{
+    const int inputs = int(input.size());
+    const int lookaheads = int(lookahead.size());
+    QByteArray chain(10 + 2 * inputs + 2 * lookaheads, '\0');
+    putU16(&chain, 0, 3);
+    putU16(&chain, 4, uint16_t(inputs));
+    putU16(&chain, 6 + 2 * inputs, uint16_t(lookaheads));
+    for (int i = 0; i < inputs + lookaheads; ++i) {
+        putU16(&chain, i < inputs ? 6 + 2 * i : 8 + 2 * i, uint16_t(chain.size()));
+        chain += coverageOf(i < inputs ? input[i] : lookahead[i - inputs]);
+    }
+    return chain;
+}
+
+// A ligature substitution of format 1 of one ligature of `components` into the first's glyph; its coverage covers
+// the first component, or is `coverage` when given.
+QByteArray ligatureOf(const std::vector<uint16_t>& components, const QByteArray& coverage = QByteArray())
+{
+    const int count = int(components.size());
+    QByteArray ligature(16 + 2 * (count - 1), '\0');
+    putU16(&ligature, 0, 1);
+    putU16(&ligature, 2, uint16_t(ligature.size()));
+    putU16(&ligature, 4, 1);
+    putU16(&ligature, 6, 8);
+    putU16(&ligature, 8, 1);
+    putU16(&ligature, 10, 4);
+    putU16(&ligature, 12, components[0]);
+    putU16(&ligature, 14, uint16_t(count));
+    for (int i = 1; i < count; ++i) {
+        putU16(&ligature, 16 + 2 * (i - 1), components[i]);
+    }
+    return ligature + (coverage.isEmpty() ? coverageOf(components[0]) : coverage);
+}
+
+// A coverage of format 2 of one range per glyph of `glyphs`, each starting at coverage index 0: shaping gives every
+// glyph the first set.
+QByteArray coverageSharingIndex(const std::vector<uint16_t>& glyphs)
+{
+    QByteArray coverage(4 + 6 * int(glyphs.size()), '\0');
+    putU16(&coverage, 0, 2);
+    putU16(&coverage, 2, uint16_t(glyphs.size()));
+    for (int i = 0; i < int(glyphs.size()); ++i) {
+        putU16(&coverage, 4 + 6 * i, glyphs[i]);
+        putU16(&coverage, 4 + 6 * i + 2, glyphs[i]);
+    }
     return coverage;
 }
 
@@ -168,11 +309,11 @@ TEST(PlainGlyphPairsTest, KernedAndSubstitutedPairsAreNotPlain)
         const char* pair;
         bool plain;
     };
-    // "AV", "To", "r,": kerned by pair positioning; "fi", "ff": a ligature; "ij": substituted before marks; "Yo":
-    // kerned; the rest set side by side.
+    // "AV", "To", "r,": kerned by pair positioning; "fi", "ff": a ligature; "Yo": kerned; the rest set side by side
+    // ("ij" too: "i" and "j" are substituted only before a mark).
     const Case cases[]
-        = {{"AV", false}, {"To", false}, {"r,", false}, {"fi", false}, {"ff", false}, {"ij", false}, {"Yo", false},
-           {"ab", true},  {"he", true},  {"nd", true},  {"e,", true},  {"12", true},  {"a ", true},  {" t", true}};
+        = {{"AV", false}, {"To", false}, {"r,", false}, {"fi", false}, {"ff", false}, {"ij", true}, {"Yo", false},
+           {"ab", true},  {"he", true},  {"nd", true},  {"e,", true},  {"12", true},  {"a ", true}, {" t", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pair);
         const Glyphs glyphs = glyphsOf(face, c.pair);
@@ -180,6 +321,102 @@ TEST(PlainGlyphPairsTest, KernedAndSubstitutedPairsAreNotPlain)
         ASSERT_NE(glyphs.second, 0u);
         EXPECT_EQ(pairs.plain(glyphs.first, glyphs.second), c.plain);
     }
+}
+
+// A substitution shaping applies changes the glyphs it covers: one that a feature applied unasked names, or that a
+// language system requires, or any once the features vary. One that only features applied on request name (the
+// stylistic alternates of "g", the discretionary ligatures of "s"), or no feature, leaves them as they are.
+TEST(PlainGlyphPairsTest, OnlyLookupsShapingAppliesMakePairsNotPlain)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    struct Case
+    {
+        const char* name;
+        const char* tag;
+        bool required;
+        bool varied;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"standard ligatures", "liga", false, false, false},
+        {"local forms", "locl", false, false, false},
+        {"kerning", "kern", false, false, false},
+        {"stylistic alternates", "salt", false, false, true},
+        {"stylistic alternates a language system requires", "salt", true, false, false},
+        {"stylistic alternates of varying features", "salt", false, true, false},
+        {"no feature", nullptr, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRawFont face(withTable(intact, "GSUB", oneSubstitution(c.tag, c.required, c.varied)), 20);
+        ASSERT_TRUE(face.isValid());
+        const PlainGlyphPairs pairs(face);
+        EXPECT_TRUE(pairs.readable());
+        const Glyphs glyphs = glyphsOf(face, "ab");
+        EXPECT_EQ(pairs.plain(glyphs.first, glyphs.second), c.plain);
+    }
+    // The face's own tables: "g" has stylistic alternates, "s" discretionary ligatures, "f" standard ones.
+    const QRawFont face(intact, 20);
+    const PlainGlyphPairs pairs(face);
+    for (const char* pair : {"gs", "sg", "ag", "es"}) {
+        SCOPED_TRACE(pair);
+        const Glyphs glyphs = glyphsOf(face, pair);
+        EXPECT_TRUE(pairs.plain(glyphs.first, glyphs.second));
+    }
+    const Glyphs ligature = glyphsOf(face, "fl");
+    EXPECT_FALSE(pairs.plain(ligature.first, ligature.second));
+}
+
+// Shaped as a pair, two glyphs match a context only by a rule of at most two glyphs, and form a ligature only of the
+// two: "ab" and "ac" are plain unless a rule or a ligature of theirs makes them not.
+TEST(PlainGlyphPairsTest, ContextsAndLigaturesChangeOnlyThePairsTheyMatch)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    const QRawFont serif(intact, 20);
+    const QVector<quint32> abc = serif.glyphIndexesForString(QStringLiteral("abc"));
+    const auto a = uint16_t(abc.value(0));
+    const auto b = uint16_t(abc.value(1));
+    const auto c = uint16_t(abc.value(2));
+    struct Case
+    {
+        const char* name;
+        uint16_t kind;
+        QByteArray subtable;
+        bool abPlain;
+        bool acPlain;
+    };
+    const Case cases[] = {
+        {"a context of a alone", 6, chainOf({a}, {}), false, false},
+        {"a context of a before b", 6, chainOf({a}, {b}), false, true},
+        {"a context of a then b", 6, chainOf({a, b}, {}), false, true},
+        {"a context of a before b and c", 6, chainOf({a}, {b, c}), true, true},
+        {"a ligature of a alone", 4, ligatureOf({a}), false, false},
+        {"a ligature of a and b", 4, ligatureOf({a, b}), false, true},
+        {"a ligature of a, b and c", 4, ligatureOf({a, b, c}), true, true},
+        // Such a coverage is read as a whole: "ac" is not plain either.
+        {"a ligature of a and b, c given the same set", 4, ligatureOf({a, b}, coverageSharingIndex({a, c})), false,
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QRawFont face(withTable(intact, "GSUB", gsubOf(k.kind, k.subtable)), 20);
+        ASSERT_TRUE(face.isValid());
+        const PlainGlyphPairs pairs(face);
+        EXPECT_TRUE(pairs.readable());
+        EXPECT_EQ(pairs.plain(a, b), k.abPlain);
+        EXPECT_EQ(pairs.plain(a, c), k.acPlain);
+    }
+    // The face's own tables: "i" and "j" lose their dots before a mark above, "f" joins "i", "l" and "f".
+    const PlainGlyphPairs pairs(serif);
+    for (const char* pair : {"fa", "af", "if", "ia", "ai", "ji"}) {
+        SCOPED_TRACE(pair);
+        const Glyphs glyphs = glyphsOf(serif, pair);
+        EXPECT_TRUE(pairs.plain(glyphs.first, glyphs.second));
+    }
+    const QVector<quint32> marked = serif.glyphIndexesForString(QStringLiteral("i\u0301"));
+    EXPECT_FALSE(pairs.plain(marked.value(0), marked.value(1)));
 }
 
 // Damaged tables, and tables of kinds the reading does not know, make no pair plain, and are never read past

@@ -606,16 +606,55 @@ std::string breakPicturesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs of words that end in a picture and a line break,
+// each followed by a paragraph of words (see closingBreakPicturesChapter()).
+constexpr const char* kClosingBreakPictures = "closing-break-pictures.epub";
+
+// Paragraphs of words of many lengths that end in a picture and a line break, each followed by a paragraph of
+// words. The picture is a drawing its view box sizes or a photo wider than the page, both drawn as wide as a small
+// page's text area, or a narrow one; a line break may also stand before it, or words after it. So the line the
+// paragraph's last wrap (or the break) opens for the picture meets the page's end at many places.
+std::string closingBreakPicturesChapter()
+{
+    const char* const names[] = {"box.svg", "wide.png", "square.png"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 45; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        const std::string picture = std::string("<img src=\"../Images/") + names[paragraph % 3] + "\" alt=\"\"/>";
+        const std::size_t shape = paragraph / 3 % 3;
+        body += (shape == 2 ? "<br/>" : "") + picture + (shape == 1 ? "<br/>and words</p>\n" : "<br/></p>\n");
+        body += "<p>" + std::string(paragraph % 6 + 1, 'v') + " end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Closing</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
 // picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
 constexpr const char* kLonePicturePairs = "lone-picture-pairs.epub";
 constexpr const char* kLonePictureBreaks = "lone-picture-breaks.epub";
+constexpr const char* kLonePicturesAfterBreaks = "lone-pictures-after-breaks.epub";
+constexpr const char* kLonePicturesAfterCode = "lone-pictures-after-code.epub";
+
+// How each paragraph of words before a block of pictures ends: as it is; with a line break (the empty line it
+// opens, as high as a line of text, meets the page's end right before a picture); or as preformatted text whose
+// last line end stands right before its end tag (it opens no line).
+enum class WordsEnd {
+    Plain,
+    LineBreak,
+    LineEnd,
+};
 
 // Paragraphs of words of many lengths, each followed by a block of `pictures` small pictures ("dot.png") and no
 // text, so that the first picture meets the page's end at many places: where the room left is lower than a line
 // of text and still holds the picture. With `lineBreak`, a line break follows the pictures.
-std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false)
+std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false, WordsEnd end = WordsEnd::Plain)
 {
     std::string figure;
     for (std::size_t k = 0; k < pictures; ++k) {
@@ -624,13 +663,18 @@ std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false)
     if (lineBreak) {
         figure += "<br/>";
     }
+    const char* const tag = end == WordsEnd::LineEnd ? "pre" : "p";
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
-        body += "<p style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
+        body += std::string("<") + tag + " style=\"margin-bottom: " + std::to_string(paragraph * 13 % 60) + "px\">";
         for (std::size_t word = 0; word < 3 + paragraph * 7 % 23; ++word) {
-            body += std::string((paragraph + word) % 6 + 1, 'w') + " ";
+            // (Preformatted text: a line of two words.)
+            const char* const space = end == WordsEnd::LineEnd && word % 2 == 1 ? "\n" : " ";
+            body += std::string((paragraph + word) % 6 + 1, 'w') + space;
         }
-        body += "end.</p>\n<div>" + figure + "<p>Figure " + std::to_string(paragraph) + "</p></div>\n";
+        const char* const lastWord[] = {"end.", "end.<br/>", "end.\n"}; // in the order of WordsEnd
+        body += std::string(lastWord[static_cast<int>(end)]) + "</" + tag + ">\n<div>" + figure + "<p>Figure "
+            + std::to_string(paragraph) + "</p></div>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Lone</title></head><body>\n"
@@ -909,6 +953,17 @@ std::vector<TypesetCase> typesetCases()
     // A picture on the line a paragraph's last wrap opened, a line break after it: that line stays counted too,
     // and the paragraph after it, which opens a page, starts that page.
     cases.push_back({kBreakPictures, 2, 0, 1, "", {QSize(400, 300), 48, 0}});
+    // A picture as wide as a small page's text area at a paragraph's end, before a line break, on the line the
+    // paragraph's last wrap opened: it stands on that line, as high as the taller of it and the text, not on a line
+    // of its own below it; the page that line opens holds it, and the page before ends above it.
+    const std::pair<ReaderGeometry, const char*> closingBreakPages[] = {
+        {{QSize(200, 300), 48, 0}, kDefaultReadingFace}, {{QSize(240, 320), 30, 0}, ""},
+        {{QSize(240, 320), 60, 0}, kDefaultReadingFace}, {{QSize(320, 480), 48, 0}, ""},
+        {{QSize(320, 480), 60, 0}, kDefaultReadingFace}, {{QSize(320, 480), 90, 0}, ""},
+    };
+    for (const auto& [geometry, family] : closingBreakPages) {
+        cases.push_back({kClosingBreakPictures, 1, 0, 1, family, geometry});
+    }
     return cases;
 }
 
@@ -1241,9 +1296,12 @@ protected:
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
+            : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
+            : book == kLonePicturesAfterBreaks        ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineBreak)
+            : book == kLonePicturesAfterCode          ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineEnd)
             : book == kYearRanges                     ? yearRangesCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
@@ -1383,12 +1441,13 @@ protected:
         return writeEpub(m_folder, name, members);
     }
 
-    // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`), its picture 40 px
-    // square.
-    std::string lonePicturesCopy(const char* name, std::size_t pictures, bool lineBreak = false) const
+    // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`, `end`), its picture
+    // 40 px square.
+    std::string lonePicturesCopy(const char* name, std::size_t pictures, bool lineBreak = false,
+                                 WordsEnd end = WordsEnd::Plain) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures, lineBreak));
+        setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures, lineBreak, end));
         setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
         return writeEpub(m_folder, name, members);
     }
@@ -6241,6 +6300,12 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kLonePicturePairs, 2, 0, 1, "", {QSize(1240, 826), 90, 0}});
     // And for a block of one such picture that a line break ends.
     cases.push_back({kLonePictureBreaks, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    // A paragraph of words that ends with a line break, or as preformatted text with a line end, before such a
+    // block: the empty line the break opens, where it no longer fits, stands on no page and takes no room, nor does
+    // the line end open one, so the picture stands below the words where it fits.
+    cases.push_back({kLonePicturesAfterBreaks, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    cases.push_back({kLonePicturesAfterBreaks, 2, 0, 1, "", {QSize(480, 320), 90, 0}});
+    cases.push_back({kLonePicturesAfterCode, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
     return cases;
 }
 
