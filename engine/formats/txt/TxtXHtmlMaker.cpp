@@ -26,6 +26,8 @@ namespace {
 constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
 constexpr int32_t kIdeographicSpaceSize = 3;
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
+// A chapter text this long or longer is written by the writer's thread while the chapter is laid out.
+constexpr std::size_t kWrittenBesideLayoutBytes = 256 * 1024;
 
 // The ASCII bytes that go into the file as they are: every one but "&", "<", ">" and the C0 controls other than
 // tab, line feed and carriage return.
@@ -189,12 +191,17 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         m_logger->info(m_tag, "loadContentToXHtmlFile template text is empty : " + path);
         return false;
     }
+    if (!m_plainTemplate || m_content->size() < kWrittenBesideLayoutBytes) {
+        // Written at once: the parse reads a chapter of a template that is not plain XML from its file, and a short
+        // chapter's write costs less than handing it to the writer's thread and back.
+        FileOperService files;
+        const bool written = files.writeFile(*m_content, path);
+        m_logger->info(m_tag, (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ")
+                           + path);
+        return written;
+    }
     m_writer.start(m_content, path);
     m_writtenPath = path;
-    if (!m_plainTemplate) {
-        // The parse reads such a chapter from its file, not from memory: the file is there before the make returns.
-        return waitChapterFile();
-    }
     return true;
 }
 
