@@ -196,8 +196,8 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         // chapter's write costs less than handing it to the writer's thread and back.
         FileOperService files;
         const bool written = files.writeFile(*m_content, path);
-        m_logger->info(m_tag, (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ")
-                           + path);
+        m_logger->info(
+            m_tag, (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ") + path);
         return written;
     }
     m_writer.start(m_content, path);

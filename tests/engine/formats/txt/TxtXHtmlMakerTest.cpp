@@ -326,15 +326,31 @@ TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
     EXPECT_FALSE(withoutTemplate.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
     EXPECT_FALSE(fs::exists(m_folder.filePath("c.html")));
 
-    // A file that cannot be written is reported by the wait, once; the next one is written.
+    // A short chapter that cannot be written fails its make at once; the next one is written.
     TxtXHtmlMaker maker(m_book, text.data(), 2, kTemplate, kTail);
-    EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
-    EXPECT_FALSE(maker.waitChapterFile());
+    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
     EXPECT_TRUE(maker.waitChapterFile());
     EXPECT_FALSE(fs::exists(m_folder.filePath("missing/c.html")));
     EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
     EXPECT_TRUE(maker.waitChapterFile());
     EXPECT_EQ(readWholeFile(m_folder.filePath("c.html")), kTemplate + "<h4>a</h4>\n<p></p>\n" + kTail);
+
+    // A long one is written beside the layout: a file that cannot be written is reported by the wait, once.
+    std::vector<char> longText = {'a', '\n'};
+    longText.insert(longText.end(), 300 * 1024, 'b');
+    longText.push_back('\n');
+    const auto size = static_cast<int32_t>(longText.size());
+    TxtXHtmlMaker longMaker(m_book, longText.data(), size, kTemplate, kTail);
+    EXPECT_TRUE(longMaker.loadContentToXHtmlFile(0, size, m_folder.filePath("missing/d.html")));
+    EXPECT_FALSE(longMaker.waitChapterFile());
+    EXPECT_TRUE(longMaker.waitChapterFile());
+    EXPECT_FALSE(fs::exists(m_folder.filePath("missing/d.html")));
+    EXPECT_TRUE(longMaker.loadContentToXHtmlFile(0, size, m_folder.filePath("d.html")));
+    EXPECT_TRUE(longMaker.waitChapterFile());
+    const std::string written = readWholeFile(m_folder.filePath("d.html"));
+    EXPECT_NE(written.find(std::string(300 * 1024, 'b')), std::string::npos);
+    ASSERT_GT(written.size(), kTail.size());
+    EXPECT_EQ(written.substr(written.size() - kTail.size()), kTail);
 }
 
 // A chapter of a template that is not plain XML (it has a document type) is not handed over: the parse reads it
