@@ -196,8 +196,7 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         // chapter's write costs less than handing it to the writer's thread and back.
         FileOperService files;
         const bool written = files.writeFile(*m_content, path);
-        m_logger->info(
-            m_tag, (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ") + path);
+        logWritten(written, path);
         return written;
     }
     m_writer.start(m_content, path);
@@ -209,12 +208,16 @@ bool TxtXHtmlMaker::waitChapterFile()
 {
     const bool written = m_writer.wait();
     if (!m_writtenPath.empty()) {
-        m_logger->info(m_tag,
-                       (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ")
-                           + m_writtenPath);
+        logWritten(written, m_writtenPath);
         m_writtenPath.clear();
     }
     return written;
+}
+
+void TxtXHtmlMaker::logWritten(bool written, const std::string& path)
+{
+    m_logger->info(m_tag,
+                   (written ? "loadContentToXHtmlFile success : " : "loadContentToXHtmlFile cannot write : ") + path);
 }
 
 std::shared_ptr<const std::string> TxtXHtmlMaker::takeChapterText(int32_t start, int32_t end)

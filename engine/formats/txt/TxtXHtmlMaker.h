@@ -61,6 +61,8 @@ public:
     static void appendXmlText(std::string_view text, std::string* out);
 
 private:
+    // Logs whether the chapter file at `path` was written.
+    void logWritten(bool written, const std::string& path);
     // Makes the chapter text of [start, end) in m_content unless it holds it; false without template text. A text
     // handed over before is never changed: a new one is made beside it.
     bool makeChapterText(int32_t start, int32_t end);
