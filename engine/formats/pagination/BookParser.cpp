@@ -1633,7 +1633,7 @@ void BookParser::addData(const std::string& text)
                 trailingLineOnPage = true;
                 trailingLine = true;
             }
-            wrapAt(cut, carried, pieceEnds);
+            wrapAt(cut, item, carried, pieceEnds);
             elementIndex = breakElement;
             if (leadingBlanks >= 0) {
                 m_leadingBlanksFrom = Position(blockIndex, paragraphIndex, breakElement);
@@ -1685,7 +1685,7 @@ void BookParser::spaceBeforeWidePiece()
     }
     wrappedSinceBreak = true;
     const int32_t pieceElement = elementIndex;
-    wrapAt(cut, carried, false);
+    wrapAt(cut, overflowing, carried, false);
     elementIndex = pieceElement;
 }
 
@@ -1698,8 +1698,8 @@ void BookParser::markLineAfterDigit()
     }
 }
 
-void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried,
-                        bool pieceEnds)
+void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
+                        const std::vector<LineBreakRule::Item>& carried, bool pieceEnds)
 {
     // The line ends as high as what stays on it: text that raised it and moves on (a run of larger text whose first
     // word does not fit) gives its room back, down to a picture beside the text that stays
@@ -1738,10 +1738,18 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const std::vector<LineB
     m_lineAfterRow = false;
     elementIndex = cut.nextElement; // the next line, and so a page that opens with it, starts there
     wrapLineStart = cut.nextElement;
-    const std::size_t before = cut.overflowStays ? m_lineItems.size() : cut.kept;
-    m_itemBeforeWrap = before > 0 ? m_lineItems[before - 1] : LineBreakRule::Item();
-    if (before == 0 || m_itemBeforeWrap.element != cut.nextElement - 1) {
-        m_itemBeforeWrap.element = -1;
+    // The item right before the next line's first: the last that stays, or the overflowing one when it stays;
+    // styles may stand between the two, but no blank the break dropped.
+    if (cut.overflowStays) {
+        m_itemBeforeWrap = overflowing;
+        if (cut.nextElement != overflowing.element + 1) {
+            m_itemBeforeWrap.element = -1;
+        }
+    } else {
+        m_itemBeforeWrap = cut.kept > 0 ? m_lineItems[cut.kept - 1] : LineBreakRule::Item();
+        if (cut.kept == 0 || (cut.kept == m_lineItems.size() && cut.nextElement != overflowing.element)) {
+            m_itemBeforeWrap.element = -1;
+        }
     }
     m_wrapLineFrom = Position(blockIndex, paragraphIndex, cut.nextElement);
     if (cut.overflowStays) {

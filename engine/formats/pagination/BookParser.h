@@ -198,12 +198,13 @@ private:
     // At the start of a piece that opens with a wide character: the character before it, left on the line by
     // the piece before, takes the word space it would take in one run, and the line wraps when it then overflows.
     void spaceBeforeWidePiece();
-    // Ends the line being filled where the line-break rule cut it and opens the next one with the items that move
-    // on; the element index is left at the cut. `pieceEnds`: nothing of the piece being laid out goes on to the
-    // next line.
-    void wrapAt(const LineBreakRule::Break& cut, const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
+    // Ends the line being filled where the line-break rule cut it before `overflowing` and opens the next one with
+    // the items that move on; the element index is left at the cut. `pieceEnds`: nothing of the piece being laid
+    // out goes on to the next line.
+    void wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
+                const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
     // Marks the current line's first item as joining the number the line above ended with (kAfterDigit) when it
-    // is the plus or hyphen-minus right after that number's last digit, before the rule breaks the line.
+    // is the sign right after that number's last digit (styles aside), before the rule breaks the line.
     void markLineAfterDigit();
     std::size_t layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes);
     // The end of layOutPlainRun() from `first`, stopped at `pos` with `count` items written past the line's end, the
@@ -504,8 +505,8 @@ private:
     bool lineHasText = false;
     bool wrappedSinceBreak = false; // the current line was opened by a wrap and holds nothing yet
     int32_t wrapLineStart = 0; // the element the line the last wrap opened starts at
-    // The item that ended the line above the line the last wrap opened, right before that line's first element,
-    // and where that line starts; its element is -1 when something else stood between the two (a dropped blank).
+    // The item that ended the line above the line the last wrap opened, right before that line's first item
+    // (styles aside), and where that line starts; its element is -1 when a blank the wrap dropped stood between.
     LineBreakRule::Item m_itemBeforeWrap;
     Position m_wrapLineFrom;
     int32_t heightBeforeTrailingLine = 0;

@@ -344,21 +344,23 @@ int32_t TableRowLayout::endRow()
                 break; // content before the first cell has nowhere to go
             }
             const int32_t height = item.wide && item.height <= 0 ? m_textSize : item.height;
+            LineBreakRule::Item text = item.text;
             bool droppedHere = false;
             while (p + item.width > room) {
                 // The line keeps its first items; the rest go on to the next line (a blank that does not fit is
                 // dropped). When the character does not fit after what went on either, that line breaks again.
-                const LineBreakRule::Break cut = rule.breakBefore(line, item.text);
+                const LineBreakRule::Break cut = rule.breakBefore(line, text);
                 if (cut.overflowStays) {
                     break;
                 }
                 {
-                    const bool dropped = cut.nextElement > item.text.element;
+                    const bool dropped = cut.nextElement > text.element;
                     if (dropped && line.empty()) {
                         droppedHere = true;
                         break;
                     }
                     const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
+                    LineBreakRule::markAfterDigit(&line, cut.kept, &text);
                     const int32_t keptHeight
                         = kept > 0 ? *std::max_element(heights.begin(), heights.begin() + kept) : 0;
                     finished += kCellPadding + keptHeight;
@@ -384,10 +386,10 @@ int32_t TableRowLayout::endRow()
             if (lineStart < 0) {
                 lineStart = item.element;
             }
-            line.push_back(item.text);
+            line.push_back(text);
             heights.push_back(height);
             h = std::max(h, height);
-            p += item.text.width;
+            p += text.width;
             break;
         }
         case ItemKind::Picture: {

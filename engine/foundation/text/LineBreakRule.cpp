@@ -201,7 +201,19 @@ LineBreakRule::Item LineBreakRule::picture(int32_t element, int32_t width)
 
 bool LineBreakRule::joinsNumberBefore(const Item& item, const Item& before)
 {
-    return (item.codePoint == '-' || item.codePoint == '+') && isDigit(before);
+    // Not the minus sign of mathematics: it signs the number after it even after a digit ("5−32").
+    return (item.flags & kPicture) == 0 && isSign(item.codePoint) && !isMathMinus(item) && isDigit(before);
+}
+
+void LineBreakRule::markAfterDigit(std::vector<Item>* line, std::size_t kept, Item* overflowing)
+{
+    if (kept == 0 || kept > line->size()) {
+        return;
+    }
+    Item& next = kept < line->size() ? (*line)[kept] : *overflowing;
+    if (joinsNumberBefore(next, (*line)[kept - 1])) {
+        next.flags |= kAfterDigit;
+    }
 }
 
 bool LineBreakRule::isMark(const Item& item) const
@@ -335,7 +347,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
         // (No place lies inside a number unless a digit stands on one side of it.)
-        if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || mayNotStartLine(next) || opens(last)
+        if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || closes(next) || opens(last)
             || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))
             || (isMathMinus(next) && isLetterOrDigit(last)) || (isMathMinus(last) && isLetterOrDigit(next))) {
             continue;
@@ -378,7 +390,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
     }
     // A mark that ends words ("." after a heading's last word) takes the character before it along rather than
     // start the next line alone.
-    if ((overflowing.flags & kWordEnd) != 0 || mayNotStartLine(overflowing)) {
+    if ((overflowing.flags & kWordEnd) != 0 || closes(overflowing)) {
         // A closing mark may hang past the line's end where the page still holds it.
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
         // Rather where no opening mark ends the line ("ab" / "“c." before "ab“" / "c."); where the mark may not hang,
@@ -388,7 +400,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
             const bool afterOpening = pass == 1;
             for (std::size_t kept = count - 1; kept > 0; --kept) {
                 const Item& next = line[kept];
-                if ((next.flags & (kWordEnd | kPicture)) == 0 && !mayNotStartLine(next)
+                if ((next.flags & (kWordEnd | kPicture)) == 0 && !closes(next)
                     && (afterOpening || !opens(line[kept - 1]))) {
                     result.kept = kept;
                     result.nextElement = next.element;

@@ -21,24 +21,24 @@
 //     one of . , ! ? : ;), after or before a wide (CJK) character or a halfwidth katakana or mark (narrow, but
 //     Japanese text all the same; never before a halfwidth sound mark, which belongs to the kana before it), or
 //     after a picture, as long as the next line does not start with a blank or a character that may not begin a
-//     line, and the line does not end with an opening mark (a character that may not end a line, or one of the
-//     ASCII opening brackets ( [ {). So a Latin word moves whole with the punctuation that touches it, a CJK
-//     closing mark that does not fit pulls the character before it along, and an opening mark moves on with the
-//     character it opens. No line breaks inside a number: between two of its digits (full-width digits are wide),
-//     before or after a separator between two (the "," of "100,000", the "." of "3.15", the "/" of "1/2", the
-//     Arabic decimal and thousands separators, the full-width ones), nor between the number and the plus, minus or
-//     currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on either side of a minus sign of
-//     mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
+//     line (or an ASCII closing bracket ) ] }), and the line does not end with an opening mark (a character that
+//     may not end a line, one of the ASCII opening brackets ( [ {, or « ‹ „). So a Latin word moves whole with the
+//     punctuation that touches it, a closing mark that does not fit pulls the character before it along, and an
+//     opening mark moves on with the character it opens. No line breaks inside a number: between two of its digits
+//     (full-width digits are wide), before or after a separator between two (the "," of "100,000", the "." of
+//     "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
+//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on
+//     either side of a minus sign of mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
 //   - when there is no such place, the overflowing character starts the next line, with the opening marks the line
 //     ends with when anything else stands on it (a word longer than the line is cut before "“No!", not after its
-//     "“"); when it is a mark that ends words or may not begin a line, the last character before it that may begin a
+//     "“"); when it is a mark that ends words or a closing mark, the last character before it that may begin a
 //     line, and follows no opening mark, starts the next line with it instead (a word longer than the line is cut
 //     before its last letter, not before its full stop; after an opening mark only where nothing else may);
 //   - but no line breaks inside a number the line ends with (its signs included) when the overflowing character
 //     is a digit of it or a mark after it ("1835." , "(1856-1900)", "−12.5") and there is no such place: the
 //     number starts the next line when something stands before it (with the opening marks and brackets right
-//     before it, unless nothing stands before those; an ASCII plus or hyphen-minus that starts the line after a
-//     digit, kAfterDigit, stays behind: "-" / "1844" rather than "-184" / "4"); a number that starts the line
+//     before it, unless nothing stands before those; a plus, hyphen-minus or plus-minus sign that starts the line
+//     after a digit, kAfterDigit, stays behind: "-" / "1844" rather than "-184" / "4"); a number that starts the line
 //     stays whole and a mark after it starts the next line (or hangs as below). Only a number wider than the whole
 //     line, its signs included, is cut, at its overflowing digit. Digits are the decimal digits of every script
 //     (Unicode's Nd: ASCII, Arabic-Indic, Devanagari, Thai, full-width, ...). A full-width number is CJK text, though:
@@ -46,9 +46,10 @@
 //     closing mark takes its last digit along) rather than a line end with an opening mark or start with a closing one.
 //     A CJK character between two numbers ("２０２６年１２月") joins neither: a line may break after it;
 //   - when that finds no character either (a line that holds one CJK character, on a narrow page or in large
-//     text), a character that may not begin a line hangs: it stays on this line, past its end, as long as the
-//     caller says it still lies within the page there (`hangFits`). Only then does anything cross the line's end,
-//     and only that one character: the next line starts after it. When it would not fit, it starts the next line.
+//     text), a character that may not begin a line (not an ASCII closing bracket) hangs: it stays on this line, past
+//     its end, as long as the caller says it still lies within the page there (`hangFits`). Only then does anything
+//     cross the line's end, and only that one character: the next line starts after it. When it would not fit, it
+//     starts the next line.
 //
 // Thread-safety: immutable after construction; any thread may use it.
 class LineBreakRule
@@ -67,8 +68,9 @@ public:
     static constexpr uint8_t kWide = 4;
     static constexpr uint8_t kPicture = 8;
     static constexpr uint8_t kHalfwidthKana = 16; // U+FF61..U+FF9F: halfwidth katakana, sound marks and CJK marks
-    // Set by the caller on a line's first item: an ASCII plus or hyphen-minus right after a digit that ended the line
-    // above (the "-" of "1770-1844"), which joins that number and signs no number of its own (joinsNumberBefore()).
+    // Set by the caller on a line's first item: a plus, hyphen-minus or plus-minus sign (ASCII, Latin-1, full-width)
+    // right after a digit that ended the line above (the "-" of "1770-1844", the "±" of "5±2"), which joins that
+    // number and signs no number of its own (joinsNumberBefore()). Styles may stand between the two; nothing else.
     static constexpr uint8_t kAfterDigit = 32;
 
     // The flags of the ASCII characters, by character: a space is a blank that ends a word, and . , ! ? : ; end
@@ -120,9 +122,13 @@ public:
         return item;
     }
     static Item picture(int32_t element, int32_t width = 0);
-    // Whether `item`, standing right after `before`, is an ASCII plus or hyphen-minus after a digit: when it starts a
-    // line, it carries kAfterDigit.
+    // Whether `item`, standing right after `before`, is a plus, hyphen-minus or plus-minus sign after a digit (not the
+    // minus sign of mathematics): when it starts a line, it carries kAfterDigit.
     static bool joinsNumberBefore(const Item& item, const Item& before);
+    // Marks the first item of the line a break after the first `kept` items of `line` opens (the item after them,
+    // or `overflowing` when they are the whole line) with kAfterDigit where it joins the number the kept items end
+    // with: for callers that keep the line's items, and those of the next, in one list.
+    static void markAfterDigit(std::vector<Item>* line, std::size_t kept, Item* overflowing);
     // The code point of the first character of `utf8`; 0 for an empty or malformed text.
     static uint32_t codePointOf(std::string_view utf8);
 
@@ -163,11 +169,18 @@ private:
     // A mark that follows what it stands after: one that ends words, may not begin a line, or is ASCII punctuation
     // other than an opening bracket.
     bool isMark(const Item& item) const;
-    // An opening mark: a character that may not end a line, or an ASCII opening bracket ( [ {. It moves on with
-    // what it opens, a word or a number.
+    // An opening mark: a character that may not end a line, an ASCII opening bracket ( [ {, or an opening guillemet
+    // or low quotation mark « ‹ „. It moves on with what it opens, a word or a number.
     bool opens(const Item& item) const
     {
-        return mayNotEndLine(item) || item.codePoint == '(' || item.codePoint == '[' || item.codePoint == '{';
+        const uint32_t c = item.codePoint;
+        return mayNotEndLine(item) || c == '(' || c == '[' || c == '{' || c == 0xAB || c == 0x2039 || c == 0x201E;
+    }
+    // A closing mark: a character that may not begin a line, or an ASCII closing bracket ) ] }. It stays with what it
+    // closes. (Only the first may hang past a line's end.)
+    bool closes(const Item& item) const
+    {
+        return mayNotStartLine(item) || item.codePoint == ')' || item.codePoint == ']' || item.codePoint == '}';
     }
     // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
     bool isLeadingSign(const Item* line, std::size_t k) const;

@@ -109,20 +109,33 @@ const TextWordElement* wordAt(const TextParagraphService& paragraph, int32_t ind
 }
 
 // Marks the first of a line's `items` as joining the number the line above ended with (LineBreakRule::kAfterDigit)
-// when it is the plus or hyphen-minus right after that number's last digit, as pagination marks it.
+// when it is the sign right after that number's last digit, as pagination marks it: styles and other elements that
+// show nothing may stand between the two ("1770<i>-1844</i>"), but no blank, picture or line break.
 void markLineAfterDigit(std::vector<LineBreakRule::Item>* items, const TextParagraphService& paragraph)
 {
     if (items->empty()) {
         return;
     }
     LineBreakRule::Item& first = items->front();
-    const TextWordElement* before = wordAt(paragraph, first.element - 1);
-    if (before != nullptr
-        && LineBreakRule::joinsNumberBefore(
-            first,
-            LineBreakRule::character(first.element - 1, before->text,
-                                     before->charClass == TextWordElement::kWideChar))) {
-        first.flags |= LineBreakRule::kAfterDigit;
+    for (int32_t e = first.element - 1; e >= 0; --e) {
+        const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+        if (element.isNull()) {
+            continue;
+        }
+        if (element->getKind() == TextElement::kWord) {
+            const auto* before = static_cast<const TextWordElement*>(element.data());
+            if (LineBreakRule::joinsNumberBefore(
+                    first,
+                    LineBreakRule::character(e, before->text, before->charClass == TextWordElement::kWideChar))) {
+                first.flags |= LineBreakRule::kAfterDigit;
+            }
+            return;
+        }
+        if (element->getKind() == TextElement::kImage
+            || (element->getKind() == TextElement::kControl
+                && static_cast<const TextControlElement*>(element.data())->code == TextPageService::kLineBreak)) {
+            return;
+        }
     }
 }
 
@@ -2166,7 +2179,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
         } else {
             width = measureWord(*row, i, *word, wordPx, &how);
         }
-        const LineBreakRule::Item text
+        LineBreakRule::Item text
             = LineBreakRule::character(i, word->text, wide, width + (wide ? m_config.wordSpace : 0));
         bool droppedHere = false;
         while (p + width > room) {
@@ -2184,6 +2197,7 @@ int32_t TextPageService::buildTableRow(TextLine* line, TextParagraphService* row
                     break;
                 }
                 const auto kept = static_cast<std::ptrdiff_t>(cut.kept);
+                LineBreakRule::markAfterDigit(&ruleLine, cut.kept, &text);
                 const int32_t keptHeight
                     = kept > 0 ? *std::max_element(ruleHeights.begin(), ruleHeights.begin() + kept) : 0;
                 finished += kCellPadding + keptHeight;

@@ -122,6 +122,42 @@ TEST_F(TableRowLayoutTest, ALineBreaksAgainWhenWhatMovesOnLeavesNoRoomForTheChar
     EXPECT_EQ(m_layout.cellLines()[0].size(), 3u);
 }
 
+TEST_F(TableRowLayoutTest, ASignThatOpensACellsLineAfterADigitJoinsThatNumber)
+{
+    // Three columns of 56 px: four characters a line. "1770" fills a line, the sign after it opens the next and
+    // stays there alone: the year after it moves on whole rather than be cut "-184" / "4)".
+    m_layout.configure(168, 1, 18);
+    m_layout.startTable();
+    for (const std::string sign : {"-", "+", "±"}) {
+        SCOPED_TRACE(sign);
+        m_layout.startRow();
+        m_layout.markContent();
+        m_layout.startCell();
+        m_layout.setCellStyle(TableRowLayout::CellStyle());
+        const std::vector<std::string> characters = {"(", "1", "7", "7", "0", sign, "1", "8", "4", "4", ")"};
+        for (const std::string& character : characters) {
+            m_layout.addCharacter(10, 18, false, character);
+        }
+        cell("");
+        cell("");
+        m_layout.endRow();
+        std::vector<std::string> lines;
+        const std::vector<TableRowSplit::Line>& starts = m_layout.cellLines()[0];
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const std::size_t first = static_cast<std::size_t>(starts[k].element - starts[0].element);
+            const std::size_t end = k + 1 < starts.size()
+                ? static_cast<std::size_t>(starts[k + 1].element - starts[0].element)
+                : characters.size();
+            std::string line;
+            for (std::size_t c = first; c < end; ++c) {
+                line += characters[c];
+            }
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string> {"(", "1770", sign, "1844", ")"}));
+    }
+}
+
 TEST_F(TableRowLayoutTest, WideCharactersTakeTheirSizeAndAWordSpace)
 {
     m_layout.startRow();

@@ -93,6 +93,13 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a word longer than the line is cut before the bracket it ends with", "sir—(", "A", "sir—", false},
         {"a bracket before a CJK character moves on with it", "中中中中(", "本", "中中中中", false},
         {"a bracket alone before a CJK character stays", "(", "本", "(", false},
+        // So are the guillemets and the low quotation mark; the ASCII closing brackets are closing marks, which do
+        // not hang.
+        {"a guillemet before a CJK character moves on with it", "ab «", "中", "ab ", false},
+        {"a single guillemet too", "ab ‹", "中", "ab ", false},
+        {"a word longer than the line is cut before its low quotation mark", "sir—„", "N", "sir—", false},
+        {"a closing bracket after a word end does not start the line", "he said.", ")", "he ", false},
+        {"a closing bracket takes the last letter along rather than hang", "said", ")", "sai", false},
         {"a full stop takes its letter along with the opening mark before it", "ab“c", ".", "ab", false},
         {"a closing mark that may not hang takes them along too", "ab“c", "”", "ab", false, false},
         // No break between two digits: a number that fits a line alone moves on whole when something stands before
@@ -155,6 +162,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a plus sign after a bracket, both with the number", "ab(+", "3", "ab", false},
         {"a hyphen-minus that starts the line is a sign", "-12", "5", "-12", false},
         {"one that starts the line after a digit joins that number", "-184", "4", "-", false, true, true},
+        {"so does a full-width one", "－１８", "４", "－", false, true, true},
         {"a signed number wider than the line is cut, sign and all", "−12.", "5", "−12.", false},
         {"a full-width yen sign keeps its full-width number", "中中￥１０", "０", "中中", false},
         {"a hyphen after a letter joins", "A-", "1", "A-", false},
@@ -211,6 +219,30 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
                                                             : overflowing.element;
         EXPECT_EQ(cut.nextElement, expectedNext);
     }
+}
+
+// The sign a line starts with after a digit joins that digit's number (the caller marks it kAfterDigit); only the
+// minus sign of mathematics signs the number after it there too.
+TEST(LineBreakRuleTest, TellsASignThatJoinsTheNumberBeforeIt)
+{
+    const struct
+    {
+        std::string sign;
+        std::string before;
+        bool joins;
+    } cases[] = {
+        {"-", "0", true},  {"+", "9", true},  {"±", "5", true},  {"＋", "１", true}, {"－", "٣", true},
+        {"−", "1", false}, {"∓", "1", false}, {"-", "a", false}, {"±", " ", false},  {"–", "1", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.sign + " after " + test.before);
+        const LineBreakRule::Item sign
+            = LineBreakRule::character(3, test.sign, UnicodeUtil::isWideCharacter(test.sign));
+        const LineBreakRule::Item before
+            = LineBreakRule::character(1, test.before, UnicodeUtil::isWideCharacter(test.before));
+        EXPECT_EQ(LineBreakRule::joinsNumberBefore(sign, before), test.joins);
+    }
+    EXPECT_FALSE(LineBreakRule::joinsNumberBefore(LineBreakRule::picture(3), LineBreakRule::character(1, "1", false)));
 }
 
 TEST(LineBreakRuleTest, TellsALineThatStartsWithANumber)

@@ -684,8 +684,9 @@ std::string lonePictureChapter(std::size_t pictures = 1, bool lineBreak = false,
 // The name of a book the typesetting tests write: ranges of years in brackets (see yearRangesChapter()).
 constexpr const char* kYearRanges = "year-ranges.epub";
 
-// Paragraphs of words of many lengths, each followed by ranges of years ("(1770-1844)", "1805-1875,"), so that on
-// a column a few digits wide the hyphen between two years meets the line's end at many places.
+// Paragraphs of words of many lengths, each followed by ranges of years ("(1770-1844)", "1805-1875,", with the
+// hyphen and second year in italics "(1770<i>-1844</i>)", or "1805±1875"), so that on a column a few digits wide the
+// sign between two years meets the line's end at many places.
 std::string yearRangesChapter()
 {
     std::string body;
@@ -693,8 +694,11 @@ std::string yearRangesChapter()
         body += "<p>";
         for (std::size_t word = 0; word < 6; ++word) {
             const std::size_t first = 1700 + (paragraph * 37 + word * 11) % 300;
+            const bool italic = word == 2 || word == 3;
+            const std::string sign = italic ? "<i>-" : word == 5 ? "±" : "-";
             body += std::string((paragraph + word) % 5 + 1, 'w') + (word % 2 == 0 ? " (" : " ") + std::to_string(first)
-                + "-" + std::to_string(first + 9 + word * 17) + (word % 2 == 0 ? "). " : ", ");
+                + sign + std::to_string(first + 9 + word * 17) + (italic ? "</i>" : "")
+                + (word % 2 == 0 ? "). " : ", ");
         }
         body += "end.</p>\n";
     }
