@@ -35,11 +35,12 @@ QFont makeFont(int pixelSize, const QString& family, bool bold, bool italic)
     return PainterService::textFont(pixelSize, family, bold, italic ? QFont::StyleItalic : QFont::StyleNormal);
 }
 
-// Whether the painting font of the face of `family`, bold and italic as given, sets every letter of the basic Latin
-// alphabet at the same advance as its twin made without hinting, at two sizes. So it does where the font configuration
-// has the face hinted lightly or not at all: the toolkit then gives a glyph the advance the face designs for it, hinted
-// or not. Where it has the face hinted fully, each advance is the hinted glyph's, rounded to whole pixels, and nearly
-// every letter differs.
+// Whether the painting font of the face of `family`, bold and italic as given, sets sixteen letters of the basic Latin
+// alphabet, narrow and wide, at the same advances as its twin made without hinting, at two sizes. So it does where the
+// font configuration has the face hinted lightly or not at all: the toolkit then gives a glyph the advance the face
+// designs for it, hinted or not. Where it has the face hinted fully, each advance is the hinted glyph's, rounded to
+// whole pixels, and nearly every letter differs. (Hinting the letters is what the trial costs: a few of them tell
+// full hinting as surely as all.)
 bool paintedAsUnhinted(const QString& family, bool bold, bool italic)
 {
     for (const int pixelSize : {13, 19}) {
@@ -48,12 +49,9 @@ bool paintedAsUnhinted(const QString& family, bool bold, bool italic)
         unhinted.setHintingPreference(QFont::PreferNoHinting);
         const QFontMetricsF paintedMetrics(painted);
         const QFontMetricsF unhintedMetrics(unhinted);
-        for (const QChar first : {QChar(u'A'), QChar(u'a')}) {
-            for (char16_t letter = first.unicode(); letter < first.unicode() + 26; ++letter) {
-                if (paintedMetrics.horizontalAdvance(QChar(letter))
-                    != unhintedMetrics.horizontalAdvance(QChar(letter))) {
-                    return false;
-                }
+        for (const QChar letter : QStringLiteral("AEHMORSWaefilmnw")) {
+            if (paintedMetrics.horizontalAdvance(letter) != unhintedMetrics.horizontalAdvance(letter)) {
+                return false;
             }
         }
     }
