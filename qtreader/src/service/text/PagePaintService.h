@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -277,6 +279,12 @@ private:
         bool cjk = false;
     };
     AppliedWordStyle m_applied;
+    // The pictures drawImage() drew, as it drew them (scaled to their area in device pixels, grey or not; a null
+    // pixmap for one that could not be read), by picture, size and greyness: a page turned to again is drawn
+    // without reading or drawing its pictures anew. Bounded by their pixels' bytes (kMaxPictureKiB), the pictures
+    // drawn longest ago dropped first.
+    static constexpr int kMaxPictureKiB = 96 * 1024;
+    QCache<QString, QPixmap> m_pictures;
     // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
     static constexpr std::size_t kMaxPaintedTexts = 8192;
     std::unordered_map<std::string, QString> m_paintedTexts;
