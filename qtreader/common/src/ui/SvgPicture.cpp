@@ -23,11 +23,12 @@ void setError(QString* error, const QString& text)
     }
 }
 
-// A drawing's own elements are in the drawing namespace; one written without any (a page without namespaces) is
-// taken as in it.
-QString elementNamespace(const QXmlStreamReader& xml)
+// A drawing's own elements are in the drawing namespace; those of a drawing a page sets without declaring it (in
+// no namespace, or in the page's own) are taken as in it, as the page's reader takes them.
+QString elementNamespace(const QXmlStreamReader& xml, const QString& drawingSpace)
 {
-    return xml.namespaceUri().isEmpty() ? kSvgNamespace : xml.namespaceUri().toString();
+    const QString space = xml.namespaceUri().toString();
+    return space.isEmpty() || space == drawingSpace ? kSvgNamespace : space;
 }
 
 } // namespace
@@ -38,13 +39,15 @@ QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolv
     QByteArray drawing;
     QXmlStreamWriter writer(&drawing);
     int depth = 0; // the drawing's elements open
+    QString drawingSpace; // the namespace the drawing's root is in
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.hasError()) {
             break;
         }
         if (depth == 0) {
-            if (xml.isStartElement() && xml.name() == QLatin1String("svg") && elementNamespace(xml) == kSvgNamespace) {
+            if (xml.isStartElement() && xml.name() == QLatin1String("svg")) {
+                drawingSpace = xml.namespaceUri().toString();
                 writer.writeStartDocument();
                 writer.writeDefaultNamespace(kSvgNamespace);
                 writer.writeNamespace(kXLinkNamespace, QStringLiteral("xlink"));
@@ -57,7 +60,7 @@ QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolv
         switch (xml.tokenType()) {
         case QXmlStreamReader::StartElement: {
             ++depth;
-            const QString space = elementNamespace(xml);
+            const QString space = elementNamespace(xml, drawingSpace);
             writer.writeStartElement(space, xml.name().toString());
             const QXmlStreamAttributes attributes = xml.attributes();
             if (xml.name() != QLatin1String("image") || space != kSvgNamespace) {

@@ -28,9 +28,19 @@ TEST(SvgPictureTest, TheFirstDrawingOfADocumentIsDrawnOnItsOwn)
              + "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"4\" height=\"4\" fill=\"#0000ff\"/></svg>"
                "</body></html>",
          nullptr},
+        {"a page whose drawing uses a shape by an XLink href the page declares",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><body>"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\" xml:space=\"preserve\"><defs>"
+         "<rect id=\"r\" width=\"4\" height=\"4\" fill=\"#ff0000\"/></defs><use xlink:href=\"#r\"/></svg>"
+         "</body></html>",
+         nullptr},
         {"a page without namespaces",
          "<html><body><svg width=\"4\" height=\"4\"><g><rect width=\"4\" height=\"4\" fill=\"#ff0000\"/></g></svg>"
          "</body></html>",
+         nullptr},
+        {"a page that sets a drawing in its own namespace",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><svg width=\"4\" height=\"4\"><rect width=\"4\" "
+         "height=\"4\" fill=\"#ff0000\"/></svg></body></html>",
          nullptr},
         {"a page without a drawing", "<html><body><p>text</p></body></html>", "holds no drawing"},
         {"a drawing cut short", kRedSquare.left(kRedSquare.size() - 8), "not well-formed at line 1"},
