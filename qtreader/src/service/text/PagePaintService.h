@@ -44,7 +44,8 @@ struct PageStyle;
 //
 // Coordinates are whole pixels of the reading area; a right page lies one screenWidth to the right of the left
 // one. The theme is the reading area's current one, the sizes and the font those of the reader configuration,
-// both read at every call: nothing is kept between paint passes.
+// both read at every call: nothing is kept between paint passes but the pictures drawn, by picture, size and
+// greyness (m_pictures).
 //
 // Ownership: owns the spread, the layout service, the selection and a pixmap service; the reading service and
 // the book record are borrowed and must outlive it. The areas handed out belong to the spread and stay valid until
