@@ -17,14 +17,16 @@ namespace {
 // The engine's delimiter between an archive's path and a member's path.
 const QChar kArchiveDelimiter = QLatin1Char('?');
 
-// The suffix of the member's own file name, with its dot; ".png" when the name has none. Taken from the file name
-// only: a dot in a folder name ("OEBPS.d/cover") must not put a "/" into the cover file's name.
+// The suffix of the member's own file name, with its dot; ".png" when the name has none or names a format that
+// cannot be written (a drawing or a page, drawn into a picture). Taken from the file name only: a dot in a folder
+// name ("OEBPS.d/cover") must not put a "/" into the cover file's name.
 QString coverSuffix(const QString& coverPath)
 {
     const QString member = coverPath.mid(coverPath.lastIndexOf(kArchiveDelimiter) + 1);
     const QString name = member.mid(member.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot == name.size() - 1) {
+    if (dot < 0 || dot == name.size() - 1
+        || !QImageWriter::supportedImageFormats().contains(name.mid(dot + 1).toLower().toLatin1())) {
         return QStringLiteral(".png");
     }
     return name.mid(dot);

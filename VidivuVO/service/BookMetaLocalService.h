@@ -13,7 +13,8 @@ class FileEntity;
 //
 // The cover file is kept below the storage folder at "/reader/btp/" + the book file's name without its suffix
 // (for a stored book the digest of its content, so one cover serves every record of that content) + the cover
-// member's own suffix (".png" when its file name has none), in the format that suffix names. It is written under
+// member's own suffix (".png" when its file name has none or names a format that cannot be written, such as a
+// drawing's), in the format that suffix names. It is written under
 // a temporary name and renamed when complete; an existing cover file is trusted and not read again.
 // Use: construct, init(); only when it succeeded loadBookInfo() and loadAndSaveCover(); then clear(), destroy.
 // Thread-safety: one object per thread; the storage location must be set.

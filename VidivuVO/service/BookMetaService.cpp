@@ -3,13 +3,21 @@
 #include <cstdint>
 #include <string>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDebug>
+#include <QImageReader>
+#include <QSize>
 
 #include "engine/formats/epub/BookMetaCoreService.h"
 #include "qtreader/common/src/service/FileEntity.h"
+#include "qtreader/common/src/ui/SvgPicture.h"
 
 namespace {
+
+// The box a cover drawn in vectors is fitted into: the size of the largest cover the shelf shows, twice over for
+// screens of two device pixels to a point.
+const QSize kCoverSize(600, 800);
 
 std::string utf8(const QString& text)
 {
@@ -76,7 +84,26 @@ QImage BookMetaService::coverPixmap(const QString& memberPath, const QString& ar
     if (data == nullptr || size <= 0) {
         return QImage();
     }
-    return QImage::fromData(reinterpret_cast<const uchar*>(data.get()), size);
+    QByteArray bytes = QByteArray::fromRawData(data.get(), size);
+    QByteArray format;
+    {
+        QBuffer probe(&bytes);
+        format = QImageReader(&probe).format();
+    }
+    if (format.isEmpty() || format == "svg") {
+        // A cover drawn in vectors (a drawing, or the page that sets it) is drawn here, at the size of a cover: the
+        // toolkit's own reader would draw it at whatever size it declares, or at none.
+        QString error;
+        const QByteArray drawing = SvgPicture::drawingOf(bytes, SvgPicture::PictureResolver(), &error);
+        const QImage picture = drawing.isEmpty()
+            ? QImage()
+            : SvgPicture::render(drawing, SvgPicture::fittedSize(drawing, kCoverSize), &error);
+        if (picture.isNull()) {
+            qDebug().noquote() << "BookMetaService cover not drawn : " + memberPath + " " + error;
+        }
+        return picture;
+    }
+    return QImage::fromData(bytes);
 }
 
 void BookMetaService::clear()

@@ -38,7 +38,8 @@ public:
     // The cover image inside the book as archive path + "?" + member path; empty when the book names none.
     QString getBookCoverPath();
     // The picture of member `memberPath` of the archive `archivePath`; a null image when the member cannot be
-    // read or is no picture. An image rather than a pixmap, so that the pool threads that add books may load it.
+    // read or is no picture. A drawing (an SVG document, or a page that sets one) is drawn fitted into 600 x 800
+    // pixels, its proportions kept. An image rather than a pixmap, so that the pool threads that add books may load it.
     QImage coverPixmap(const QString& memberPath, const QString& archivePath);
     // Drops the engine's book model.
     void clear();

@@ -15,6 +15,7 @@ ImageFinderInXhtml::~ImageFinderInXhtml() = default;
 std::string ImageFinderInXhtml::findImage(const File& page)
 {
     m_result.clear();
+    m_drawing = false;
     m_pageDirectory = archiveEntryDirectory(page.path());
     m_styleMap.clear();
     m_styleLists.clear();
@@ -28,6 +29,10 @@ void ImageFinderInXhtml::startElementHandler(const char* tag, const char** attri
         return;
     }
     const char* image = nullptr;
+    if (std::strcmp(tag, "svg") == 0) {
+        m_drawing = true;
+        return;
+    }
     if (std::strcmp(tag, "img") == 0) {
         image = attributeValue(attributes, "src");
     } else if (std::strcmp(tag, "image") == 0) {

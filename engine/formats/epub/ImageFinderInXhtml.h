@@ -22,6 +22,8 @@ public:
 
     // The engine path of the page's picture; empty when the page cannot be read or holds none.
     std::string findImage(const File& page);
+    // Whether the last search met a drawing (an svg element: the page's root, or one set in it) before it ended.
+    bool foundDrawing() const { return m_drawing; }
 
     void startElementHandler(const char* tag, const char** attributes) override;
     bool processNamespaces() override { return true; }
@@ -29,6 +31,7 @@ public:
 private:
     std::string m_pageDirectory;
     std::string m_result;
+    bool m_drawing = false;
     StyleMap m_styleMap;
     std::vector<std::unique_ptr<StyleList>> m_styleLists; // own the styles m_styleMap points to
 };

@@ -1,5 +1,6 @@
 #include "engine/formats/epub/OEBCoverReader.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/formats/epub/ImageFinderInXhtml.h"
@@ -7,6 +8,31 @@
 #include "engine/foundation/css/CSSService.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/FilePath.h"
+
+namespace {
+
+// Whether the blank-separated list `properties` holds `name` (compared exactly).
+bool listsProperty(const char* properties, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    const char* at = properties;
+    while (*at != '\0') {
+        while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') {
+            ++at;
+        }
+        const char* end = at;
+        while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') {
+            ++end;
+        }
+        if (static_cast<std::size_t>(end - at) == length && std::strncmp(at, name, length) == 0) {
+            return true;
+        }
+        at = end;
+    }
+    return false;
+}
+
+} // namespace
 
 std::string OEBCoverReader::readCover(const File& opf)
 {
@@ -24,6 +50,11 @@ std::string OEBCoverReader::readCover(const File& opf)
         } else {
             ImageFinderInXhtml finder;
             m_result = finder.findImage(File(m_candidate));
+            if (m_result.empty() && finder.foundDrawing()) {
+                // A cover drawn in vectors only: the drawing (or the page that sets it) is the cover itself, drawn
+                // into a picture by whoever shows it.
+                m_result = m_candidate;
+            }
         }
     }
     return m_result;
@@ -68,7 +99,7 @@ void OEBCoverReader::startElementHandler(const char* tag, const char** attribute
             }
             const char* properties = attributeValue(attributes, "properties");
             const char* id = attributeValue(attributes, "id");
-            if ((properties != nullptr && std::strcmp(properties, "cover-image") == 0)
+            if ((properties != nullptr && listsProperty(properties, "cover-image"))
                 || (id != nullptr && !m_coverId.empty() && m_coverId == id)
                 || (id != nullptr && std::strcmp(id, "cover") == 0)) {
                 takeCandidate(href);

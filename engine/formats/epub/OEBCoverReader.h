@@ -11,12 +11,13 @@ class File;
 // Finds the engine path of an EPUB's cover image from its package document. The first qualifying element in
 // document order names the candidate:
 // - in the metadata, <meta name="cover" content="id"> (name compared exactly) sets the cover id;
-// - in the manifest, an item with properties exactly "cover-image", or whose id is the cover id, or whose id is
-//   exactly "cover";
+// - in the manifest, an item whose properties (a blank-separated list) hold "cover-image", or whose id is the
+//   cover id, or whose id is exactly "cover";
 // - in the guide, a reference of type exactly "cover" or "other.ms-coverimage-standard".
 // The candidate's href is percent-decoded and resolved against the OPF's folder ("../" walks up). A candidate
 // with a gif, jpeg, jpg or png extension (any case) is the cover; anything else is read as a page, whose first
-// picture is the cover (ImageFinderInXhtml).
+// picture is the cover (ImageFinderInXhtml). A page that holds no picture but a drawing (an SVG document, or a page
+// that sets an svg element) is the cover itself: the caller draws it.
 // Tags other than metadata and meta are compared as written. Namespace processing is on.
 // Lifetime: made for one read. Thread-safety: one thread.
 class OEBCoverReader : public XMLParser

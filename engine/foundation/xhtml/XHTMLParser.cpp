@@ -524,7 +524,7 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     readState = kReadOutside;
     styleText.clear();
     m_listState.reset();
-    m_svgViewBoxes.clear();
+    m_svgBoxes.clear();
     m_linkTypes.clear();
     m_lastCharacter = 0;
     m_pendingSpace = false;

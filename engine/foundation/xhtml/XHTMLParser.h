@@ -336,19 +336,27 @@ public:
     static constexpr std::size_t kMaxSheetsLinked = 256;
     std::vector<std::unique_ptr<StyleList>>& getStyleLists() { return styleLists; }
     ListState& getListState() { return m_listState; }
-    // An svg element opens with the width and height of its box (its view box's, or its own in pixels; none when
-    // it has neither), and closes: svgViewBox() is the innermost open one's, or null when none is open or it has
-    // none.
-    void openSvg(const std::optional<std::pair<double, double>>& viewBox) { m_svgViewBoxes.push_back(viewBox); }
+    // The box an open svg element sizes its pictures in: its width and height in its own units (its view box's, or
+    // its own size), and how many pixels of the page one of its units takes across and down.
+    struct SvgBox
+    {
+        double width = 0.0;
+        double height = 0.0;
+        double scaleX = 1.0;
+        double scaleY = 1.0;
+    };
+    // An svg element opens with its box (none when it has no size to give its pictures), and closes: svgBox() is
+    // the innermost open one's, or null when none is open or it has none.
+    void openSvg(const std::optional<SvgBox>& box) { m_svgBoxes.push_back(box); }
     void closeSvg()
     {
-        if (!m_svgViewBoxes.empty()) {
-            m_svgViewBoxes.pop_back();
+        if (!m_svgBoxes.empty()) {
+            m_svgBoxes.pop_back();
         }
     }
-    const std::pair<double, double>* svgViewBox() const
+    const SvgBox* svgBox() const
     {
-        return m_svgViewBoxes.empty() || !m_svgViewBoxes.back().has_value() ? nullptr : &*m_svgViewBoxes.back();
+        return m_svgBoxes.empty() || !m_svgBoxes.back().has_value() ? nullptr : &*m_svgBoxes.back();
     }
 
     // The table the parser stands in: how deeply nested (tables inside its cells that are read as text count),
@@ -635,7 +643,7 @@ private:
     int32_t readState = kReadOutside;
     bool inBody = false;
     ListState m_listState;
-    std::vector<std::optional<std::pair<double, double>>> m_svgViewBoxes; // one per open svg element
+    std::vector<std::optional<SvgBox>> m_svgBoxes; // one per open svg element
     std::vector<int32_t> m_linkTypes;
     // The text run: the last character handed on (0: none since the run began) and whether white space was
     // skipped after it.

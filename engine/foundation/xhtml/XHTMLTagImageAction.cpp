@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,14 +110,20 @@ bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     if (const char* height = XMLParser::attributeValue(attributes, "height")) {
         style->insertLength(TextStyle::kLengthHeight, TextStyle::parseLength(height));
     }
-    if (const std::pair<double, double>* box = m_drawingImage ? parser.svgViewBox() : nullptr) {
-        // A picture of a drawing is sized in the drawing's view box: a share of a side is a share of the box's, in
-        // the box's units (which the page then shows as pixels, fitted into the column like any picture).
-        for (const auto& [id, side] : {std::make_pair(TextStyle::kLengthWidth, box->first),
-                                       std::make_pair(TextStyle::kLengthHeight, box->second)}) {
+    if (const XHTMLParser::SvgBox* box = m_drawingImage ? parser.svgBox() : nullptr) {
+        // A picture of a drawing is sized in the drawing's box: its lengths are in the box's units (a share of a
+        // side a share of the box's), which the drawing stretches over the pixels of the page, the picture then
+        // fitted into the column like any other.
+        for (const auto& [id, side, scale] : {std::make_tuple(TextStyle::kLengthWidth, box->width, box->scaleX),
+                                              std::make_tuple(TextStyle::kLengthHeight, box->height, box->scaleY)}) {
             const TextStyleLength* length = style->getLength(id);
-            if (length != nullptr && length->unit == TextStyle::kUnitPercent && length->value > 0) {
-                style->setLength(id, TextStyleLength {length->value / 100.0 * side, TextStyle::kUnitPx});
+            if (length == nullptr || !(length->value > 0)) {
+                continue;
+            }
+            if (length->unit == TextStyle::kUnitPercent) {
+                style->setLength(id, TextStyleLength {length->value / 100.0 * side * scale, TextStyle::kUnitPx});
+            } else if (length->unit == TextStyle::kUnitPx && scale != 1.0) {
+                style->setLength(id, TextStyleLength {length->value * scale, TextStyle::kUnitPx});
             }
         }
     }

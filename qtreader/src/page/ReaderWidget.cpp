@@ -1473,7 +1473,10 @@ QPixmap ReaderWidget::loadBookPixmap(const QString& name)
     if (m_readService == nullptr) {
         return QPixmap();
     }
-    return m_readService->getBookResourceReader()->loadBookPixmap(name.toStdString());
+    // A drawing is drawn as large as the reading area, from which a list that shows it smaller scales it down: at
+    // the size it gives itself (a view box of a few units) it would show nothing.
+    return m_readService->getBookResourceReader()->loadFittedPixmap(std::string(), name.toStdString(),
+                                                                    QSize(std::max(width(), 1), std::max(height(), 1)));
 }
 
 QString ReaderWidget::buttonStyleSheet(const QString& prefix, bool hover, const QString& name)

@@ -5,11 +5,13 @@
 #include <thread>
 
 #include <QBuffer>
+#include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include "VidivuVO/service/FileUIService.h"
@@ -155,6 +157,60 @@ TEST_F(BookMetaLocalServiceTest, AStoredCoverIsKeptWhenTheSameContentIsAddedAgai
     ASSERT_TRUE(readMeta(second.get()));
     EXPECT_EQ(second->coverPath, first->coverPath);
     EXPECT_EQ(bytesOf(cover), QByteArray("kept"));
+}
+
+// A cover drawn in vectors only is drawn into a PNG picture fitted into 600 x 800, in its proportions, however small
+// its own box; a drawing that cannot be read gives no cover.
+TEST_F(BookMetaLocalServiceTest, ACoverDrawnInVectorsIsDrawnAtTheSizeOfACover)
+{
+    const std::string manifest = "<item id=\"c\" href=\"cover.svg\" media-type=\"image/svg+xml\" "
+                                 "properties=\"cover-image svg\"/>";
+    const std::string guide = "<reference type=\"cover\" href=\"cover.xhtml\"/>";
+    const struct
+    {
+        const char* name;
+        std::string manifest;
+        std::string guide;
+        std::string member; // the cover's member in OEBPS
+        std::string content;
+        QSize size; // invalid: no cover
+        QColor middle;
+    } kCases[] = {
+        {"an SVG document with a view box of a fraction of a pixel", manifest, "", "cover.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0.3 0.4\"><rect width=\"0.3\" height=\"0.4\" "
+         "fill=\"#ff0000\"/></svg>",
+         QSize(600, 800), QColor(Qt::red)},
+        {"a cover page that sets a drawing of its own size", "", guide, "cover.xhtml",
+         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>c</title></head><body>"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"><rect width=\"30\" height=\"20\" "
+         "fill=\"#0000ff\"/></svg><p>after</p></body></html>",
+         QSize(600, 400), QColor(Qt::blue)},
+        {"a drawing that is not well-formed", manifest, "", "cover.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"><rect width=\"30\"", QSize(), QColor()},
+    };
+    int n = 0;
+    for (const auto& book : kCases) {
+        SCOPED_TRACE(book.name);
+        EpubMembers members;
+        members.emplace_back("mimetype", "application/epub+zip");
+        members.emplace_back("META-INF/container.xml", containerXml("OEBPS/content.opf"));
+        members.emplace_back("OEBPS/content.opf",
+                             opfDocument("<dc:title>Drawn</dc:title>", book.manifest, "", "", book.guide));
+        members.emplace_back("OEBPS/" + book.member, book.content);
+        const std::unique_ptr<FileEntity> entity
+            = store(qs(writeEpub(m_books, "drawn" + std::to_string(++n) + ".epub", members)));
+        ASSERT_TRUE(readMeta(entity.get()));
+        if (!book.size.isValid()) {
+            EXPECT_EQ(entity->coverPath, QString());
+            continue;
+        }
+        EXPECT_EQ(entity->coverPath, QStringLiteral("/reader/btp/") + entity->md5FileName + QStringLiteral(".png"));
+        QImageReader reader(userFilePath(entity->coverPath));
+        EXPECT_EQ(reader.format(), QByteArray("png"));
+        const QImage cover = reader.read();
+        EXPECT_EQ(cover.size(), book.size);
+        EXPECT_EQ(cover.pixelColor(cover.width() / 2, cover.height() / 2), book.middle);
+    }
 }
 
 TEST_F(BookMetaLocalServiceTest, ABrokenBookCannotBeOpenedAndTheEntityStays)

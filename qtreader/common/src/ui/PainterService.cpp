@@ -276,6 +276,12 @@ void PainterService::drawEllipse(int x, int y, int width, int height)
     painter->drawEllipse(x, y, width, height);
 }
 
+qreal PainterService::devicePixelRatio() const
+{
+    const QPaintDevice* device = painter != nullptr ? painter->device() : nullptr;
+    return device != nullptr ? device->devicePixelRatioF() : 1.0;
+}
+
 void PainterService::drawPixmap(int x, int y, int width, int height, const QPixmap& pixmap)
 {
     drawGatheredGlyphs();

@@ -65,6 +65,8 @@ public:
     // How many times the pen, brush, font or render hints were set through this adapter so far: while the count
     // stays the same, the painter draws with the pen and font it was last given here.
     quint64 stateChanges() const { return m_stateChanges; }
+    // The device pixels to one of the painter's pixels (2 on most high-density screens); 1 without a device.
+    qreal devicePixelRatio() const;
 
     // The font a text of `pixelSize` pixels (none set below 1) in `family` (empty: the application font's) is
     // measured and painted in, bold (weight 75) and in `style` as asked. It names that family alone, with no

@@ -1,5 +1,7 @@
 #include "qtreader/src/page/ui/ImagePreviewUIService.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDebug>
@@ -150,13 +152,15 @@ void ImagePreviewUIService::loadImage(qint64 number)
                            << "no picture for" << number;
         return;
     }
-    m_sourcePixmap = m_readService->getBookResourceReader()->loadPixmap(parts[0], parts[1]);
-    if (m_sourcePixmap.isNull()) {
-        return;
-    }
     const QWidget* area = parentWidget();
     const int maxWidth = (area != nullptr ? area->width() : width()) - 10;
     const int maxHeight = (area != nullptr ? area->height() : height()) - kToolbarHeight - 10;
+    // A drawing is drawn as large as the preview shows it, not at the size it gives itself.
+    m_sourcePixmap = m_readService->getBookResourceReader()->loadFittedPixmap(
+        parts[0], parts[1], QSize(std::max(maxWidth, 1), std::max(maxHeight, 1)));
+    if (m_sourcePixmap.isNull()) {
+        return;
+    }
     int32_t fitWidth = m_sourcePixmap.width();
     int32_t fitHeight = m_sourcePixmap.height();
     m_parseData->scaleImageSize(m_sourcePixmap.width(), m_sourcePixmap.height(), std::max(maxWidth, 1),

@@ -173,7 +173,9 @@ void ImageSelectMenuUIService::imageHandler()
         auto* image = m_element != nullptr ? qobject_cast<TextImageElement*>(m_element->element.data()) : nullptr;
         if (image != nullptr) {
             BookResourceReader resources(image->archivePath);
-            const QPixmap picture = resources.loadPixmap(image->archivePath, image->entryName);
+            // (A drawing is drawn at the size the page shows it.)
+            const QPixmap picture = resources.loadPixmap(image->archivePath, image->entryName,
+                                                         QSize(m_element->areaWidth, m_element->areaHeight));
             if (!picture.isNull()) {
                 QApplication::clipboard()->setPixmap(picture);
             }

@@ -911,11 +911,12 @@ void AbstractReadPaintService::paintPageBackground(int32_t x, const PageAddress&
     if (parts.size() != 2) {
         return;
     }
-    QPixmap picture = bookResourceReader->loadPixmap(parts.at(0).toStdString(), parts.at(1).toStdString());
+    const ReadAreaConfig geometry = config->getReadAreaConfig();
+    QPixmap picture = bookResourceReader->loadFittedPixmap(parts.at(0).toStdString(), parts.at(1).toStdString(),
+                                                           QSize(geometry.readWidth, geometry.readHeight));
     if (picture.isNull()) {
         return;
     }
-    const ReadAreaConfig geometry = config->getReadAreaConfig();
     const std::unique_ptr<QSize> size(
         scaleSizeToMinimum(picture.width(), picture.height(), geometry.readWidth, geometry.readHeight));
     picture = picture.scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

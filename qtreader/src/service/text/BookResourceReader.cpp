@@ -5,30 +5,24 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDebug>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QUrl>
-#include <QXmlStreamAttributes>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include "engine/foundation/text/BookInfo.h"
+#include "qtreader/common/src/ui/SvgPicture.h"
 
 namespace {
 
-// A picture whose size holds more pixels than this is decoded scaled down to this many, its proportions kept: an
-// SVG page that declares a size of 20000 by 20000 would take seconds and gigabytes to draw at full size.
-constexpr qint64 kMaxPixels = 4096 * 4096;
+// A picture whose size holds more pixels than this is decoded scaled down to this many, its proportions kept, as a
+// drawing is drawn: one of 20000 by 20000 pixels would take seconds and gigabytes at full size.
+constexpr qint64 kMaxPixels = SvgPicture::kMaxPixels;
 
 // The most bytes of the book's members one drawing takes inline: a drawing that names a large picture over and over
 // would otherwise grow without bound.
 constexpr qint64 kMaxInlinedBytes = 64LL * 1024 * 1024;
-
-const QString kSvgNamespace = QStringLiteral("http://www.w3.org/2000/svg");
-const QString kXLinkNamespace = QStringLiteral("http://www.w3.org/1999/xlink");
 
 // The member a drawing's reference names, resolved against the folder of the drawing's member `entryName`; empty
 // for a reference with a scheme (a data URL, a web address) and for one that leaves the archive.
@@ -53,59 +47,6 @@ std::string memberOfReference(const QString& reference, const std::string& entry
 
 } // namespace
 
-QByteArray BookResourceReader::withPicturesInline(const QByteArray& document, const std::string& archivePath,
-                                                  const std::string& entryName)
-{
-    // The toolkit's drawing reader finds a picture only by an XLink href, and only in a file of its own folder or in
-    // a data URL: each picture of the drawing (by href or XLink href) that names a member of the book is handed
-    // over as a data URL under an XLink href. A document it cannot read through is left as it is.
-    QXmlStreamReader xml(document);
-    QByteArray rewritten;
-    QXmlStreamWriter writer(&rewritten);
-    bool changed = false;
-    qint64 inlined = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.hasError()) {
-            return document;
-        }
-        if (xml.isStartElement() && xml.name() == QLatin1String("image") && xml.namespaceUri() == kSvgNamespace) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            const QString reference = attributes.hasAttribute(QStringLiteral("href"))
-                ? attributes.value(QStringLiteral("href")).toString()
-                : attributes.value(kXLinkNamespace, QStringLiteral("href")).toString();
-            QByteArray target;
-            if (reference.trimmed().startsWith(QLatin1String("data:"))) {
-                target = reference.trimmed().toUtf8();
-            } else if (const std::string member = memberOfReference(reference, entryName); !member.empty()) {
-                int32_t size = 0;
-                const std::unique_ptr<char[]> bytes = getData2(&size, archivePath, member);
-                if (bytes && size > 0 && inlined + size <= kMaxInlinedBytes) {
-                    inlined += size;
-                    target = "data:;base64," + QByteArray(bytes.get(), size).toBase64();
-                }
-            }
-            if (!target.isEmpty()) {
-                writer.writeStartElement(xml.namespaceUri().toString(), xml.name().toString());
-                for (const QXmlStreamNamespaceDeclaration& declaration : xml.namespaceDeclarations()) {
-                    writer.writeNamespace(declaration.namespaceUri().toString(), declaration.prefix().toString());
-                }
-                writer.writeNamespace(kXLinkNamespace, QStringLiteral("xlink"));
-                for (const QXmlStreamAttribute& attribute : attributes) {
-                    if (attribute.name() != QLatin1String("href")) {
-                        writer.writeAttribute(attribute);
-                    }
-                }
-                writer.writeAttribute(kXLinkNamespace, QStringLiteral("href"), QString::fromLatin1(target));
-                changed = true;
-                continue;
-            }
-        }
-        writer.writeCurrentToken(xml);
-    }
-    return changed ? rewritten : document;
-}
-
 BookResourceReader::BookResourceReader(const BookInfo& book)
     : BookResourceReader(book.bookPath)
 { }
@@ -126,45 +67,74 @@ std::unique_ptr<char[]> BookResourceReader::getData3(int32_t* size, const std::s
     return resourceReader.getData3(size, memberPath);
 }
 
+QImage BookResourceReader::loadDrawing(const QByteArray& document, const std::string& archivePath,
+                                       const std::string& entryName, const QSize& drawnSize, bool fit)
+{
+    // The toolkit's drawing reader finds a picture only by an XLink href, and would read one named by a path from
+    // the disk: each picture that names a member of the book is handed over inline, any other left out.
+    qint64 inlined = 0;
+    const auto member = [&](const QString& reference) {
+        const std::string name = memberOfReference(reference, entryName);
+        if (name.empty()) {
+            return QByteArray();
+        }
+        int32_t size = 0;
+        const std::unique_ptr<char[]> bytes = getData2(&size, archivePath, name);
+        if (!bytes || size <= 0 || inlined + size > kMaxInlinedBytes) {
+            return QByteArray();
+        }
+        inlined += size;
+        return QByteArray(bytes.get(), size);
+    };
+    QString error;
+    const QByteArray drawing = SvgPicture::drawingOf(document, member, &error);
+    const bool sized = drawnSize.isValid() && !drawnSize.isEmpty();
+    QSize size;
+    if (!drawing.isEmpty()) {
+        size = !sized ? SvgPicture::declaredSize(drawing)
+            : fit     ? SvgPicture::fittedSize(drawing, drawnSize)
+                      : drawnSize;
+    }
+    const QImage picture = drawing.isEmpty() ? QImage() : SvgPicture::render(drawing, size, &error);
+    if (picture.isNull()) {
+        qDebug().noquote() << "BookResourceReader drawing not drawn :" << QString::fromStdString(entryName) << error;
+    }
+    return picture;
+}
+
 QPixmap BookResourceReader::loadPixmap(const std::string& archivePath, const std::string& entryName,
                                        const QSize& drawnSize)
 {
+    return load(archivePath, entryName, drawnSize, false);
+}
+
+QPixmap BookResourceReader::loadFittedPixmap(const std::string& archivePath, const std::string& entryName,
+                                             const QSize& bounds)
+{
+    return load(archivePath, entryName, bounds, true);
+}
+
+QPixmap BookResourceReader::load(const std::string& archivePath, const std::string& entryName, const QSize& drawnSize,
+                                 bool fit)
+{
+    const std::string archive = archivePath.empty() ? bookPath : archivePath;
     int32_t size = 0;
-    const std::unique_ptr<char[]> bytes = getData2(&size, archivePath.empty() ? bookPath : archivePath, entryName);
+    const std::unique_ptr<char[]> bytes = getData2(&size, archive, entryName);
     if (!bytes || size <= 0) {
         return QPixmap();
     }
     QByteArray data = QByteArray::fromRawData(bytes.get(), size);
-    {
-        QBuffer probe(&data);
-        if (QImageReader(&probe).format() == "svg") {
-            data = withPicturesInline(data, archivePath.empty() ? bookPath : archivePath, entryName);
-        }
-    }
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    const bool drawn = drawnSize.isValid() && !drawnSize.isEmpty() && reader.format() == "svg";
-    const QSize declared = drawn ? drawnSize : reader.size();
+    if (reader.format() == "svg") {
+        return QPixmap::fromImage(loadDrawing(data, archive, entryName, drawnSize, fit));
+    }
+    const QSize declared = reader.size();
     const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
-    QSize scaled = declared;
     if (declared.isValid() && pixels > kMaxPixels) {
         const double scale = std::sqrt(static_cast<double>(kMaxPixels) / static_cast<double>(pixels));
-        scaled = QSize(std::max(1, static_cast<int>(declared.width() * scale)),
-                       std::max(1, static_cast<int>(declared.height() * scale)));
-        reader.setScaledSize(scaled);
-    }
-    if (drawn) {
-        // (The toolkit's reader draws no SVG picture that sets no size of its own, only a view box.)
-        QSvgRenderer renderer(data);
-        if (!renderer.isValid()) {
-            return QPixmap();
-        }
-        QImage picture(scaled, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        renderer.render(&painter);
-        painter.end();
-        return QPixmap::fromImage(picture);
+        reader.setScaledSize(QSize(std::max(1, static_cast<int>(declared.width() * scale)),
+                                   std::max(1, static_cast<int>(declared.height() * scale))));
     }
     return QPixmap::fromImage(reader.read());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -40,18 +41,26 @@ public:
     // are; a null pixmap when they cannot be read or decoded. A picture of more than 4096 x 4096 pixels comes scaled
     // down to that many, its proportions kept. An SVG picture is drawn at `drawnSize` when that is valid (the size a
     // page shows it at, which one that has only its view box's proportions takes from the column), within the same
-    // bound.
+    // bound. A drawing shows only the pictures it draws from the archive's members or carries inline; it never reads
+    // one from the disk or the network.
     QPixmap loadPixmap(const std::string& archivePath, const std::string& entryName, const QSize& drawnSize = QSize());
+    // loadPixmap for a picture shown within `bounds` (the preview, the clipboard, a page's background): a drawing
+    // is drawn in its own proportions fitted into `bounds` (larger or smaller than the size it gives itself); any
+    // other picture comes at its own size, as from loadPixmap.
+    QPixmap loadFittedPixmap(const std::string& archivePath, const std::string& entryName, const QSize& bounds);
     // loadPixmap of a member of the open book.
     QPixmap loadBookPixmap(const std::string& entryName);
 
     const std::string& getBookPath() const { return bookPath; }
 
 private:
-    // The SVG `document` of member `entryName` of `archivePath` with the pictures it draws from the archive's
-    // members inline, so that the toolkit's reader draws them; the document itself when it draws none.
-    QByteArray withPicturesInline(const QByteArray& document, const std::string& archivePath,
-                                  const std::string& entryName);
+    // The drawing `document` of member `entryName` of `archivePath`, drawn at `drawnSize` (when valid, else at the
+    // size it gives itself) with the pictures it draws from the archive's members; a null image when it cannot be
+    // read or drawn (logged).
+    // `fit`: drawn in its own proportions fitted into `drawnSize` instead.
+    QImage loadDrawing(const QByteArray& document, const std::string& archivePath, const std::string& entryName,
+                       const QSize& drawnSize, bool fit);
+    QPixmap load(const std::string& archivePath, const std::string& entryName, const QSize& drawnSize, bool fit);
 
     const std::string bookPath;
     ResourceDataService resourceReader;

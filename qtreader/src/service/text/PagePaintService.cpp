@@ -258,6 +258,7 @@ PagePaintService::PagePaintService(BookInfo* book, AbstractReadPaintService* ser
     , pageService(std::make_unique<TextPageService>(service, debug))
     , pixmapService(std::make_unique<PixmapService>())
 {
+    m_pictures.setMaxCost(kMaxPictureKiB);
     // While the book opens on the pool, the interface thread finds the reader's faces: the first paint would
     // otherwise wait for the font configuration's matching of each.
     QMetaObject::invokeMethod(
@@ -793,15 +794,35 @@ void PagePaintService::drawImage(const ElementArea& area, const TextImageElement
     if (m_warming || reader == nullptr || area.areaWidth < 1 || area.areaHeight < 1) {
         return;
     }
-    const QPixmap loaded
-        = reader->loadPixmap(image.archivePath, image.entryName, QSize(area.areaWidth, area.areaHeight));
-    if (loaded.isNull()) {
-        return;
-    }
-    QPixmap picture = loaded.scaled(area.areaWidth, area.areaHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Drawn in the device's pixels: a drawing drawn at the area's size in points and then stretched would be
+    // blurred on a screen of two pixels to a point.
+    const qreal ratio = painter->devicePixelRatio();
+    const QSize pixels(std::max(1, static_cast<int>(std::lround(area.areaWidth * ratio))),
+                       std::max(1, static_cast<int>(std::lround(area.areaHeight * ratio))));
     const PageStyle* style = theme();
-    if (style != nullptr && style->greyImages) {
-        picture = PixmapService::toGrayPixmap(picture);
+    const bool grey = style != nullptr && style->greyImages;
+    const QString key = QString::fromStdString(image.archivePath.empty() ? reader->getBookPath() : image.archivePath)
+        + QLatin1Char('?') + QString::fromStdString(image.entryName)
+        + QStringLiteral("|%1x%2|%3").arg(pixels.width()).arg(pixels.height()).arg(grey ? 1 : 0);
+    const QPixmap* cached = m_pictures.object(key);
+    QPixmap picture = cached != nullptr ? *cached : QPixmap();
+    if (cached == nullptr) {
+        picture = reader->loadPixmap(image.archivePath, image.entryName, pixels);
+        if (!picture.isNull()) {
+            picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (grey) {
+                picture = PixmapService::toGrayPixmap(picture);
+            }
+            picture.setDevicePixelRatio(ratio);
+        }
+        const int cost
+            = static_cast<int>(std::max<qint64>(1, static_cast<qint64>(pixels.width()) * pixels.height() / 256));
+        if (cost <= m_pictures.maxCost()) {
+            m_pictures.insert(key, new QPixmap(picture), cost); // (a null one too: it is not read again)
+        }
+    }
+    if (picture.isNull()) {
+        return;
     }
     painter->drawPixmap(area.left, area.top, area.areaWidth, area.areaHeight, picture);
 }
@@ -1231,7 +1252,7 @@ void PagePaintService::preparePageByPageIndex()
         static_cast<void>(pageService->prepareSinglePage(pagePair.get()));
     }
     if (record != nullptr) {
-        m_shown = ShownSpread{*record, pageService->readAreaConfig(), pageService->fontName(), true};
+        m_shown = ShownSpread {*record, pageService->readAreaConfig(), pageService->fontName(), true};
     }
     findOverlays(twoPages);
 }
@@ -1285,7 +1306,7 @@ void PagePaintService::showTurnedSpread()
         }
         SpreadAhead& behind = m_ahead[m_ahead.size() - 1 - i];
         const bool behindHeld = behind.laidOut || behind.left;
-        const ShownSpread taken{ahead.record, ahead.settings, ahead.fontName, true};
+        const ShownSpread taken {ahead.record, ahead.settings, ahead.fontName, true};
         // The one laid out ahead takes the shown spread's place. The spread shown so far is, but for the first
         // spreads of a two-page book, the spread a step back the other way: it is kept as the spread ahead that
         // way, without the overlays and marks it was shown with (the idle step lays it out again when its record

@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -42,7 +44,8 @@ struct PageStyle;
 //
 // Coordinates are whole pixels of the reading area; a right page lies one screenWidth to the right of the left
 // one. The theme is the reading area's current one, the sizes and the font those of the reader configuration,
-// both read at every call: nothing is kept between paint passes.
+// both read at every call: nothing is kept between paint passes but the pictures drawn, by picture, size and
+// greyness (m_pictures).
 //
 // Ownership: owns the spread, the layout service, the selection and a pixmap service; the reading service and
 // the book record are borrowed and must outlive it. The areas handed out belong to the spread and stay valid until
@@ -277,6 +280,12 @@ private:
         bool cjk = false;
     };
     AppliedWordStyle m_applied;
+    // The pictures drawImage() drew, as it drew them (scaled to their area in device pixels, grey or not; a null
+    // pixmap for one that could not be read), by picture, size and greyness: a page turned to again is drawn
+    // without reading or drawing its pictures anew. Bounded by their pixels' bytes (kMaxPictureKiB), the pictures
+    // drawn longest ago dropped first.
+    static constexpr int kMaxPictureKiB = 96 * 1024;
+    QCache<QString, QPixmap> m_pictures;
     // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
     static constexpr std::size_t kMaxPaintedTexts = 8192;
     std::unordered_map<std::string, QString> m_paintedTexts;

@@ -16,6 +16,7 @@
 #include <QXmlStreamReader>
 
 #include "engine/formats/images/ResourceDataService.h"
+#include "qtreader/common/src/ui/SvgPicture.h"
 #include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
 #include "qtreader/src/service/text/TextAheadQueue.h"
@@ -55,7 +56,7 @@ std::optional<ImageSize> viewBoxOnlySize(const char* bytes, int32_t size)
     if (!wide || !high || !(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) {
         return std::nullopt;
     }
-    if (!QSvgRenderer(QByteArray::fromRawData(bytes, size)).isValid()) {
+    if (!QSvgRenderer(SvgPicture::drawingOf(QByteArray::fromRawData(bytes, size))).isValid()) {
         return std::nullopt;
     }
     const double scale = kProportionsOnlySide / std::max(width, height);
@@ -74,6 +75,14 @@ std::optional<ImageSize> headerSize(const char* bytes, int32_t size)
         if (const std::optional<ImageSize> proportions = viewBoxOnlySize(bytes, size)) {
             return proportions;
         }
+        // Read as it is drawn, without the pictures it names: the toolkit's reader would open a file a drawing
+        // names by its path while it reads it (a named pipe there would hold the pagination for good).
+        const QSvgRenderer drawing(SvgPicture::drawingOf(data));
+        const QSize drawingSize = drawing.isValid() ? drawing.defaultSize() : QSize();
+        if (!drawingSize.isValid()) {
+            return std::nullopt;
+        }
+        return ImageSize {drawingSize.width(), drawingSize.height()};
     }
     const QSize imageSize = reader.size();
     if (!imageSize.isValid()) {

@@ -106,7 +106,8 @@ public:
     virtual QPointer<TextStress> findBookMark(int64_t startNumber) = 0;
     // Closes the popups and shows the page holding position `number`, repainting when there is one.
     virtual void entryPageByNumber(int64_t number) = 0;
-    // A picture of the book's archive by entry name; a null picture while no book is open.
+    // A picture of the book's archive by entry name (a drawing drawn fitted into the reading area); a null picture
+    // while no book is open.
     virtual QPixmap loadBookPixmap(const QString& name) = 0;
     // The style sheet of an icon button: with `hover` the normal icon and the selected one under the pointer, else
     // the selected icon alone (icons as iconPath gives them).

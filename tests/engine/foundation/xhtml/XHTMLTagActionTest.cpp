@@ -329,8 +329,9 @@ TEST_F(XHTMLTagActionTest, ImagesAreSizedByAttributesAndCss)
          600.0, 400.0},
         {"<svg viewBox=\"10,10,300,200\"><g><image xlink:href=\"../Images/a.png\" width=\"50%\"/></g></svg>", 150.0,
          -1},
-        {"<svg viewBox=\"0 0 600 800\"><svg><image xlink:href=\"../Images/a.png\" width=\"100%\"/></svg></svg>", 100.0,
-         -1, TextStyle::kUnitPercent},
+        // (A drawing inside it that gives no size fills it.)
+        {"<svg viewBox=\"0 0 600 800\"><svg><image xlink:href=\"../Images/a.png\" width=\"100%\"/></svg></svg>", 600.0,
+         -1},
         // An HTML picture (img) is none of a drawing's, also where a malformed chapter leaves the drawing open
         // (read leniently from the "&" on), so it keeps its share of the page.
         {"<svg viewBox=\"0 0 10 10\"><img src=\"../Images/a.png\" width=\"50%\"/>", 50.0, -1, TextStyle::kUnitPercent},
@@ -379,6 +380,23 @@ TEST_F(XHTMLTagActionTest, DrawingPicturesAreNamedByHrefAndSizedInTheDrawingsBox
         // (A share of a side the drawing does not give in pixels stays a share of the page's.)
         {"<svg width=\"600\" height=\"80%\"><image width=\"100%\" height=\"100%\" href=\"../Images/a.png\"/></svg>",
          100.0, 100.0, TextStyle::kUnitPercent},
+        // A view box is stretched over the drawing's width and height in pixels, evenly unless asked otherwise.
+        {"<svg viewBox=\"0 0 1200 1600\" width=\"600\" height=\"800\"><image width=\"1200\" height=\"100%\" "
+         "href=\"../Images/a.png\"/></svg>",
+         600.0, 800.0},
+        {"<svg viewBox=\"0 0 100 100\" width=\"300px\" height=\"600\"><image width=\"100\" height=\"50%\" "
+         "href=\"../Images/a.png\"/></svg>",
+         300.0, 150.0},
+        {"<svg viewBox=\"0 0 100 100\" width=\"300\" height=\"600\" preserveAspectRatio=\"none\"><image "
+         "width=\"100\" height=\"50%\" href=\"../Images/a.png\"/></svg>",
+         300.0, 300.0},
+        {"<svg viewBox=\"0 0 50 100\" width=\"25\"><image width=\"100%\" height=\"100%\" href=\"../Images/a.png\"/>"
+         "</svg>",
+         25.0, 50.0},
+        // A drawing inside another: its size in the outer one's units, its shares of the outer one's box.
+        {"<svg viewBox=\"0 0 1200 1600\" width=\"600\" height=\"800\"><svg viewBox=\"0 0 10 10\" width=\"50%\" "
+         "height=\"400\"><image width=\"10\" height=\"50%\" href=\"../Images/a.png\"/></svg></svg>",
+         200.0, 100.0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.drawing);

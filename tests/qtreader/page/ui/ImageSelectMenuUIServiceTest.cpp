@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
 #include <QMap>
 #include <QPushButton>
+#include <QSize>
 #include <QTest>
 #include <QTranslator>
 #include <QWidget>
@@ -26,6 +28,7 @@
 #include "qtreader/src/service/text/Stress.h"
 #include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextStress.h"
+#include "tests/engine/foundation/zip/ZipTestArchive.h"
 #include "tests/support/RecordingReaderHandler.h"
 #include "tests/support/TestFiles.h"
 
@@ -150,6 +153,26 @@ TEST_F(ImageSelectMenuUIServiceTest, CopyPutsTheArchivesPictureOnTheClipboardAnd
     m_picture->entryName = "OEBPS/missing.jpg";
     button("copy")->click();
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+}
+
+// A drawing goes to the clipboard at the size the page shows it, also one whose view box is a fraction of a pixel.
+TEST_F(ImageSelectMenuUIServiceTest, CopyPutsADrawingOnTheClipboardAtTheSizeThePageShowsIt)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/box.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0.4 0.3\">"
+                          "<rect width=\"0.4\" height=\"0.3\" fill=\"#ff0000\"/></svg>",
+                          8));
+    m_picture->archivePath = m_folder.writeFile("drawing.epub", archive.finish());
+    m_picture->entryName = "OEBPS/box.svg";
+    m_element.areaWidth = 120;
+    m_element.areaHeight = 90;
+    QApplication::clipboard()->clear();
+    m_menu->showImageMenu(&m_element, nullptr, 10, 10);
+    button("copy")->click();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(120, 90));
+    EXPECT_EQ(copied.pixelColor(60, 45), QColor(Qt::red));
 }
 
 TEST_F(ImageSelectMenuUIServiceTest, RegistersForThePopupSweepWhichHidesIt)

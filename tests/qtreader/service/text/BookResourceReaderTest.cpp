@@ -96,16 +96,22 @@ TEST_F(BookResourceReaderTest, AnSvgPictureIsDrawnAtTheSizeThePageShowsIt)
         const char* member;
         QSize drawn;
         QSize size;
+        bool fitted = false; // shown within `drawn` (loadFittedPixmap)
     } cases[] = {
         {book, "OEBPS/box.svg", QSize(400, 300), QSize(400, 300)},
         {book, "OEBPS/sized.svg", QSize(300, 200), QSize(300, 200)},
         {book, "OEBPS/sized.svg", QSize(), QSize(30, 20)},
         {m_book.bookPath, "OEBPS/p7.jpg", QSize(62, 40), QSize(624, 401)},
+        // Shown within a box (the preview, the clipboard, a background): in the drawing's own proportions.
+        {book, "OEBPS/box.svg", QSize(400, 600), QSize(400, 300), true},
+        {book, "OEBPS/sized.svg", QSize(600, 600), QSize(600, 400), true},
+        {m_book.bookPath, "OEBPS/p7.jpg", QSize(62, 40), QSize(624, 401), true},
     };
     BookResourceReader reader(m_book);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.member);
-        const QPixmap pixmap = reader.loadPixmap(c.archive, c.member, c.drawn);
+        SCOPED_TRACE(std::string(c.member) + (c.fitted ? " fitted" : ""));
+        const QPixmap pixmap = c.fitted ? reader.loadFittedPixmap(c.archive, c.member, c.drawn)
+                                        : reader.loadPixmap(c.archive, c.member, c.drawn);
         ASSERT_FALSE(pixmap.isNull());
         EXPECT_EQ(pixmap.size(), c.size);
         // The middle of the picture is drawn in its colour.
@@ -151,6 +157,48 @@ TEST_F(BookResourceReaderTest, ADrawingShowsThePicturesItDrawsFromTheBook)
         EXPECT_EQ(QColor(shown.pixel(third + third / 2, shown.height() / 2)), QColor(Qt::blue));
         EXPECT_EQ(QColor(shown.pixel(2 * third + third / 2, shown.height() / 2)), QColor(Qt::yellow));
     }
+}
+
+// A drawing never reads a picture from outside the book, whichever way its reference names a file on the disk; a
+// drawing that is not well-formed gives no picture.
+TEST_F(BookResourceReaderTest, ADrawingReadsNoPictureFromOutsideTheBook)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const std::string outside = m_folder.path() + "/outside.png";
+    ASSERT_TRUE(red.save(QString::fromStdString(outside), "PNG"));
+    const std::string& absolute = outside;
+    std::string relative = absolute.substr(1);
+    for (int level = 0; level < 12; ++level) {
+        relative = "../" + relative;
+    }
+    const struct
+    {
+        const char* name;
+        std::string reference;
+    } cases[] = {
+        {"an absolute path", absolute},
+        {"a file URL", "file://" + absolute},
+        {"a path that walks out of the archive", relative},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipTestArchive archive;
+        archive.add(zipMember("OEBPS/page.svg",
+                              "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                              "width=\"20\" height=\"20\"><image width=\"20\" height=\"20\" xlink:href=\""
+                                  + c.reference + "\"/></svg>",
+                              8));
+        const std::string book = m_folder.writeFile(std::string(c.name) + ".epub", archive.finish());
+        const QImage shown = BookResourceReader(book).loadBookPixmap("OEBPS/page.svg").toImage();
+        ASSERT_EQ(shown.size(), QSize(20, 20));
+        EXPECT_EQ(qAlpha(shown.pixel(10, 10)), 0);
+    }
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/page.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\"><rect", 8));
+    EXPECT_TRUE(BookResourceReader(m_folder.writeFile("broken.epub", archive.finish()))
+                    .loadBookPixmap("OEBPS/page.svg")
+                    .isNull());
 }
 
 TEST_F(BookResourceReaderTest, PictureOfAnotherArchive)

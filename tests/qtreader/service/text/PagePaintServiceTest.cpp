@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
@@ -1023,6 +1024,59 @@ TEST_F(PagePaintServicePictureTest, SvgPicturesFillTheirArea)
     for (const QPoint point : {QPoint(61, 101), QPoint(100, 130), QPoint(138, 158)}) {
         EXPECT_EQ(QColor(painted.pixel(point)), QColor(Qt::red)) << point.x() << "," << point.y();
     }
+}
+
+// On a screen of two device pixels to a point a drawing is drawn in the device's pixels, not stretched from the
+// area's size in points.
+TEST_F(PagePaintServicePictureTest, SvgPicturesAreDrawnInTheDevicesPixels)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/page.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 160 120\">"
+                          "<rect width=\"1\" height=\"120\" fill=\"#ff0000\"/></svg>",
+                          8));
+    const std::string book = folder.writeFile("svg.epub", archive.finish());
+    left().clear();
+    text.addImage(&left(), book, "OEBPS/page.svg", Position(0, 1, 2), 60, 100, 80, 60);
+    service.handler().useStyle(QStringLiteral("2"));
+    QImage dense(4 * kScreenWidth, 2 * kScreenHeight, QImage::Format_ARGB32);
+    dense.setDevicePixelRatio(2);
+    dense.fill(Qt::white);
+    {
+        QPainter densePainter(&dense);
+        RecordingPainterService denseRecorder(&densePainter);
+        paint().drawTextLines(&left(), 0, &denseRecorder);
+        const std::vector<Call> pictures = denseRecorder.callsNamed(QStringLiteral("drawPixmap"));
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures.front().numbers, (std::vector<int> {60, 100, 80, 60}));
+        EXPECT_EQ(pictures.front().pixmapSize, QSize(160, 120));
+    }
+    // The drawing's line one device pixel wide stays one device pixel wide.
+    EXPECT_EQ(QColor(dense.pixel(120, 230)), QColor(Qt::red));
+    EXPECT_EQ(QColor(dense.pixel(121, 230)), QColor(Qt::white));
+}
+
+// A page painted again (as when it is turned to again) shows its pictures as they were drawn, without reading or
+// drawing them anew: they are shown even once the book's file is gone.
+TEST_F(PagePaintServicePictureTest, APagePaintedAgainDoesNotDrawItsPicturesAnew)
+{
+    ZipTestArchive archive;
+    archive.add(zipMember("OEBPS/page.svg",
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\">"
+                          "<rect width=\"8\" height=\"6\" fill=\"#ff0000\"/></svg>",
+                          8));
+    const std::string book = folder.writeFile("svg.epub", archive.finish());
+    left().clear();
+    text.addImage(&left(), book, "OEBPS/page.svg", Position(0, 1, 2), 60, 100, 80, 60);
+    service.handler().useStyle(QStringLiteral("2"));
+    paint().drawTextLines(&left(), 0, recorder.get());
+    ASSERT_EQ(recorder->callsNamed(QStringLiteral("drawPixmap")).size(), 1u);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(book)));
+    recorder->clear();
+    painter.fillRect(image.rect(), Qt::white);
+    paint().drawTextLines(&left(), 0, recorder.get());
+    ASSERT_EQ(recorder->callsNamed(QStringLiteral("drawPixmap")).size(), 1u);
+    EXPECT_EQ(QColor(finishedImage().pixel(100, 130)), QColor(Qt::red));
 }
 
 TEST_F(PagePaintServicePictureTest, AMissingPictureDrawsNothing)
