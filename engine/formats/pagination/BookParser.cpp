@@ -2337,27 +2337,21 @@ void BookParser::startTextType(int32_t kind)
             }
         }
         m_waitingBreaks.push_back(WaitingBreak {imageSizeVector.size(), elementIndex, false, 0, 0});
-    } else if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
-        // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
-        // the paragraph holds text, on lines of their own when it does not. They keep their place before this
-        // element. (A line break after them ends their line: they are placed before it.)
+    } else if (!m_paragraphHasText && kind != kTextTypeBr) {
+        // Pictures before any text of the paragraph wait for it, narrow ones and ones as wide as the text area
+        // alike: the page layout sets them on a line of text when the paragraph holds text (one as wide as the text
+        // area alone on that line, as high as the taller of it and the line's text), on lines of their own when it
+        // does not. They keep their place before this element.
         for (int32_t& element : m_waitingElements) {
             if (element < 0) {
                 element = elementIndex++;
             }
         }
     } else {
+        // Pictures after text of their paragraph (on the line a wrap or a line break opened): the page layout sets
+        // every one on a line of text, one as wide as the text area too, not on a line of its own below that.
         for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
-            placeWaitingImage(i, [this](ImageSize& image) {
-                // In a paragraph that holds text the page layout sets every picture on a line of text, one as wide
-                // as the text area too (alone on that line, as high as the taller of it and the line's text): so it
-                // stands on the line a wrap or a line break opened before it, not on a line of its own below that.
-                if (m_paragraphHasText || image.width < m_config.readWidth) {
-                    textImage(image, m_paragraphHasText);
-                } else {
-                    singleLineImage(image);
-                }
-            });
+            placeWaitingImage(i, [this](ImageSize& image) { textImage(image, true); });
         }
         clearWaitingImages();
     }
