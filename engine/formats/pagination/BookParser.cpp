@@ -46,8 +46,6 @@ constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
 // The paragraph of a horizontal rule.
 constexpr int32_t kRuleKind = 75;
-// The paragraph a picture opens outside any other (its style comes as an inline one, before the picture).
-constexpr int32_t kPictureParagraphKind = 10;
 
 // The page layout draws a line that shows nothing and did not end at a line break (the line a paragraph's last
 // line break opens, a rule) this much lower than a line of text.
@@ -2149,10 +2147,12 @@ void BookParser::addStyle(const TextStyle* style)
     if (isContainer()) {
         return;
     }
-    if (!m_paragraphStyled && elementIndex == 1 && paragraphKind != kPictureParagraphKind) {
+    if (!m_paragraphStyled && elementIndex == 1) {
         // A paragraph that opens with an inline style, not a paragraph style (a block inside a table cell after a
-        // table in the cell ended the row that held it): the page layout takes the style right after the
-        // paragraph's start for its style, and sets its first line below what stands before it. So does this.
+        // table in the cell ended the row that held it; the paragraph a picture opens outside any other, whose
+        // style comes before the picture, and which may go on with loose text): the page layout takes the style
+        // right after the paragraph's start for its style, and sets its first line below what stands before it. So
+        // does this. (A paragraph of pictures only gives that line back at its end, as any other.)
         addParagraphStyle(style);
         fontSizeStack.push_back(fontSize);
         fontFamilyStack.push_back(fontFamily);
