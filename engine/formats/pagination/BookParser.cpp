@@ -46,8 +46,6 @@ constexpr int32_t kTableCaptionKind = 84;
 constexpr int32_t kCellLineKind = 51;
 // The paragraph of a horizontal rule.
 constexpr int32_t kRuleKind = 75;
-// The paragraph a picture opens outside any other (its style comes as an inline one, before the picture).
-constexpr int32_t kPictureParagraphKind = 10;
 
 // The page layout draws a line that shows nothing and did not end at a line break (the line a paragraph's last
 // line break opens, a rule) this much lower than a line of text.
@@ -2157,10 +2155,12 @@ void BookParser::addStyle(const TextStyle* style)
     if (isContainer()) {
         return;
     }
-    if (!m_paragraphStyled && elementIndex == 1 && paragraphKind != kPictureParagraphKind) {
+    if (!m_paragraphStyled && elementIndex == 1) {
         // A paragraph that opens with an inline style, not a paragraph style (a block inside a table cell after a
-        // table in the cell ended the row that held it): the page layout takes the style right after the
-        // paragraph's start for its style, and sets its first line below what stands before it. So does this.
+        // table in the cell ended the row that held it; the paragraph a picture opens outside any other, whose
+        // style comes before the picture, and which may go on with loose text): the page layout takes the style
+        // right after the paragraph's start for its style, and sets its first line below what stands before it. So
+        // does this. (A paragraph of pictures only gives that line back at its end, as any other.)
         addParagraphStyle(style);
         fontSizeStack.push_back(fontSize);
         fontFamilyStack.push_back(fontFamily);
@@ -2345,27 +2345,21 @@ void BookParser::startTextType(int32_t kind)
             }
         }
         m_waitingBreaks.push_back(WaitingBreak {imageSizeVector.size(), elementIndex, false, 0, 0});
-    } else if (!m_paragraphHasText && narrow && kind != kTextTypeBr) {
-        // Pictures before any text of the paragraph wait for it: the page layout sets them on a line of text when
-        // the paragraph holds text, on lines of their own when it does not. They keep their place before this
-        // element. (A line break after them ends their line: they are placed before it.)
+    } else if (!m_paragraphHasText && kind != kTextTypeBr) {
+        // Pictures before any text of the paragraph wait for it, narrow ones and ones as wide as the text area
+        // alike: the page layout sets them on a line of text when the paragraph holds text (one as wide as the text
+        // area alone on that line, as high as the taller of it and the line's text), on lines of their own when it
+        // does not. They keep their place before this element.
         for (int32_t& element : m_waitingElements) {
             if (element < 0) {
                 element = elementIndex++;
             }
         }
     } else {
+        // Pictures after text of their paragraph (on the line a wrap or a line break opened): the page layout sets
+        // every one on a line of text, one as wide as the text area too, not on a line of its own below that.
         for (std::size_t i = 0; i < imageSizeVector.size(); ++i) {
-            placeWaitingImage(i, [this](ImageSize& image) {
-                // In a paragraph that holds text the page layout sets every picture on a line of text, one as wide
-                // as the text area too (alone on that line, as high as the taller of it and the line's text): so it
-                // stands on the line a wrap or a line break opened before it, not on a line of its own below that.
-                if (m_paragraphHasText || image.width < m_config.readWidth) {
-                    textImage(image, m_paragraphHasText);
-                } else {
-                    singleLineImage(image);
-                }
-            });
+            placeWaitingImage(i, [this](ImageSize& image) { textImage(image, true); });
         }
         clearWaitingImages();
     }

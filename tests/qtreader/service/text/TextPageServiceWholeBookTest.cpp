@@ -634,6 +634,65 @@ std::string closingBreakPicturesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that open with a picture as wide as a small page's
+// text area and go on with a run of text (see pictureLedRunsChapter()).
+constexpr const char* kPictureLedRuns = "picture-led-runs.epub";
+
+// Paragraphs of words of many lengths, each followed by a paragraph that opens with a drawing its view box sizes or
+// a photo wider than the page, both drawn as wide as a small page's text area, then a run of text and words of many
+// lengths. The picture stands alone on the paragraph's first line, as high as the taller of it and the text, and
+// that line meets the page's end at many places.
+std::string pictureLedRunsChapter()
+{
+    const char* const names[] = {"wide.png", "box.svg"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 45; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n<p><img src=\"../Images/" + std::string(names[paragraph % 2])
+            + "\" alt=\"\"/><span>lead</span>";
+        for (std::size_t word = 0; word < 1 + paragraph % 8; ++word) {
+            body += " " + std::string((paragraph * 5 + word) % 7 + 1, 'v');
+        }
+        body += "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Led</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: a chapter that opens with a picture and text in no paragraph, and
+// further such pictures and text between paragraphs (see loosePictureTextChapter()).
+constexpr const char* kLoosePictureText = "loose-picture-text.epub";
+
+// A chapter whose body opens with a picture followed by words in no paragraph, then paragraphs of words of many
+// lengths, each followed by a picture and words in no paragraph again (a narrow picture, a drawing its view box
+// sizes or a photo wider than the page). The picture and the words after it make one paragraph of text, whose first
+// line holds the picture.
+std::string loosePictureTextChapter()
+{
+    const char* const names[] = {"square.png", "wide.png", "box.svg"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 30; ++paragraph) {
+        body += "<img src=\"../Images/" + std::string(names[paragraph % 3]) + "\" alt=\"\"/>Some words";
+        for (std::size_t word = 0; word < 4 + paragraph % 9; ++word) {
+            body += " " + std::string((paragraph * 5 + word) % 7 + 1, 'v');
+        }
+        body += "\n<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Loose</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
 // picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
@@ -968,6 +1027,16 @@ std::vector<TypesetCase> typesetCases()
     for (const auto& [geometry, family] : closingBreakPages) {
         cases.push_back({kClosingBreakPictures, 1, 0, 1, family, geometry});
     }
+    // A picture as wide as a small page's text area that opens a paragraph of text, a run of text after it: it
+    // stands alone on the paragraph's first line, as high as the taller of it and the text, and the page ends above
+    // that line where it does not fit, not below the bottom margin.
+    cases.push_back({kPictureLedRuns, 1, 0, 1, kDefaultReadingFace, {QSize(200, 300), 48, 0}});
+    cases.push_back({kPictureLedRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
+    cases.push_back({kPictureLedRuns, 1, 0, 1, "", {QSize(320, 480), 90, 0}});
+    // A picture and words in no paragraph, at a chapter's start and between paragraphs: the words make a paragraph
+    // of text with the picture, whose first line the pages count, so that no line spacing is squeezed.
+    cases.push_back({kLoosePictureText, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 36, 0}});
+    cases.push_back({kLoosePictureText, 2, 0, 1, "", {QSize(1280, 800), 20, 0}});
     return cases;
 }
 
@@ -1301,6 +1370,8 @@ protected:
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
+            : book == kPictureLedRuns                 ? cellPicturesCopy(kPictureLedRuns, pictureLedRunsChapter())
+            : book == kLoosePictureText               ? cellPicturesCopy(kLoosePictureText, loosePictureTextChapter())
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
