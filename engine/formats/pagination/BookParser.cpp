@@ -2651,7 +2651,9 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         m_trailingPage.page = -1;
     }
     if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
-        newLine(0); // it does not fit beside what the line holds: it opens the next line
+        // It does not fit beside what the line holds: it opens the next line, as high as the paragraph's text
+        // until text set on it raises it (the text size in force around the picture sets no line alone).
+        newLine(0, paragraphFontSize);
     }
     currentOverplusWidth -= size.width;
     // The page layout sets a line of text that holds a picture as high as its tallest element, with the
