@@ -429,6 +429,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     m_paragraphOpen = true;
     m_paragraphHasText = false;
     m_paragraphStyled = false;
+    m_firstContent = -1;
     m_breakLineEmpty = false;
     m_waitingBreaks.clear();
     m_loneLineStart = -1;
@@ -1344,6 +1345,7 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    noteContent();
     if (m_localService != nullptr && m_localService->wantsTextAhead()) {
         m_localService->textAhead(fontSize, text, fontFamily, fontFace.bold, fontFace.italic);
     }
@@ -2318,6 +2320,9 @@ void BookParser::startTextType(int32_t kind)
     if (isContainer()) {
         return;
     }
+    if (kind == kTextTypeBr) {
+        noteContent();
+    }
     const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
                                     [this](const ImageSize& image) { return image.width < m_config.readWidth; });
     // Pictures as wide as the text area, with line breaks waiting among them, are placed before another element
@@ -2511,6 +2516,7 @@ void BookParser::addImage(const ImageSize& size)
     if (isContainer()) {
         return;
     }
+    noteContent(); // (a picture that waits for its line is this element still)
     paragraphHasContent = true;
     isNullParagraph = false;
     if (isFirstContentElement) {
@@ -2547,6 +2553,7 @@ void BookParser::addUnloadedImage()
             element = elementIndex++;
         }
     }
+    noteContent();
     ++elementIndex;
 }
 
@@ -2675,10 +2682,12 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         const int32_t pictureExtra = m_pictureLineExtra;
         const int32_t top = marginTop;
         std::vector<LinePicture> pictures = std::move(m_linePictures);
-        // A picture that opens its paragraph opens the page with what stands before it (its style), as a picture on
-        // a line of its own does: the page layout sets the paragraph's top margin above it.
+        // A picture that opens its paragraph opens the page with what stands before it (its style, the starts and
+        // styles of the runs around it, as a link's), as a picture on a line of its own does: the page layout sets
+        // the paragraph's top margin above a line that starts there.
         elementIndex = !items.empty()             ? items.front().element
             : picture - 1 <= kFirstContentElement ? std::max(picture - 1, 0)
+            : picture == m_firstContent           ? kFirstContentElement
                                                   : picture;
         const int32_t lineStart = elementIndex;
         newPage();

@@ -6368,6 +6368,9 @@ std::vector<TypesetCase> pictureBookCases()
     // page ends before it only where it no longer fits.
     cases.push_back({kSizedRunPictures, 1, 0, 1, "", {QSize(320, 480), 48, 0}});
     cases.push_back({kNestedRunPictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    // A picture in a link that opens its paragraph, on a page that no longer holds it with the paragraph's top margin:
+    // the next page starts at the paragraph's start and shows that margin above it.
+    cases.push_back({kLinkedPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
     return cases;
 }
 
