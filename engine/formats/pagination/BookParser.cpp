@@ -427,6 +427,7 @@ void BookParser::beginParagraph(int32_t index, int32_t kind)
     m_paragraphOpen = true;
     m_paragraphHasText = false;
     m_paragraphStyled = false;
+    m_firstContent = -1;
     m_breakLineEmpty = false;
     m_waitingBreaks.clear();
     m_loneLineStart = -1;
@@ -1342,6 +1343,7 @@ void BookParser::addData(const std::string& text)
     if (isContainer() || text.empty()) {
         return;
     }
+    noteContent();
     if (m_localService != nullptr && m_localService->wantsTextAhead()) {
         m_localService->textAhead(fontSize, text, fontFamily, fontFace.bold, fontFace.italic);
     }
@@ -2326,6 +2328,9 @@ void BookParser::startTextType(int32_t kind)
     if (isContainer()) {
         return;
     }
+    if (kind == kTextTypeBr) {
+        noteContent();
+    }
     const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
                                     [this](const ImageSize& image) { return image.width < m_config.readWidth; });
     // Pictures as wide as the text area, with line breaks waiting among them, are placed before another element
@@ -2513,6 +2518,7 @@ void BookParser::addImage(const ImageSize& size)
     if (isContainer()) {
         return;
     }
+    noteContent(); // (a picture that waits for its line is this element still)
     paragraphHasContent = true;
     isNullParagraph = false;
     if (isFirstContentElement) {
@@ -2549,6 +2555,7 @@ void BookParser::addUnloadedImage()
             element = elementIndex++;
         }
     }
+    noteContent();
     ++elementIndex;
 }
 
@@ -2653,7 +2660,9 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         m_trailingPage.page = -1;
     }
     if (currentOverplusWidth - size.width < 0 && !m_lineItems.empty()) {
-        newLine(0); // it does not fit beside what the line holds: it opens the next line
+        // It does not fit beside what the line holds: it opens the next line, as high as the paragraph's text
+        // until text set on it raises it (the text size in force around the picture sets no line alone).
+        newLine(0, paragraphFontSize);
     }
     currentOverplusWidth -= size.width;
     // The page layout sets a line of text that holds a picture as high as its tallest element, with the
@@ -2675,10 +2684,12 @@ void BookParser::textImage(ImageSize& size, bool besideText)
         const int32_t pictureExtra = m_pictureLineExtra;
         const int32_t top = marginTop;
         std::vector<LinePicture> pictures = std::move(m_linePictures);
-        // A picture that opens its paragraph opens the page with what stands before it (its style), as a picture on
-        // a line of its own does: the page layout sets the paragraph's top margin above it.
+        // A picture that opens its paragraph opens the page with what stands before it (its style, the starts and
+        // styles of the runs around it, as a link's), as a picture on a line of its own does: the page layout sets
+        // the paragraph's top margin above a line that starts there.
         elementIndex = !items.empty()             ? items.front().element
             : picture - 1 <= kFirstContentElement ? std::max(picture - 1, 0)
+            : picture == m_firstContent           ? kFirstContentElement
                                                   : picture;
         const int32_t lineStart = elementIndex;
         newPage();

@@ -288,6 +288,16 @@ private:
     bool m_paragraphOpen = false; // a paragraph began and has not ended
     bool m_paragraphHasText = false; // the current paragraph holds text
     bool m_paragraphStyled = false; // the current paragraph's style came (addParagraphStyle)
+    // The element of the current paragraph's first content (a character, a picture, a line break), which only its
+    // kind, its style and the starts and styles of runs (a link around a picture) stand before; -1 until it came.
+    int32_t m_firstContent = -1;
+    // The element at elementIndex is content: the first one when none came before it.
+    void noteContent()
+    {
+        if (m_firstContent < 0) {
+            m_firstContent = elementIndex;
+        }
+    }
     int32_t paragraphIndex = 0;
     int32_t elementIndex = 0;
     int32_t pageIndex = 0;

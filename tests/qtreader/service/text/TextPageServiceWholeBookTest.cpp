@@ -664,6 +664,51 @@ std::string pictureLedRunsChapter()
         + body + "</body></html>\n";
 }
 
+// The names of books the typesetting tests write: pictures inside runs of text (see pictureRunChapter()).
+constexpr const char* kSizedRunPictures = "sized-run-pictures.epub";
+constexpr const char* kNestedRunPictures = "nested-run-pictures.epub";
+constexpr const char* kLinkedPictures = "linked-pictures.epub";
+
+// Where pictureRunChapter() sets its pictures.
+enum class PictureRun {
+    Sized, // alone in a run of text twice as large, after words and before more
+    Nested, // two in nested runs of larger text, the taller one last, after words and before more
+    Linked, // in a link that opens a paragraph of words
+};
+
+// Paragraphs of words of many lengths, each with pictures set by `run` ("square.png", "tall.png" and "page.png" of
+// cellPicturesCopy() in turn, or the first two together), so that the line they stand on meets the page's end at
+// many places.
+std::string pictureRunChapter(PictureRun run)
+{
+    const auto img = [](const char* name) { return std::string("<img src=\"../Images/") + name + "\" alt=\"\"/>"; };
+    const char* const names[] = {"square.png", "tall.png", "page.png"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 90; ++paragraph) {
+        std::string words;
+        for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
+            words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        const std::string picture = img(names[paragraph / 2 % 3]);
+        switch (run) {
+        case PictureRun::Sized:
+            body += "<p>" + words + "<span style=\"font-size: 2em\">" + picture + "</span> www end.</p>\n";
+            break;
+        case PictureRun::Nested:
+            body += "<p>" + words + "<span style=\"font-size: 1.5em\">" + img("square.png")
+                + "<span style=\"font-size: 2em\">" + img("tall.png") + "</span></span> www end.</p>\n";
+            break;
+        case PictureRun::Linked:
+            body += "<p><a href=\"#x\">" + picture + "</a> " + words + "end.</p>\n<p>" + words + "end.</p>\n";
+            break;
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Runs</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: a chapter that opens with a picture and text in no paragraph, and
 // further such pictures and text between paragraphs (see loosePictureTextChapter()).
 constexpr const char* kLoosePictureText = "loose-picture-text.epub";
@@ -1378,6 +1423,9 @@ protected:
             : book == kLonePicturesAfterBreaks        ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineBreak)
             : book == kLonePicturesAfterCode          ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineEnd)
             : book == kYearRanges                     ? yearRangesCopy()
+            : book == kSizedRunPictures               ? pictureRunsCopy(PictureRun::Sized)
+            : book == kNestedRunPictures              ? pictureRunsCopy(PictureRun::Nested)
+            : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1525,6 +1573,15 @@ protected:
         setMember(members, "OEBPS/Text/ch2.xhtml", lonePictureChapter(pictures, lineBreak, end));
         setPicture(members, "OEBPS/Images/dot.png", 40, 40, Qt::red);
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book whose second chapter is pictureRunChapter(run), with the pictures of cellPicturesCopy().
+    std::string pictureRunsCopy(PictureRun run) const
+    {
+        const char* const name = run == PictureRun::Sized ? kSizedRunPictures
+            : run == PictureRun::Nested                   ? kNestedRunPictures
+                                                          : kLinkedPictures;
+        return cellPicturesCopy(name, pictureRunChapter(run));
     }
 
     // A small book whose second chapter is yearRangesChapter().
@@ -6381,6 +6438,14 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kLonePicturesAfterBreaks, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
     cases.push_back({kLonePicturesAfterBreaks, 2, 0, 1, "", {QSize(480, 320), 90, 0}});
     cases.push_back({kLonePicturesAfterCode, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 60, 0}});
+    // A picture alone in a run of larger text, and two pictures in nested runs of larger text, that move to the next
+    // line: that line is as high as its pictures and the paragraph's text (the run's size sets nothing on it), and a
+    // page ends before it only where it no longer fits.
+    cases.push_back({kSizedRunPictures, 1, 0, 1, "", {QSize(320, 480), 48, 0}});
+    cases.push_back({kNestedRunPictures, 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 60, 0}});
+    // A picture in a link that opens its paragraph, on a page that no longer holds it with the paragraph's top margin:
+    // the next page starts at the paragraph's start and shows that margin above it.
+    cases.push_back({kLinkedPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
     return cases;
 }
 
