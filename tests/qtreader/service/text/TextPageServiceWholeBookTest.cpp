@@ -414,6 +414,55 @@ std::string cutOpeningRunChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: words that run on from text of one size into another (see
+// mixedSizeChapter()).
+constexpr const char* kMixedSizes = "mixed-sizes.epub";
+
+// Paragraphs of words of many lengths that run on from one size of text into another: larger text (1.4 em) before
+// a superscript, after a word of the paragraph's text, after a superscript or a subscript; on a narrow column in
+// large text, a line often wraps such a word whole, or cuts it right where its larger text begins.
+std::string mixedSizeChapter()
+{
+    const std::string letters = "tallhillonitisofain";
+    const auto word = [&letters](std::size_t at, std::size_t length) {
+        return letters.substr(at % (letters.size() - 4), length);
+    };
+    const std::string up = "<span class=\"up\">";
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 100; ++paragraph) {
+        body += "<p>";
+        for (std::size_t w = 0; w < 3 + paragraph * 7 % 13; ++w) {
+            const std::size_t at = paragraph * 5 + w * 3;
+            switch ((paragraph * 3 + w) % 6) {
+            case 0:
+                body += up + word(at, 1 + w % 3) + "</span><sup>" + std::to_string(w + 1) + "</sup>";
+                break;
+            case 1:
+                body += word(at, 1 + at % 2) + up + word(at + 1, 2 + w % 3) + "</span>";
+                break;
+            case 2:
+                body += "<sup>" + std::to_string(paragraph % 20) + "</sup>" + up + word(at, 2 + w % 2) + "</span>";
+                break;
+            case 3:
+                body += up + word(at, 1 + w % 4) + "</span>";
+                break;
+            case 4:
+                body += word(at, 1 + w % 4) + "<sub>" + word(at + 2, 1) + "</sub>";
+                break;
+            default:
+                body += word(at, 1 + w % 2) + up + "W" + word(at + 1, 2) + "</span>";
+                break;
+            }
+            body += " ";
+        }
+        body += "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Sizes</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -964,6 +1013,12 @@ std::vector<TypesetCase> typesetCases()
     for (const auto& [geometry, family] : closingBreakPages) {
         cases.push_back({kClosingBreakPictures, 1, 0, 1, family, geometry});
     }
+    // Words that run on from text of one size into another on a narrow column in large text: a line that such a
+    // word opens is as high as the text that stays on it, neither lower (the page overfilled) nor higher (the page
+    // ended while the next line would still fit).
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kMixedSizes, 1, 0, 1, family, {QSize(320, 480), 90, 0}});
+    }
     return cases;
 }
 
@@ -1294,6 +1349,7 @@ protected:
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
+            : book == kMixedSizes                     ? mixedSizesCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
@@ -1367,6 +1423,15 @@ protected:
             setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
         }
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
+    }
+
+    // A small book whose second chapter is mixedSizeChapter(), its paragraphs spaced apart by their margins.
+    std::string mixedSizesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", mixedSizeChapter());
+        setMember(members, "OEBPS/Styles/book.css", "p { margin: 0.3em 0; }\n.up { font-size: 1.4em; }\n");
+        return writeEpub(m_folder, kMixedSizes, members);
     }
 
     // A small book whose second chapter is cutOpeningRunChapter(), its paragraphs set in from the column's sides,
