@@ -752,6 +752,27 @@ std::string yearRangesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
+// wideLettersChapter()).
+constexpr const char* kWideLetters = "wide-letters.epub";
+
+// Centred paragraphs of Hebrew and of Latin words whose letters, in large text, are wider than a narrow column:
+// each stands alone on its line, over the column's middle, reaching into both margins alike.
+std::string wideLettersChapter()
+{
+    static const char* const kWords[] = {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "WMW", "\xD7\xA7\xD7\xA9",
+                                          "mWm"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 12; ++paragraph) {
+        body += std::string("<p class=\"c") + (paragraph % 3 == 0 ? "" : " big") + "\">" + kWords[paragraph % 4]
+            + "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Letters</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -995,6 +1016,9 @@ std::vector<TypesetCase> typesetCases()
     // Ranges of years on a column a little more than four digits wide: the line after the first year opens with
     // the hyphen, which joins that year (it signs no number), and the second year moves on whole rather than be cut.
     cases.push_back({kYearRanges, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 43, 0}});
+    // Centred letters wider than the column of a narrow page in large text, Hebrew (mirrored) and Latin: each stands
+    // over the column's middle.
+    cases.push_back({kWideLetters, 1, 0, 1, kDefaultReadingFace, {QSize(200, 300), 90, 0}});
     // Pictures that close a paragraph of text on the line its last wrap opened, in text large enough that the wrap
     // opens a page: that line stays counted, and the picture paragraph after it ends above the bottom margin.
     cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(200, 300), 90, 0}});
@@ -1359,6 +1383,7 @@ protected:
             : book == kLonePicturesAfterBreaks        ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineBreak)
             : book == kLonePicturesAfterCode          ? lonePicturesCopy(book.c_str(), 1, false, WordsEnd::LineEnd)
             : book == kYearRanges                     ? yearRangesCopy()
+            : book == kWideLetters                    ? wideLettersCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1523,6 +1548,15 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", yearRangesChapter());
         return writeEpub(m_folder, kYearRanges, members);
+    }
+
+    // A small book whose second chapter is wideLettersChapter().
+    std::string wideLettersCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", wideLettersChapter());
+        setMember(members, "OEBPS/Styles/book.css", ".c { text-align: center; }\n.big { font-size: 1.4em; }\n");
+        return writeEpub(m_folder, kWideLetters, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
