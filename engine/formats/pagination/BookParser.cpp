@@ -1085,6 +1085,7 @@ void BookParser::reserveLine(int32_t size)
     // with, the gap of the paragraph's CSS line height, and the reader's line spacing below.
     lineFontSize = std::max(size, paragraphFontSize);
     m_lineRaises.clear();
+    m_lineRuns.clear();
     m_raisedPage.page = -1;
     m_lineIndent = 0;
     // A line taller than a page that holds nothing yet stays there: a new page would start at the same place.
@@ -1189,6 +1190,25 @@ void BookParser::raiseLineWithText(int32_t size, int32_t element)
     } else if (pageIndex != page) {
         m_lineRaises.clear(); // the line moved to the next page with its text: it is laid out there as it stands
     }
+}
+
+int32_t BookParser::textSizeOf(const std::vector<LineBreakRule::Item>& items) const
+{
+    int32_t size = 0;
+    auto run = m_lineRuns.begin();
+    for (const LineBreakRule::Item& item : items) {
+        if ((item.flags & LineBreakRule::kPicture) != 0) {
+            continue;
+        }
+        // (Both in the order of their elements: the run an item stands in is the last that starts at or before it.)
+        while (run != m_lineRuns.end() && run + 1 != m_lineRuns.end() && (run + 1)->element <= item.element) {
+            ++run;
+        }
+        if (run != m_lineRuns.end() && run->element <= item.element) {
+            size = std::max(size, run->size);
+        }
+    }
+    return size;
 }
 
 int32_t BookParser::topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const
@@ -1421,6 +1441,7 @@ void BookParser::addData(const std::string& text)
         // Text larger than the line was reserved for (after a line break, or where a smaller run ended) raises it;
         // the raise is taken back when all of that text moves to the next line (wrapAt()).
         raiseLineWithText(fontSize, elementIndex);
+        m_lineRuns.push_back(LineRun {elementIndex, fontSize});
     }
     const bool trace = isDebugTrace();
     const bool traceCharacters = trace && m_settings->traceVerbose == 1;
@@ -1482,6 +1503,9 @@ void BookParser::addData(const std::string& text)
                 }
                 start = pos;
                 startElement = elementIndex;
+                if (pos < length) {
+                    m_lineRuns.push_back(LineRun {elementIndex, fontSize});
+                }
                 lineEnded = true;
                 break;
             }
@@ -1635,6 +1659,14 @@ void BookParser::addData(const std::string& text)
             }
             wrapAt(cut, item, carried, pieceEnds);
             elementIndex = breakElement;
+            if (!carried.empty()) {
+                // The line opens with the rest of a word begun in an earlier run, as high as its text: this run's
+                // text raises it, and gives the raise back when a later break moves all of it on (a cut word).
+                raiseLineWithText(fontSize, breakElement);
+            }
+            if (!pieceEnds) {
+                m_lineRuns.push_back(LineRun {breakElement, fontSize});
+            }
             if (leadingBlanks >= 0) {
                 m_leadingBlanksFrom = Position(blockIndex, paragraphIndex, breakElement);
                 m_leadingBlanksEnd = breakElement + leadingBlanks;
@@ -1763,15 +1795,20 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::It
     const int32_t pageBefore = pageIndex;
     const int32_t roomBefore = currentOverplusHeight;
     const bool holdsBlanks = m_pageHoldsBlanks;
-    newLine(0, pieceEnds ? paragraphFontSize : fontSize);
+    // The next line opens with the text that moves on: the rest of this piece's, or a word begun in an earlier run
+    // (carried), whose text keeps its own size; the caller raises the line for the piece's text after it.
+    const int32_t carriedSize = carried.empty() ? 0 : textSizeOf(carried);
+    newLine(0, pieceEnds ? paragraphFontSize : carriedSize > 0 ? carriedSize : fontSize);
     m_trailingPage.page = -1;
     if (pieceEnds && pageIndex != pageBefore && m_pageMap != nullptr) {
         if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()) {
             m_trailingPage = TrailingPage {pageIndex, page->second, roomBefore, currentOverplusHeight, holdsBlanks};
         }
     }
+    // (A line that opens with a carried word is as high as that word's text already, and the caller raises it for
+    // the piece's own text, so that a later cut can give that raise back.)
     for (const LineRaise& raise : moved) {
-        if (raise.element >= cut.nextElement) {
+        if (raise.element >= cut.nextElement && carried.empty()) {
             raiseLineWithText(raise.size, cut.nextElement);
         }
     }
@@ -1803,6 +1840,9 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::It
         m_lineItems.push_back(item);
         currentOverplusWidth -= item.width;
         wrappedSinceBreak = false;
+    }
+    if (carriedSize > 0) {
+        m_lineRuns.push_back(LineRun {carried.front().element, carriedSize});
     }
     m_pieceFirstItem = m_lineItems.size();
 }

@@ -395,6 +395,16 @@ private:
         int32_t size = 0;
     };
     std::vector<LineRaise> m_lineRaises;
+    // The runs of text set on the current line, in order: the element each starts at and the size of its text. A
+    // word begun in an earlier run that a wrap carries on to the next line makes that line as high as its text.
+    struct LineRun
+    {
+        int32_t element = 0;
+        int32_t size = 0;
+    };
+    std::vector<LineRun> m_lineRuns;
+    // The size of the tallest text among `items` of the current line (pictures aside); 0 when they hold none.
+    int32_t textSizeOf(const std::vector<LineBreakRule::Item>& items) const;
     // Where the last thing the block shows ends (the paragraph and the element after it): a page opened there
     // or later holds nothing.
     int32_t m_shownParagraph = 0;

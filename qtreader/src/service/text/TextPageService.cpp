@@ -3100,8 +3100,10 @@ void TextPageService::handleAlignment(TextLine* line)
         // ... and no further right than the page's margin holds the mark.
         shift = std::min(shift, std::max(m_config.readWidth + m_config.leftRightSpace - hanging->right, 0));
     }
-    // Text wider than the column the margins leave stays inside the page: the margins give way.
-    shift = std::clamp(shift, std::min(-left, 0), std::max(m_config.readWidth - right, 0));
+    // Text wider than the column the margins leave stays inside the page: the margins give way, on both sides of a
+    // centred line (a character too wide for a narrow page in large text stands over the column's middle).
+    const int32_t give = align == kAlignCenter && right - left > m_config.readWidth ? m_config.leftRightSpace : 0;
+    shift = std::clamp(shift, std::min(-left - give, 0), std::max(m_config.readWidth + give - right, 0));
     if (shift == 0) {
         return;
     }
@@ -3275,7 +3277,22 @@ void TextPageService::orderLine(TextLine* line)
         columnLeft = leftInset;
         columnRight -= rightInset;
     }
-    line->reordered = orderAreas(areas, line->rightToLeft ? 1 : 0, columnLeft, columnRight);
+    // A centred line wider than the text area (a character too wide for a narrow page in large text) stands over
+    // the middle of it, past both margins alike (handleAlignment()).
+    bool overwide = false;
+    if (line->style.data() != nullptr && line->style->textAlign == kAlignCenter) {
+        int32_t inkLeft = INT32_MAX;
+        int32_t inkRight = INT32_MIN;
+        for (const ElementArea* area : areas) {
+            const TextWordElement* word = wordOf(*area);
+            if (word == nullptr || area->wide || word->text != " ") { // (blanks show nothing)
+                inkLeft = std::min(inkLeft, area->left);
+                inkRight = std::max(inkRight, area->right);
+            }
+        }
+        overwide = inkRight > inkLeft && inkRight - inkLeft > m_config.readWidth;
+    }
+    line->reordered = orderAreas(areas, line->rightToLeft ? 1 : 0, columnLeft, columnRight, overwide);
 }
 
 void TextPageService::orderCells(TextTable& table)
@@ -3324,7 +3341,7 @@ void TextPageService::orderCells(TextTable& table)
 }
 
 bool TextPageService::orderAreas(const std::vector<ElementArea*>& areas, uint8_t base, int32_t columnLeft,
-                                 int32_t columnRight)
+                                 int32_t columnRight, bool overwide)
 {
     if (base == 0) {
         const bool mixed = std::any_of(areas.begin(), areas.end(), [](const ElementArea* area) {
@@ -3394,12 +3411,13 @@ bool TextPageService::orderAreas(const std::vector<ElementArea*>& areas, uint8_t
         mirror(0, order.size(), columnLeft, columnRight);
         // A line's first character may stand a few pixels into the side space on the left (it holds its whole
         // glyph after the kerning with the blank the line before broke at); mirrored, that would be past the right
-        // margin: the line moves back inside it.
+        // margin: the line moves back inside it. A centred line wider than the text area reaches past both margins
+        // alike (handleAlignment()): it stays centred.
         int32_t rightmost = INT32_MIN;
         for (const ElementArea* area : areas) {
             rightmost = std::max(rightmost, area->right);
         }
-        if (rightmost > columnRight) {
+        if (rightmost > columnRight && !overwide) {
             const int32_t excess = rightmost - columnRight;
             for (ElementArea* area : areas) {
                 area->left -= excess;

@@ -189,10 +189,11 @@ public:
     // they are). Marks the areas (rightToLeft).
     void orderCells(TextTable& table);
     // Orders `areas` (a line's, left to right) as orderLine describes for a paragraph of level `base`, a line read
-    // right to left mirrored within columnLeft..columnRight. False, and nothing changed, when base is 0 and no area
-    // holds text read right to left; true when some area moved.
+    // right to left mirrored within columnLeft..columnRight. `overwide`: the line is centred and wider than the text
+    // area, past both margins alike: it stays so. False, and nothing changed, when base is 0 and no area holds text
+    // read right to left; true when some area moved.
     static bool orderAreas(const std::vector<ElementArea*>& areas, uint8_t base, int32_t columnLeft,
-                           int32_t columnRight);
+                           int32_t columnRight, bool overwide = false);
     // The spacing between `line` and the next line: its own (between lines of preformatted text), or the reader's
     // line spacing.
     int32_t spacingBelow(const TextLine& line) const;

@@ -414,6 +414,55 @@ std::string cutOpeningRunChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: words that run on from text of one size into another (see
+// mixedSizeChapter()).
+constexpr const char* kMixedSizes = "mixed-sizes.epub";
+
+// Paragraphs of words of many lengths that run on from one size of text into another: larger text (1.4 em) before
+// a superscript, after a word of the paragraph's text, after a superscript or a subscript; on a narrow column in
+// large text, a line often wraps such a word whole, or cuts it right where its larger text begins.
+std::string mixedSizeChapter()
+{
+    const std::string letters = "tallhillonitisofain";
+    const auto word = [&letters](std::size_t at, std::size_t length) {
+        return letters.substr(at % (letters.size() - 4), length);
+    };
+    const std::string up = "<span class=\"up\">";
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 100; ++paragraph) {
+        body += "<p>";
+        for (std::size_t w = 0; w < 3 + paragraph * 7 % 13; ++w) {
+            const std::size_t at = paragraph * 5 + w * 3;
+            switch ((paragraph * 3 + w) % 6) {
+            case 0:
+                body += up + word(at, 1 + w % 3) + "</span><sup>" + std::to_string(w + 1) + "</sup>";
+                break;
+            case 1:
+                body += word(at, 1 + at % 2) + up + word(at + 1, 2 + w % 3) + "</span>";
+                break;
+            case 2:
+                body += "<sup>" + std::to_string(paragraph % 20) + "</sup>" + up + word(at, 2 + w % 2) + "</span>";
+                break;
+            case 3:
+                body += up + word(at, 1 + w % 4) + "</span>";
+                break;
+            case 4:
+                body += word(at, 1 + w % 4) + "<sub>" + word(at + 2, 1) + "</sub>";
+                break;
+            default:
+                body += word(at, 1 + w % 2) + up + "W" + word(at + 1, 2) + "</span>";
+                break;
+            }
+            body += " ";
+        }
+        body += "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Sizes</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -811,6 +860,27 @@ std::string yearRangesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
+// wideLettersChapter()).
+constexpr const char* kWideLetters = "wide-letters.epub";
+
+// Centred paragraphs of Hebrew and of Latin words whose letters, in large text, are wider than a narrow column:
+// each stands alone on its line, over the column's middle, reaching into both margins alike.
+std::string wideLettersChapter()
+{
+    static const char* const kWords[] = {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "WMW", "\xD7\xA7\xD7\xA9",
+                                          "mWm"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 12; ++paragraph) {
+        body += std::string("<p class=\"c") + (paragraph % 3 == 0 ? "" : " big") + "\">" + kWords[paragraph % 4]
+            + "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Letters</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // Paragraphs of prose full of numbers: thousands and decimal separators, fractions, times, signs and currency
 // signs before numbers, numbers in brackets and quotes and glued to letters, full-width numbers in Japanese text,
 // Arabic-Indic numbers with their own separators, minus signs between letters and digits, Devanagari and Thai
@@ -1054,6 +1124,9 @@ std::vector<TypesetCase> typesetCases()
     // Ranges of years on a column a little more than four digits wide: the line after the first year opens with
     // the hyphen, which joins that year (it signs no number), and the second year moves on whole rather than be cut.
     cases.push_back({kYearRanges, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 43, 0}});
+    // Centred letters wider than the column of a narrow page in large text, Hebrew (mirrored) and Latin: each stands
+    // over the column's middle.
+    cases.push_back({kWideLetters, 1, 0, 1, kDefaultReadingFace, {QSize(200, 300), 90, 0}});
     // Pictures that close a paragraph of text on the line its last wrap opened, in text large enough that the wrap
     // opens a page: that line stays counted, and the picture paragraph after it ends above the bottom margin.
     cases.push_back({kCellPictures, 1, 0, 1, "", {QSize(200, 300), 90, 0}});
@@ -1082,6 +1155,12 @@ std::vector<TypesetCase> typesetCases()
     // of text with the picture, whose first line the pages count, so that no line spacing is squeezed.
     cases.push_back({kLoosePictureText, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 36, 0}});
     cases.push_back({kLoosePictureText, 2, 0, 1, "", {QSize(1280, 800), 20, 0}});
+    // Words that run on from text of one size into another on a narrow column in large text: a line that such a
+    // word opens is as high as the text that stays on it, neither lower (the page overfilled) nor higher (the page
+    // ended while the next line would still fit).
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kMixedSizes, 1, 0, 1, family, {QSize(320, 480), 90, 0}});
+    }
     return cases;
 }
 
@@ -1412,6 +1491,7 @@ protected:
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
+            : book == kMixedSizes                     ? mixedSizesCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
@@ -1426,6 +1506,7 @@ protected:
             : book == kSizedRunPictures               ? pictureRunsCopy(PictureRun::Sized)
             : book == kNestedRunPictures              ? pictureRunsCopy(PictureRun::Nested)
             : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
+            : book == kWideLetters                    ? wideLettersCopy()
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1490,6 +1571,15 @@ protected:
             setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
         }
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
+    }
+
+    // A small book whose second chapter is mixedSizeChapter(), its paragraphs spaced apart by their margins.
+    std::string mixedSizesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", mixedSizeChapter());
+        setMember(members, "OEBPS/Styles/book.css", "p { margin: 0.3em 0; }\n.up { font-size: 1.4em; }\n");
+        return writeEpub(m_folder, kMixedSizes, members);
     }
 
     // A small book whose second chapter is cutOpeningRunChapter(), its paragraphs set in from the column's sides,
@@ -1590,6 +1680,15 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", yearRangesChapter());
         return writeEpub(m_folder, kYearRanges, members);
+    }
+
+    // A small book whose second chapter is wideLettersChapter().
+    std::string wideLettersCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", wideLettersChapter());
+        setMember(members, "OEBPS/Styles/book.css", ".c { text-align: center; }\n.big { font-size: 1.4em; }\n");
+        return writeEpub(m_folder, kWideLetters, members);
     }
 
     // Lines of code that show nothing (an empty line of a block of code), on `page`.
