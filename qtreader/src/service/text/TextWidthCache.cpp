@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <QByteArray>
@@ -33,66 +31,6 @@ namespace {
 QFont makeFont(int pixelSize, const QString& family, bool bold, bool italic)
 {
     return PainterService::textFont(pixelSize, family, bold, italic ? QFont::StyleItalic : QFont::StyleNormal);
-}
-
-// Whether the painting font of the face of `family`, bold and italic as given, sets sixteen letters of the basic Latin
-// alphabet, narrow and wide, at the same advances as its twin made without hinting, at two sizes. So it does where the
-// font configuration has the face hinted lightly or not at all: the toolkit then gives a glyph the advance the face
-// designs for it, hinted or not. Where it has the face hinted fully, each advance is the hinted glyph's, rounded to
-// whole pixels, and nearly every letter differs. (Hinting the letters is what the trial costs: a few of them tell
-// full hinting as surely as all.)
-bool paintedAsUnhinted(const QString& family, bool bold, bool italic)
-{
-    for (const int pixelSize : {13, 19}) {
-        const QFont painted = makeFont(pixelSize, family, bold, italic);
-        QFont unhinted = painted;
-        unhinted.setHintingPreference(QFont::PreferNoHinting);
-        const QFontMetricsF paintedMetrics(painted);
-        const QFontMetricsF unhintedMetrics(unhinted);
-        for (const QChar letter : QStringLiteral("AEHMORSWaefilmnw")) {
-            if (paintedMetrics.horizontalAdvance(letter) != unhintedMetrics.horizontalAdvance(letter)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Whether text in the face of `family` (the painting font's family, never empty), bold and italic as given, may be
-// measured in fonts made without hinting: paintedAsUnhinted of the face, found once per face for the process.
-// An unhinted font holds less per thread than a hinted one (the face's hinting state, in every thread that measures
-// with it), and the widths it gives are the painted ones. The face is tried on a thread of its own, which takes the
-// hinted fonts it made away with it; a face whose thread cannot be started is measured as it is painted.
-bool measuredUnhinted(const QString& family, bool bold, bool italic)
-{
-    static Mutex mutex;
-    // Never destroyed: threads may ask late.
-    static auto* known = new std::map<std::tuple<QString, bool, bool>, bool>;
-    MutexLock lock(&mutex);
-    const auto found = known->find({family, bold, italic});
-    if (found != known->end()) {
-        return found->second;
-    }
-    bool unhinted = false;
-    try {
-        std::thread trial([&]() { unhinted = paintedAsUnhinted(family, bold, italic); });
-        trial.join();
-    } catch (const std::system_error&) {
-        unhinted = false;
-    }
-    known->emplace(std::make_tuple(family, bold, italic), unhinted);
-    return unhinted;
-}
-
-// The font text in `painted` is measured in: `painted` itself, or its twin made without hinting where
-// measuredUnhinted allows it.
-QFont measuringFont(const QFont& painted, bool bold, bool italic)
-{
-    QFont measuring = painted;
-    if (measuredUnhinted(painted.family(), bold, italic)) {
-        measuring.setHintingPreference(QFont::PreferNoHinting);
-    }
-    return measuring;
 }
 
 // The font's own advance of the text: what the font puts between the start of the text and the start of what
@@ -239,10 +177,8 @@ public:
     Font(int pixelSize, const QString& family, bool bold, bool italic, LockFreeReaders* readers, Faces* faces)
         : m_readers(readers)
         , m_faces(faces)
-        , m_paintFont(makeFont(pixelSize, family, bold, italic))
-        , m_font(measuringFont(m_paintFont, bold, italic))
+        , m_font(makeFont(pixelSize, family, bold, italic))
         , m_metrics(m_font)
-        , m_paintMetrics(m_paintFont)
     {
         for (std::atomic<Group*>& group : m_groups) {
             group.store(nullptr, std::memory_order_relaxed);
@@ -281,7 +217,7 @@ public:
         if (wide != m_wideUnits.constEnd()) {
             return wide.value();
         }
-        width = unitWidthIn(metricsFor(QString(QChar(unit))), unit);
+        width = unitWidthIn(m_metrics, unit);
         if (width > kUnknown && width <= INT16_MAX) {
             slot.store(static_cast<int16_t>(width), std::memory_order_relaxed);
         } else {
@@ -316,8 +252,7 @@ public:
         int both = 0;
         if (!plainPairWidth(previous, unit, &both)) {
             const QChar units[2] = {QChar(previous), QChar(unit)};
-            const QString pair(units, 2);
-            both = widthIn(metricsFor(pair), pair);
+            both = widthIn(m_metrics, QString(units, 2));
             ++m_shapedPairs;
         }
         const int width = both - single;
@@ -328,9 +263,6 @@ public:
         }
         return width;
     }
-
-    // Whether the font measures in the unhinted twin of its painting font (measuringFont).
-    bool unhinted() const { return m_unhinted; }
 
     // Pairs measured through the toolkit so far.
     std::size_t shapedPairs()
@@ -376,7 +308,7 @@ public:
         if (known != m_texts.constEnd()) {
             return known.value();
         }
-        const int width = widthIn(metricsFor(text), text);
+        const int width = widthIn(m_metrics, text);
         m_texts.insert(text, width);
         return width;
     }
@@ -391,23 +323,6 @@ private:
         kRounded,
         kOther, // neither: every pair is shaped
     };
-
-    // The metrics `text` is measured with: m_metrics, but those of the painting font when m_metrics are the unhinted
-    // twin's and the face lacks a character of the text, which the painting font then sets in a face of its
-    // fallbacks: the font configuration may hint that face otherwise.
-    const QFontMetrics& metricsFor(const QString& text) EXCLUSIVE_LOCKS_REQUIRED(m_mutex)
-    {
-        if (!m_unhinted) {
-            return m_metrics;
-        }
-        const QRawFont face = QRawFont::fromFont(m_font, QFontDatabase::Any);
-        for (const uint character : text.toUcs4()) {
-            if (!face.supportsCharacter(character)) {
-                return m_paintMetrics;
-            }
-        }
-        return m_metrics;
-    }
 
     // The width of `previous` then `unit` as shaping sets them, into `width`, when the face sets their glyphs
     // plainly: the sum of the glyphs' own advances as shaping sets them, rounded as the toolkit rounds a width.
@@ -737,11 +652,8 @@ private:
     std::atomic<Page*> m_firstPage {nullptr}; // units below 256; owned; written under m_mutex
     std::array<std::atomic<Group*>, 16> m_groups; // units from 256 on, by unit / 4096; owned; written under m_mutex
     Mutex m_mutex;
-    const QFont m_paintFont GUARDED_BY(m_mutex); // as the page painting makes it; shares its data with m_paintMetrics
-    const QFont m_font GUARDED_BY(m_mutex); // the font measured in (measuringFont); shares its data with m_metrics
-    const bool m_unhinted = m_font.hintingPreference() != m_paintFont.hintingPreference(); // constant
+    const QFont m_font GUARDED_BY(m_mutex); // shares its data with m_metrics
     QFontMetrics m_metrics GUARDED_BY(m_mutex);
-    QFontMetrics m_paintMetrics GUARDED_BY(m_mutex);
     bool m_facePairsRead GUARDED_BY(m_mutex) = false;
     const PlainGlyphPairs* m_facePairs GUARDED_BY(m_mutex) = nullptr; // of m_faces; null: the face has none
     OwnAdvances m_ownAdvances GUARDED_BY(m_mutex) = OwnAdvances::kNotYetKnown;
@@ -796,11 +708,6 @@ std::size_t TextWidthCache::shapedPairs()
         pairs += font.second->shapedPairs();
     }
     return pairs;
-}
-
-bool TextWidthCache::measuresUnhinted(Font* font)
-{
-    return font->unhinted();
 }
 
 int TextWidthCache::textWidth(Font* font, const QString& text)

@@ -23,9 +23,7 @@ class LockFreeReaders;
 // one by one. A font is made as the page painting makes the font of a word (PainterService::textFont: the family
 // alone, an empty family standing for the application font's, the pixel size set unless below 1, bold weight 75,
 // the italic style): text is measured in the face it is painted in, a face put in place of a missing family
-// included, or its words would overlap or leave gaps. Where the painting font of a face sets its glyphs at their
-// unhinted advances (measuresUnhinted), the font measures in its twin made without hinting, which gives the same
-// widths and holds less in every thread that measures.
+// included, or its words would overlap or leave gaps.
 //
 // The engine measures one character at a time, hundreds of thousands of times per book, and shaping each again
 // costs more than the rest of the layout. So every font (pixel size, family, bold, italic) is made once, keeps
@@ -52,12 +50,6 @@ public:
 
     // The font of `pixelSize` pixels in `family`, bold and italic as asked, made on first use. Never null.
     Font* font(int pixelSize, const QString& family, bool bold = false, bool italic = false);
-
-    // Whether `font` measures in a twin of its painting font made without hinting, as it does when the painting
-    // fonts of its face set every glyph at its unhinted advance on this system (the font configuration hints the
-    // face lightly or not at all; tried once per face): the twin holds less per thread, and its widths are the
-    // painted ones. A text holding a character the face lacks is measured in the painting font.
-    static bool measuresUnhinted(Font* font);
 
     // The width of `text` in `font`, in pixels.
     static int textWidth(Font* font, const QString& text);
