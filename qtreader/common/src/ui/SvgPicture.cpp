@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <zlib.h>
 
 #include <QPainter>
 #include <QRectF>
@@ -10,7 +11,6 @@
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <zlib.h>
 
 namespace {
 
