@@ -90,7 +90,7 @@ QImage BookMetaService::coverPixmap(const QString& memberPath, const QString& ar
         QBuffer probe(&bytes);
         format = QImageReader(&probe).format();
     }
-    if (format.isEmpty() || format == "svg") {
+    if (format.isEmpty() || format == "svg" || format == "svgz") {
         // A cover drawn in vectors (a drawing, or the page that sets it) is drawn here, at the size of a cover: the
         // toolkit's own reader would draw it at whatever size it declares, or at none.
         QString error;

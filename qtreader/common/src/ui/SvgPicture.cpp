@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <zlib.h>
 
 #include <QPainter>
 #include <QRectF>
@@ -31,11 +32,50 @@ QString elementNamespace(const QXmlStreamReader& xml, const QString& drawingSpac
     return space.isEmpty() || space == drawingSpace ? kSvgNamespace : space;
 }
 
+// The bytes of a compressed drawing (a gzip file, as an .svgz is written) unpacked, at most kMaxUnpackedBytes; empty
+// when they cannot be unpacked or would be more.
+QByteArray unpacked(const QByteArray& packed, QString* error)
+{
+    z_stream stream {};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        setError(error, QStringLiteral("cannot be unpacked"));
+        return QByteArray();
+    }
+    QByteArray bytes;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (bytes.size() >= SvgPicture::kMaxUnpackedBytes) {
+            setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(SvgPicture::kMaxUnpackedBytes));
+            inflateEnd(&stream);
+            return QByteArray();
+        }
+        const int had = bytes.size();
+        bytes.resize(had + 64 * 1024);
+        stream.next_out = reinterpret_cast<Bytef*>(bytes.data() + had);
+        stream.avail_out = 64 * 1024;
+        status = inflate(&stream, Z_NO_FLUSH);
+        bytes.resize(bytes.size() - static_cast<int>(stream.avail_out));
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        setError(error, QStringLiteral("cannot be unpacked"));
+        return QByteArray();
+    }
+    return bytes;
+}
+
 } // namespace
 
 QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolver& resolver, QString* error)
 {
-    QXmlStreamReader xml(document);
+    const bool packed = document.startsWith("\x1f\x8b");
+    const QByteArray plain = packed ? unpacked(document, error) : document;
+    if (packed && plain.isEmpty()) {
+        return QByteArray();
+    }
+    QXmlStreamReader xml(plain);
     QByteArray drawing;
     QXmlStreamWriter writer(&drawing);
     int depth = 0; // the drawing's elements open
@@ -63,7 +103,8 @@ QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolv
             const QString space = elementNamespace(xml, drawingSpace);
             writer.writeStartElement(space, xml.name().toString());
             const QXmlStreamAttributes attributes = xml.attributes();
-            if (xml.name() != QLatin1String("image") || space != kSvgNamespace) {
+            // (The toolkit's reader takes an element by its name alone, whatever its namespace.)
+            if (xml.name() != QLatin1String("image")) {
                 writer.writeAttributes(attributes);
                 break;
             }

@@ -21,13 +21,16 @@ public:
     // The most pixels one drawn picture takes: a drawing that asks for 20000 by 20000 pixels is drawn smaller, its
     // proportions kept.
     static constexpr qint64 kMaxPixels = 4096 * 4096;
+    // The most bytes a compressed drawing (an .svgz) is unpacked to.
+    static constexpr int kMaxUnpackedBytes = 64 * 1024 * 1024;
 
     // The bytes of the picture a drawing names by `reference` (as written, not decoded), or empty to leave it out.
     using PictureResolver = std::function<QByteArray(const QString& reference)>;
 
     // The first svg element of `document` (the document's root, or one set in a page) as a drawing of its own,
-    // its pictures' references handed to `resolver` (a data URL is kept as it is). Empty when the document is not
-    // well-formed XML, holds no drawing or is not XML at all; *error then says why, where `error` is not null.
+    // its pictures' references handed to `resolver` (a data URL is kept as it is); a compressed document (an .svgz)
+    // is unpacked first. Empty when the document is not well-formed XML, holds no drawing, is not XML at all or
+    // unpacks to more than kMaxUnpackedBytes; *error then says why, where `error` is not null.
     static QByteArray drawingOf(const QByteArray& document, const PictureResolver& resolver = PictureResolver(),
                                 QString* error = nullptr);
     // `drawing` (from drawingOf()) drawn at `size` on a transparent background, bounded to kMaxPixels in its

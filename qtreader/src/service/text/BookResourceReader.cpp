@@ -126,7 +126,7 @@ QPixmap BookResourceReader::load(const std::string& archivePath, const std::stri
     QByteArray data = QByteArray::fromRawData(bytes.get(), size);
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    if (reader.format() == "svg") {
+    if (const QByteArray format = reader.format(); format == "svg" || format == "svgz") {
         return QPixmap::fromImage(loadDrawing(data, archive, entryName, drawnSize, fit));
     }
     const QSize declared = reader.size();

@@ -71,7 +71,8 @@ std::optional<ImageSize> headerSize(const char* bytes, int32_t size)
     QByteArray data = QByteArray::fromRawData(bytes, size);
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    if (reader.format() == "svg") {
+    const QByteArray format = reader.format();
+    if (format == "svg" || format == "svgz") {
         if (const std::optional<ImageSize> proportions = viewBoxOnlySize(bytes, size)) {
             return proportions;
         }

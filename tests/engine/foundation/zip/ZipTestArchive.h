@@ -13,6 +13,8 @@
 
 // Raw deflate data (no wrapper) of `data`.
 std::string rawDeflate(const std::string& data);
+// `data` as a gzip file (as an .svgz drawing or a .gz file is written).
+std::string gzipData(const std::string& data);
 
 // One member to write.
 struct ZipTestMember

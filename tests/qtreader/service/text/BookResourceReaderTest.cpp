@@ -172,25 +172,33 @@ TEST_F(BookResourceReaderTest, ADrawingReadsNoPictureFromOutsideTheBook)
     for (int level = 0; level < 12; ++level) {
         relative = "../" + relative;
     }
+    const auto drawing = [](const std::string& image) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "xmlns:o=\"urn:other\" width=\"20\" height=\"20\">"
+            + image + "</svg>";
+    };
+    const auto image = [](const std::string& reference, const char* tag = "image") {
+        return std::string("<") + tag + " width=\"20\" height=\"20\" xlink:href=\"" + reference + "\"/>";
+    };
     const struct
     {
         const char* name;
-        std::string reference;
+        std::string member;
+        std::string document;
     } cases[] = {
-        {"an absolute path", absolute},
-        {"a file URL", "file://" + absolute},
-        {"a path that walks out of the archive", relative},
+        {"an absolute path", "OEBPS/page.svg", drawing(image(absolute))},
+        {"a file URL", "OEBPS/page.svg", drawing(image("file://" + absolute))},
+        {"a path that walks out of the archive", "OEBPS/page.svg", drawing(image(relative))},
+        // (The toolkit takes an element by its name, whatever its namespace.)
+        {"a picture in another namespace", "OEBPS/page.svg", drawing(image(absolute, "o:image"))},
+        {"a compressed drawing", "OEBPS/page.svgz", gzipData(drawing(image(absolute)))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ZipTestArchive archive;
-        archive.add(zipMember("OEBPS/page.svg",
-                              "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                              "width=\"20\" height=\"20\"><image width=\"20\" height=\"20\" xlink:href=\""
-                                  + c.reference + "\"/></svg>",
-                              8));
+        archive.add(zipMember(c.member, c.document, 8));
         const std::string book = m_folder.writeFile(std::string(c.name) + ".epub", archive.finish());
-        const QImage shown = BookResourceReader(book).loadBookPixmap("OEBPS/page.svg").toImage();
+        const QImage shown = BookResourceReader(book).loadBookPixmap(c.member).toImage();
         ASSERT_EQ(shown.size(), QSize(20, 20));
         EXPECT_EQ(qAlpha(shown.pixel(10, 10)), 0);
     }

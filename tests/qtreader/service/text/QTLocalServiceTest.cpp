@@ -236,45 +236,62 @@ TEST_F(QTLocalServiceTest, ImageSizeIsThePicturesPixelSize)
     }
 }
 
-// The book registers a font under a CSS family while a paragraph in that family is laid out (a style element in a
-// content file, in either direction): from the next character on, the family measures in the registered font,
-// also for a character the pagination measured before, and after a change of style and back.
 // A drawing is sized without opening a file it names by its path: a named pipe there, which no one writes, would
 // hold the pagination for good. (Should it be opened, the test writes nothing to it after 10 s to let it go.)
 TEST_F(QTLocalServiceTest, ADrawingIsSizedWithoutOpeningTheFilesItNames)
 {
     const std::string pipe = m_folder.filePath("pipe.png");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto drawing = [&pipe](const char* tag) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "xmlns:o=\"urn:other\" width=\"30\" height=\"20\"><"
+            + std::string(tag) + " width=\"30\" height=\"20\" xlink:href=\"" + pipe + "\"/></svg>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string member;
+        std::string document;
+    } cases[] = {
+        {"a drawing", "page.svg", drawing("image")},
+        // (The toolkit takes an element by its name, whatever its namespace.)
+        {"a picture in another namespace", "other.svg", drawing("o:image")},
+        {"a compressed drawing", "page.svgz", gzipData(drawing("image"))},
+    };
     ZipTestArchive archive;
-    archive.add(zipMember("page.svg",
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                          "width=\"30\" height=\"20\"><image width=\"30\" height=\"20\" xlink:href=\""
-                              + pipe + "\"/></svg>",
-                          8));
+    for (const auto& c : cases) {
+        archive.add(zipMember(c.member, c.document, 8));
+    }
     const std::string book = m_folder.writeFile("pipe.zip", archive.finish());
     BookInfo info;
     info.bookPath = book;
-    std::promise<void> sized;
-    bool opened = false;
-    std::thread watchdog([&, finished = sized.get_future()] {
-        if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
-            opened = true;
-            const int writer = ::open(pipe.c_str(), O_WRONLY);
-            if (writer >= 0) {
-                ::close(writer);
-            }
-        }
-    });
     QTLocalService service(&m_cache, nullptr, QString());
-    const std::optional<ImageSize> size = service.getImageSize(info, book, "page.svg");
-    sized.set_value();
-    watchdog.join();
-    EXPECT_FALSE(opened);
-    ASSERT_TRUE(size.has_value());
-    EXPECT_EQ(size->width, 30);
-    EXPECT_EQ(size->height, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> sized;
+        bool opened = false;
+        std::thread watchdog([&, finished = sized.get_future()] {
+            if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+                opened = true;
+                const int writer = ::open(pipe.c_str(), O_WRONLY);
+                if (writer >= 0) {
+                    ::close(writer);
+                }
+            }
+        });
+        const std::optional<ImageSize> size = service.getImageSize(info, book, c.member);
+        sized.set_value();
+        watchdog.join();
+        EXPECT_FALSE(opened);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, 30);
+        EXPECT_EQ(size->height, 20);
+    }
 }
 
+// The book registers a font under a CSS family while a paragraph in that family is laid out (a style element in a
+// content file, in either direction): from the next character on, the family measures in the registered font,
+// also for a character the pagination measured before, and after a change of style and back.
 TEST_F(QTLocalServiceTest, AFamilyRegisteredWhilePaginatingMeasuresInTheRegisteredFont)
 {
     registerFamilies({});
