@@ -815,8 +815,10 @@ void PagePaintService::drawImage(const ElementArea& area, const TextImageElement
             }
             picture.setDevicePixelRatio(ratio);
         }
-        const int cost
-            = static_cast<int>(std::max<qint64>(1, static_cast<qint64>(pixels.width()) * pixels.height() / 256));
+        // A picture that could not be read holds no pixels: it must not push drawn ones out.
+        const int cost = picture.isNull()
+            ? 1
+            : static_cast<int>(std::max<qint64>(1, static_cast<qint64>(pixels.width()) * pixels.height() / 256));
         if (cost <= m_pictures.maxCost()) {
             m_pictures.insert(key, new QPixmap(picture), cost); // (a null one too: it is not read again)
         }

@@ -284,7 +284,7 @@ private:
     // pixmap for one that could not be read), by picture, size and greyness: a page turned to again is drawn
     // without reading or drawing its pictures anew. Bounded by their pixels' bytes (kMaxPictureKiB), the pictures
     // drawn longest ago dropped first.
-    static constexpr int kMaxPictureKiB = 96 * 1024;
+    static constexpr int kMaxPictureKiB = 48 * 1024; // each open book has its own: ~9 pictures filling 1400x900
     QCache<QString, QPixmap> m_pictures;
     // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
     static constexpr std::size_t kMaxPaintedTexts = 8192;
