@@ -394,8 +394,11 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         // A closing mark may hang past the line's end where the page still holds it.
         const bool mayHang = hangFits && (overflowing.flags & kPicture) == 0 && mayNotStartLine(overflowing);
         // Rather where no opening mark ends the line ("ab" / "“c." before "ab“" / "c."); where the mark may not hang,
-        // a second pass breaks after one all the same rather than the mark start the next line.
-        const int passes = mayHang ? 1 : 2;
+        // a second pass breaks after one all the same rather than the mark start the next line. Not for an ASCII
+        // closing bracket: it rather starts the next line than leave the opening one alone on this ("(x" / ")", not
+        // "(" / "x)").
+        const bool asciiBracket = (overflowing.flags & kWordEnd) == 0 && !mayNotStartLine(overflowing);
+        const int passes = mayHang || asciiBracket ? 1 : 2;
         for (int pass = 0; pass < passes; ++pass) {
             const bool afterOpening = pass == 1;
             for (std::size_t kept = count - 1; kept > 0; --kept) {

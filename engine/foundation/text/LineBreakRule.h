@@ -33,7 +33,8 @@
 //     ends with when anything else stands on it (a word longer than the line is cut before "“No!", not after its
 //     "“"); when it is a mark that ends words or a closing mark, the last character before it that may begin a
 //     line, and follows no opening mark, starts the next line with it instead (a word longer than the line is cut
-//     before its last letter, not before its full stop; after an opening mark only where nothing else may);
+//     before its last letter, not before its full stop; after an opening mark only where nothing else may, and
+//     never for an ASCII closing bracket, which then starts the next line itself: "(x" / ")", not "(" / "x)");
 //   - but no line breaks inside a number the line ends with (its signs included) when the overflowing character
 //     is a digit of it or a mark after it ("1835." , "(1856-1900)", "−12.5") and there is no such place: the
 //     number starts the next line when something stands before it (with the opening marks and brackets right

@@ -100,6 +100,8 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a word longer than the line is cut before its low quotation mark", "sir—„", "N", "sir—", false},
         {"a closing bracket after a word end does not start the line", "he said.", ")", "he ", false},
         {"a closing bracket takes the last letter along rather than hang", "said", ")", "sai", false},
+        {"but leaves no opening bracket alone for it", "(x", ")", "(x", false},
+        {"nor one before a CJK character", "[一", "]", "[一", false},
         {"a full stop takes its letter along with the opening mark before it", "ab“c", ".", "ab", false},
         {"a closing mark that may not hang takes them along too", "ab“c", "”", "ab", false, false},
         // No break between two digits: a number that fits a line alone moves on whole when something stands before
