@@ -2371,15 +2371,9 @@ void BookParser::startTextType(int32_t kind)
     if (kind == kTextTypeBr) {
         noteContent();
     }
-    const bool narrow = std::all_of(imageSizeVector.begin(), imageSizeVector.end(),
-                                    [this](const ImageSize& image) { return image.width < m_config.readWidth; });
-    // Pictures as wide as the text area, with line breaks waiting among them, are placed before another element
-    // (it may hold text, and they would go before it on lines of their own). A further line break tells nothing
-    // yet: it waits with them until text or the paragraph's end, which sets a paragraph of pictures only as the
-    // page layout does (placeLonePictures), whatever the pictures' widths.
-    if (!m_waitingBreaks.empty() && !narrow && kind != kTextTypeBr) {
-        settleWaitingBreak(false);
-    }
+    // Pictures with line breaks waiting among them, narrow ones and ones as wide as the text area alike, wait past
+    // the start of another element too: text in it sets them as beside text (settleWaitingBreak), the paragraph's
+    // end without text as a paragraph of pictures only (placeLonePictures), as the page layout does.
     if (!m_paragraphHasText && !imageSizeVector.empty() && kind == kTextTypeBr) {
         // A line break after pictures before any text of their paragraph: it ends their line. It waits with them
         // until the paragraph tells whether it holds text (settleWaitingBreak); a break that ends a paragraph of

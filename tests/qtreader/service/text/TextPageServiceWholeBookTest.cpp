@@ -687,11 +687,15 @@ std::string closingBreakPicturesChapter()
 // text area and go on with a run of text (see pictureLedRunsChapter()).
 constexpr const char* kPictureLedRuns = "picture-led-runs.epub";
 
+// The name of a book the typesetting tests write: as kPictureLedRuns, a line break between the picture and the run
+// (see pictureLedRunsChapter()).
+constexpr const char* kPictureBreakRuns = "picture-break-runs.epub";
+
 // Paragraphs of words of many lengths, each followed by a paragraph that opens with a drawing its view box sizes or
-// a photo wider than the page, both drawn as wide as a small page's text area, then a run of text and words of many
-// lengths. The picture stands alone on the paragraph's first line, as high as the taller of it and the text, and
-// that line meets the page's end at many places.
-std::string pictureLedRunsChapter()
+// a photo wider than the page, both drawn as wide as a small page's text area, then (after `between`) a run of text
+// and words of many lengths. The picture stands alone on the paragraph's first line, as high as the taller of it
+// and the text, and that line meets the page's end at many places.
+std::string pictureLedRunsChapter(const std::string& between = std::string())
 {
     const char* const names[] = {"wide.png", "box.svg"};
     std::string body;
@@ -700,8 +704,8 @@ std::string pictureLedRunsChapter()
         for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
             body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
         }
-        body += "end.</p>\n<p><img src=\"../Images/" + std::string(names[paragraph % 2])
-            + "\" alt=\"\"/><span>lead</span>";
+        body += "end.</p>\n<p><img src=\"../Images/" + std::string(names[paragraph % 2]) + "\" alt=\"\"/>" + between
+            + "<span>lead</span>";
         for (std::size_t word = 0; word < 1 + paragraph % 8; ++word) {
             body += " " + std::string((paragraph * 5 + word) % 7 + 1, 'v');
         }
@@ -1151,6 +1155,10 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kPictureLedRuns, 1, 0, 1, kDefaultReadingFace, {QSize(200, 300), 48, 0}});
     cases.push_back({kPictureLedRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kPictureLedRuns, 1, 0, 1, "", {QSize(320, 480), 90, 0}});
+    // The same with a line break between the picture and the run: the picture waits past the run's start until its
+    // text shows, and stands beside it as without the break.
+    cases.push_back({kPictureBreakRuns, 1, 0, 1, kDefaultReadingFace, {QSize(200, 300), 48, 0}});
+    cases.push_back({kPictureBreakRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     // A picture and words in no paragraph, at a chapter's start and between paragraphs: the words make a paragraph
     // of text with the picture, whose first line the pages count, so that no line spacing is squeezed.
     cases.push_back({kLoosePictureText, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 36, 0}});
@@ -1496,6 +1504,7 @@ protected:
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
             : book == kPictureLedRuns                 ? cellPicturesCopy(kPictureLedRuns, pictureLedRunsChapter())
+            : book == kPictureBreakRuns               ? cellPicturesCopy(kPictureBreakRuns, pictureLedRunsChapter("<br/>"))
             : book == kLoosePictureText               ? cellPicturesCopy(kLoosePictureText, loosePictureTextChapter())
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
