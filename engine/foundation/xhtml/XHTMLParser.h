@@ -300,6 +300,7 @@ public:
     // A paragraph was begun for loose content (a picture after a closed paragraph) without being opened: later
     // text goes into it. Cleared by setParagraphClosed().
     void setLooseParagraph() { m_looseParagraph = true; }
+    bool isLooseParagraph() const { return m_looseParagraph; }
     std::string& getStyleText() { return styleText; }
     const std::string& getDocumentDirectory() const { return documentDirectory; }
     const std::string& getFileName() const { return fileName; }

@@ -148,6 +148,11 @@ bool XHTMLTagImageAction::addImage(XHTMLParser& parser, const char* reference, c
     if (parser.isParagraphClosed()) {
         // Text after the closed paragraph would be dropped by the new paragraph: it is written first.
         parser.flushPendingText();
+        if (parser.isLooseParagraph()) {
+            // The paragraph a picture before began for loose content ends here: each picture outside a paragraph
+            // is a paragraph of its own, ended before the next one begins, as any paragraph is.
+            reader.endParagraph();
+        }
         reader.beginParagraph(10);
         reader.startTextType(10);
         parser.setLooseParagraph();

@@ -18,6 +18,7 @@
 #include "engine/foundation/base/UnicodeUtil.h"
 #include "engine/foundation/css/CSSService.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/text/BlockPageMap.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/text/TextStyle.h"
@@ -595,6 +596,57 @@ TEST_F(BookReaderTest, LooseTextAndListItemsStartingWithImagesReachThePages)
         EXPECT_TRUE(paged.textAddressed);
         EXPECT_EQ(paged.markers, c.markers);
         EXPECT_EQ(paged.images, c.images);
+    }
+}
+
+// Pictures in a row outside any paragraph, each as high as a good share of the page, among paragraphs of words,
+// between runs of loose text and at a document's start and end: each picture is a paragraph of its own, ended
+// before the next begins, so that no picture is carried into the next one's paragraph. Every page starts at an
+// element of the block, later than the page before.
+TEST_F(BookReaderTest, LoosePicturesInARowStartPagesAtTheirOwnElements)
+{
+    const std::string words = "<p>" + std::string(40, 'w') + " " + std::string(30, 'w') + " end</p>";
+    const std::string two = "<img src=\"a.png\"/><img src=\"a.png\"/>";
+    const std::string three = two + "<img src=\"a.png\"/>";
+    std::string rows;
+    for (int row = 0; row < 6; ++row) {
+        rows += words + (row % 2 == 0 ? two : three);
+    }
+    const struct
+    {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"two or three between paragraphs", rows},
+        {"between runs of loose text in a block", "<div>" + words + "Loose words " + three + " more loose words "
+                                                      + two + " last" + words + "</div>" + words + two},
+        {"at the start and the end", three + words + three},
+    };
+    ZipTestArchive archive;
+    archive.add(zipMember("a.png", pngHeader(100, 300), 0));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        archive.add(zipMember("p" + std::to_string(i) + ".xhtml", "<html><body>" + cases[i].body + "</body></html>", 8));
+    }
+    const std::string bookPath = m_folder.writeFile("pictures.epub", archive.finish());
+    m_model->initBlockEntries(static_cast<int32_t>(std::size(cases)));
+    reader().init(true);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto block = static_cast<int32_t>(i);
+        ASSERT_TRUE(m_direction->readBlock(block, bookPath + "?", "p" + std::to_string(i) + ".xhtml"));
+        const std::shared_ptr<const BlockPageMap> pages = m_direction->parser().getBlockPageMap();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_GT(pages->pages.size(), 1U);
+        std::optional<Position> before;
+        for (const auto& [page, start] : pages->pages) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            EXPECT_GE(start.getParagraphIndex(), 0);
+            EXPECT_GE(start.getElementIndex(), 0);
+            if (before) {
+                EXPECT_LT(*before, start);
+            }
+            before = start;
+        }
     }
 }
 

@@ -791,6 +791,40 @@ std::string loosePictureTextChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: runs of two, three or four pictures in no paragraph (see
+// loosePictureRunsChapter()).
+constexpr const char* kLoosePictureRuns = "loose-picture-runs.epub";
+
+// A chapter that opens and ends with pictures in a row in no paragraph, with paragraphs of words of many lengths
+// between further such runs of two, three or four pictures (narrow ones, a drawing its view box sizes, a photo
+// wider than the page), some of them in a block between runs of loose text. Each picture is a paragraph of its own
+// and stands on a line of its own.
+std::string loosePictureRunsChapter()
+{
+    const char* const names[] = {"square.png", "box.svg", "photo.png", "wide.png"};
+    const auto pictures = [&names](std::size_t first, std::size_t count) {
+        std::string run;
+        for (std::size_t i = 0; i < count; ++i) {
+            run += "<img src=\"../Images/" + std::string(names[(first + i) % 4]) + "\" alt=\"\"/>";
+        }
+        return run;
+    };
+    std::string body = pictures(0, 2);
+    for (std::size_t paragraph = 0; paragraph < 30; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        body += "end.</p>\n";
+        const std::string run = pictures(paragraph, 2 + paragraph % 3);
+        body += paragraph % 4 == 3 ? "<div>Loose words " + run + " more words</div>\n" : run + "\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Runs</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>"
+        + body + pictures(1, 3) + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: paragraphs of words, each followed by a block that holds one
 // picture lower than a line of text and nothing else, or two such pictures (see lonePictureChapter()).
 constexpr const char* kLonePictures = "lone-pictures.epub";
@@ -1169,6 +1203,9 @@ std::vector<TypesetCase> typesetCases()
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({kMixedSizes, 1, 0, 1, family, {QSize(320, 480), 90, 0}});
     }
+    // Runs of pictures in no paragraph: each is a paragraph of its own on a line of its own, ended before the next.
+    cases.push_back({kLoosePictureRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
+    cases.push_back({kLoosePictureRuns, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}});
     return cases;
 }
 
@@ -1506,6 +1543,7 @@ protected:
             : book == kPictureLedRuns                 ? cellPicturesCopy(kPictureLedRuns, pictureLedRunsChapter())
             : book == kPictureBreakRuns               ? cellPicturesCopy(kPictureBreakRuns, pictureLedRunsChapter("<br/>"))
             : book == kLoosePictureText               ? cellPicturesCopy(kLoosePictureText, loosePictureTextChapter())
+            : book == kLoosePictureRuns               ? cellPicturesCopy(kLoosePictureRuns, loosePictureRunsChapter())
             : book == kLonePictures                   ? lonePicturesCopy(kLonePictures, 1)
             : book == kLonePicturePairs               ? lonePicturesCopy(kLonePicturePairs, 2)
             : book == kLonePictureBreaks              ? lonePicturesCopy(kLonePictureBreaks, 1, true)
