@@ -169,13 +169,7 @@ QImage SvgPicture::render(const QByteArray& drawing, const QSize& size, QString*
         setError(error, QStringLiteral("not a drawing that can be read"));
         return QImage();
     }
-    QSize drawn = size;
-    const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
-    if (pixels > kMaxPixels) {
-        const double scale = std::sqrt(static_cast<double>(kMaxPixels) / static_cast<double>(pixels));
-        drawn = QSize(std::max(1, static_cast<int>(size.width() * scale)),
-                      std::max(1, static_cast<int>(size.height() * scale)));
-    }
+    const QSize drawn = bounded(size);
     QImage picture(drawn, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull()) {
         setError(error, QStringLiteral("no memory for %1 x %2 pixels").arg(drawn.width()).arg(drawn.height()));
@@ -223,4 +217,15 @@ QSize SvgPicture::fittedSize(const QByteArray& drawing, const QSize& bounds)
     const QSizeF fitted = own.scaled(QSizeF(bounds), Qt::KeepAspectRatio);
     return QSize(std::max(1, static_cast<int>(std::lround(fitted.width()))),
                  std::max(1, static_cast<int>(std::lround(fitted.height()))));
+}
+
+QSize SvgPicture::bounded(const QSize& size)
+{
+    const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+    if (!size.isValid() || pixels <= kMaxPixels) {
+        return size;
+    }
+    const double scale = std::sqrt(static_cast<double>(kMaxPixels) / static_cast<double>(pixels));
+    return QSize(std::max(1, static_cast<int>(size.width() * scale)),
+                 std::max(1, static_cast<int>(size.height() * scale)));
 }

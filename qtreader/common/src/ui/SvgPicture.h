@@ -44,6 +44,9 @@ public:
     // box's) scaled up or down to fit `bounds`, its proportions kept; `bounds` itself when it gives none or cannot
     // be read.
     static QSize fittedSize(const QByteArray& drawing, const QSize& bounds);
+    // `size` scaled down to kMaxPixels in its proportions (at least one pixel a side) where it holds more; `size`
+    // itself otherwise. Any picture decoded or drawn is bounded by it.
+    static QSize bounded(const QSize& size);
 };
 
 #endif // READCORE_QTREADER_COMMON_SRC_UI_SVGPICTURE_H

@@ -1,7 +1,6 @@
 #include "qtreader/src/service/text/BookResourceReader.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -15,10 +14,6 @@
 #include "qtreader/common/src/ui/SvgPicture.h"
 
 namespace {
-
-// A picture whose size holds more pixels than this is decoded scaled down to this many, its proportions kept, as a
-// drawing is drawn: one of 20000 by 20000 pixels would take seconds and gigabytes at full size.
-constexpr qint64 kMaxPixels = SvgPicture::kMaxPixels;
 
 // The most bytes of the book's members one drawing takes inline: a drawing that names a large picture over and over
 // would otherwise grow without bound.
@@ -129,12 +124,11 @@ QPixmap BookResourceReader::load(const std::string& archivePath, const std::stri
     if (const QByteArray format = reader.format(); format == "svg" || format == "svgz") {
         return QPixmap::fromImage(loadDrawing(data, archive, entryName, drawnSize, fit));
     }
+    // A picture whose size holds more pixels than a drawing may is decoded scaled down, as a drawing is drawn: one
+    // of 20000 by 20000 pixels would take seconds and gigabytes at full size.
     const QSize declared = reader.size();
-    const qint64 pixels = static_cast<qint64>(declared.width()) * declared.height();
-    if (declared.isValid() && pixels > kMaxPixels) {
-        const double scale = std::sqrt(static_cast<double>(kMaxPixels) / static_cast<double>(pixels));
-        reader.setScaledSize(QSize(std::max(1, static_cast<int>(declared.width() * scale)),
-                                   std::max(1, static_cast<int>(declared.height() * scale))));
+    if (const QSize scaled = SvgPicture::bounded(declared); scaled != declared) {
+        reader.setScaledSize(scaled);
     }
     return QPixmap::fromImage(reader.read());
 }

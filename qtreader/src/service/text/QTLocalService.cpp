@@ -30,8 +30,8 @@ constexpr int32_t kProportionsOnlySide = 16384;
 
 // An SVG picture whose root sets no width or height of its own (none, or only a share of a box it cannot know):
 // the size of its view box's proportions, its larger side kProportionsOnlySide. None for any other document, for a
-// view box without a positive width and height, and for a document that cannot be drawn (one not well-formed after
-// its root, or only the first bytes of one), so that a drawing that shows nothing takes no room on the page.
+// view box without a positive width and height. The caller has found the document can be drawn (headerSize), so
+// that a drawing that shows nothing takes no room on the page.
 std::optional<ImageSize> viewBoxOnlySize(const char* bytes, int32_t size)
 {
     QXmlStreamReader xml(QByteArray::fromRawData(bytes, size));
@@ -56,9 +56,6 @@ std::optional<ImageSize> viewBoxOnlySize(const char* bytes, int32_t size)
     if (!wide || !high || !(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) {
         return std::nullopt;
     }
-    if (!QSvgRenderer(SvgPicture::drawingOf(QByteArray::fromRawData(bytes, size))).isValid()) {
-        return std::nullopt;
-    }
     const double scale = kProportionsOnlySide / std::max(width, height);
     return ImageSize {
         std::max(1, static_cast<int32_t>(std::lround(std::min<double>(width * scale, kProportionsOnlySide)))),
@@ -73,13 +70,17 @@ std::optional<ImageSize> headerSize(const char* bytes, int32_t size)
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (format == "svg" || format == "svgz") {
+        // Read as it is drawn, without the pictures it names: the toolkit's reader would open a file a drawing
+        // names by its path while it reads it (a named pipe there would hold the pagination for good). A document
+        // that cannot be drawn (one not well-formed after its root, or only the first bytes of one) has no size.
+        const QSvgRenderer drawing(SvgPicture::drawingOf(data));
+        if (!drawing.isValid()) {
+            return std::nullopt;
+        }
         if (const std::optional<ImageSize> proportions = viewBoxOnlySize(bytes, size)) {
             return proportions;
         }
-        // Read as it is drawn, without the pictures it names: the toolkit's reader would open a file a drawing
-        // names by its path while it reads it (a named pipe there would hold the pagination for good).
-        const QSvgRenderer drawing(SvgPicture::drawingOf(data));
-        const QSize drawingSize = drawing.isValid() ? drawing.defaultSize() : QSize();
+        const QSize drawingSize = drawing.defaultSize();
         if (!drawingSize.isValid()) {
             return std::nullopt;
         }
