@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <zlib.h>
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QRectF>
 #include <QSizeF>
@@ -66,16 +69,175 @@ QByteArray unpacked(const QByteArray& packed, QString* error)
     return bytes;
 }
 
+// The most pixels the pictures of one drawing take together (those of the drawings it shows as pictures included):
+// the toolkit holds every one of them decoded while the drawing is drawn.
+constexpr qint64 kMaxDrawingPixels = 4 * SvgPicture::kMaxPixels;
+// How deeply drawings shown as pictures of a drawing may nest; a drawing deeper down is left out.
+constexpr int kMaxNestedDrawings = 2;
+
+// The bytes of a base64 data URL ("data:[type][;parameters];base64,..."); empty for another data URL, for one whose
+// text is not base64 (blanks, which a line break in an attribute becomes, aside) and for one that holds more than
+// kMaxUnpackedBytes. Checked here, at once: the toolkit would take seconds over a long text that is not base64.
+QByteArray dataUrlBytes(const QString& reference)
+{
+    const int comma = reference.indexOf(QLatin1Char(','));
+    if (comma < 0 || !reference.leftRef(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        return QByteArray();
+    }
+    if (static_cast<qint64>(reference.size() - comma - 1) / 4 * 3 > SvgPicture::kMaxUnpackedBytes) {
+        return QByteArray();
+    }
+    QByteArray text;
+    text.reserve(reference.size() - comma - 1);
+    for (int at = comma + 1; at < reference.size(); ++at) {
+        const ushort c = reference.at(at).unicode();
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        if (c > 0x7f) {
+            return QByteArray();
+        }
+        text.append(static_cast<char>(c));
+    }
+    if (text.contains('%')) {
+        text = QByteArray::fromPercentEncoding(text);
+    }
+    QByteArray::FromBase64Result decoded
+        = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? std::move(*decoded) : QByteArray();
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the data URL `value` (`size` bytes as the document holds them) can give no picture: not base64, not
+// base64 text (blanks aside), or more than kMaxUnpackedBytes. False where that cannot be told from the bytes as they
+// stand (references to characters, percent escapes): the value is then checked once read (dataUrlBytes).
+bool isBrokenDataUrl(const char* value, int size)
+{
+    const auto* comma = static_cast<const char*>(std::memchr(value, ',', static_cast<std::size_t>(size)));
+    const QByteArray type = comma != nullptr ? QByteArray(value, static_cast<int>(comma - value)) : QByteArray();
+    if (comma == nullptr || !type.toLower().endsWith(";base64")) {
+        return true;
+    }
+    qint64 letters = 0;
+    for (const char* at = comma + 1; at < value + size; ++at) {
+        const char c = *at;
+        if (c == '&' || c == '%') {
+            return false;
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+            || c == '=') {
+            ++letters;
+        } else if (!isBlank(c)) {
+            return true;
+        }
+    }
+    return letters / 4 * 3 > SvgPicture::kMaxUnpackedBytes;
+}
+
+// `plain` with each long data URL among its attribute values that can give no picture (isBrokenDataUrl) emptied.
+// An XML reader, ours as the toolkit's, takes seconds over one attribute value of tens of megabytes; this pass
+// takes milliseconds, so that such a picture is left out at once.
+QByteArray withoutBrokenDataUrls(const QByteArray& plain)
+{
+    constexpr int kLongValue = 64 * 1024; // shorter values cost the reader nothing to speak of: checked once read
+    QByteArray kept;
+    int copied = 0; // the bytes of `plain` before it that are in `kept` (or that were cut)
+    int at = 0;
+    while ((at = plain.indexOf("data:", at)) >= 0) {
+        // A value that begins with it: an equals sign, a quote, then the URL (blanks allowed between them).
+        int quoteAt = at - 1;
+        while (quoteAt >= 0 && isBlank(plain.at(quoteAt))) {
+            --quoteAt;
+        }
+        int equalsAt = quoteAt - 1;
+        while (equalsAt >= 0 && isBlank(plain.at(equalsAt))) {
+            --equalsAt;
+        }
+        if (equalsAt < 0 || plain.at(equalsAt) != '=' || (plain.at(quoteAt) != '"' && plain.at(quoteAt) != '\'')) {
+            at += 5;
+            continue;
+        }
+        const int end = plain.indexOf(plain.at(quoteAt), at);
+        if (end < 0) {
+            break; // not well-formed: the reader says so
+        }
+        if (end - at >= kLongValue && isBrokenDataUrl(plain.constData() + at, end - at)) {
+            kept.append(plain.constData() + copied, at - copied);
+            copied = end;
+        }
+        at = end;
+    }
+    if (copied == 0) {
+        return plain;
+    }
+    kept.append(plain.constData() + copied, plain.size() - copied);
+    return kept;
+}
+
+struct Cleaning
+{
+    int depth = 0; // how many drawings shown as pictures the drawing being cleaned stands in
+    qint64 pixels = 0; // the pixels of the pictures handed over so far, those of nested drawings included
+};
+
+QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureResolver& resolver, QString* error,
+                        Cleaning* cleaning);
+
+// `bytes` as a picture the toolkit may decode: a picture whose size is known and within kMaxPixels (and within what
+// the drawing has left of kMaxDrawingPixels), or a drawing, cleaned as the drawing that shows it is (without the
+// resolver: a drawing shown as a picture draws only the pictures it carries inline) and sized alike. Empty otherwise:
+// the toolkit decodes a picture at its full size, however large.
+QByteArray drawablePicture(const QByteArray& bytes, Cleaning* cleaning)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    QByteArray picture = bytes;
+    QSize size;
+    if (format == "svg" || format == "svgz") {
+        if (cleaning->depth >= kMaxNestedDrawings) {
+            return QByteArray();
+        }
+        ++cleaning->depth;
+        picture = cleanDrawing(bytes, SvgPicture::PictureResolver(), nullptr, cleaning);
+        --cleaning->depth;
+        // (The toolkit draws a drawing decoded as a picture at the size it gives itself.)
+        size = picture.isEmpty() ? QSize() : QSvgRenderer(picture).defaultSize();
+    } else {
+        size = reader.size();
+    }
+    const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+    if (size.isEmpty() || pixels > SvgPicture::kMaxPixels || cleaning->pixels + pixels > kMaxDrawingPixels) {
+        return QByteArray();
+    }
+    cleaning->pixels += pixels;
+    return picture;
+}
+
 } // namespace
 
 QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolver& resolver, QString* error)
+{
+    Cleaning cleaning;
+    return cleanDrawing(document, resolver, error, &cleaning);
+}
+
+namespace {
+
+QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureResolver& resolver, QString* error,
+                        Cleaning* cleaning)
 {
     const bool packed = document.startsWith("\x1f\x8b");
     const QByteArray plain = packed ? unpacked(document, error) : document;
     if (packed && plain.isEmpty()) {
         return QByteArray();
     }
-    QXmlStreamReader xml(plain);
+    QXmlStreamReader xml(withoutBrokenDataUrls(plain));
     QByteArray drawing;
     QXmlStreamWriter writer(&drawing);
     int depth = 0; // the drawing's elements open
@@ -118,17 +280,20 @@ QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolv
                     writer.writeAttribute(attribute);
                 }
             }
-            QByteArray target;
-            if (reference.trimmed().startsWith(QLatin1String("data:"))) {
-                target = reference.trimmed().toUtf8();
-            } else if (resolver && !reference.trimmed().isEmpty()) {
-                const QByteArray bytes = resolver(reference);
-                if (!bytes.isEmpty()) {
-                    target = "data:;base64," + bytes.toBase64();
-                }
+            // Each picture is decoded and checked here first, inline or from the book alike.
+            const QString trimmed = reference.trimmed();
+            QByteArray bytes;
+            if (trimmed.startsWith(QLatin1String("data:"))) {
+                bytes = dataUrlBytes(trimmed);
+            } else if (resolver && !trimmed.isEmpty()) {
+                bytes = resolver(reference);
             }
-            if (!target.isEmpty()) {
-                writer.writeAttribute(kXLinkNamespace, QStringLiteral("href"), QString::fromLatin1(target));
+            if (!bytes.isEmpty()) {
+                bytes = drawablePicture(bytes, cleaning);
+            }
+            if (!bytes.isEmpty()) {
+                writer.writeAttribute(kXLinkNamespace, QStringLiteral("href"),
+                                      QString::fromLatin1("data:;base64," + bytes.toBase64()));
             }
             break;
         }
@@ -157,6 +322,8 @@ QByteArray SvgPicture::drawingOf(const QByteArray& document, const PictureResolv
     }
     return QByteArray();
 }
+
+} // namespace
 
 QImage SvgPicture::render(const QByteArray& drawing, const QSize& size, QString* error)
 {

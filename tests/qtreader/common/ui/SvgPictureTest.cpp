@@ -1,5 +1,10 @@
 #include "qtreader/common/src/ui/SvgPicture.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -79,6 +84,105 @@ TEST(SvgPictureTest, SizesAreFittedAndBounded)
     QString error;
     EXPECT_TRUE(SvgPicture::render(kRedSquare, QSize(0, 10), &error).isNull());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The PNG file of a picture of `size` in one colour, one bit a pixel: small whatever its size.
+QByteArray png(const QSize& size, const QColor& colour)
+{
+    QImage picture(size, QImage::Format_Mono);
+    picture.setColorTable({colour.rgb(), colour.rgb()});
+    picture.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray dataUrl(const char* type, const QByteArray& bytes)
+{
+    return "data:" + QByteArray(type) + ";base64," + bytes.toBase64();
+}
+
+// A drawing of 40 by 20 filled red, the picture `left` over its left half and a small blue one over its right half.
+QByteArray twoPictures(const QByteArray& left)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+           "<rect width=\"40\" height=\"20\" fill=\"#ff0000\"/><image width=\"20\" height=\"20\" href=\""
+        + left + "\"/><image x=\"20\" width=\"20\" height=\"20\" href=\""
+        + dataUrl("image/png", png(QSize(4, 4), Qt::blue)) + "\"/></svg>";
+}
+
+// A picture a drawing shows that would take more pixels than a drawn picture may (inline or from the book) is left
+// out, and the rest of the drawing drawn.
+TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreLeftOut)
+{
+    const QByteArray huge = png(QSize(4100, 4100), Qt::green);
+    const QByteArray fits = png(QSize(4000, 4000), Qt::green);
+    const struct
+    {
+        const char* name;
+        QByteArray reference;
+        bool shown;
+    } cases[] = {
+        {"a picture of more pixels", dataUrl("image/png", huge), false},
+        {"a picture of the book of more pixels", "huge.png", false},
+        {"a picture within the bound", dataUrl("image/png", fits), true},
+    };
+    const SvgPicture::PictureResolver book
+        = [&huge](const QString& reference) { return reference == QLatin1String("huge.png") ? huge : QByteArray(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QImage picture
+            = SvgPicture::render(SvgPicture::drawingOf(twoPictures(c.reference), book), QSize(40, 20), &error);
+        ASSERT_FALSE(picture.isNull()) << error.toStdString();
+        EXPECT_EQ(picture.pixelColor(10, 10), c.shown ? QColor(Qt::green) : QColor(Qt::red));
+        EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
+    }
+}
+
+// The pictures of one drawing together take a bounded number of pixels too: those beyond it are left out.
+TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsOfTheirDrawingAreLeftOut)
+{
+    const QByteArray picture = dataUrl("image/png", png(QSize(4000, 4000), Qt::green));
+    QByteArray document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"10\">"
+                          "<rect width=\"50\" height=\"10\" fill=\"#ff0000\"/>";
+    for (int x = 0; x < 50; x += 10) {
+        document += "<image x=\"" + QByteArray::number(x) + "\" width=\"10\" height=\"10\" href=\"" + picture + "\"/>";
+    }
+    const QImage drawn = SvgPicture::render(SvgPicture::drawingOf(document + "</svg>"), QSize(50, 10));
+    ASSERT_FALSE(drawn.isNull());
+    for (int x = 5; x < 40; x += 10) {
+        EXPECT_EQ(drawn.pixelColor(x, 5), QColor(Qt::green)) << x;
+    }
+    EXPECT_EQ(drawn.pixelColor(45, 5), QColor(Qt::red));
+}
+
+// A picture inline in a drawing that is not base64 is left out at once, however long: the toolkit would take
+// seconds over it.
+TEST(SvgPictureTest, AMalformedInlinePictureIsLeftOutAtOnce)
+{
+    QByteArray malformed(32 * 1024 * 1024, 'A');
+    char* const letters = malformed.data();
+    for (int at = 3; at < malformed.size(); at += 7) {
+        letters[at] = '!';
+    }
+    const QByteArray document = twoPictures("data:image/png;base64," + malformed);
+    std::promise<void> drawnPromise;
+    bool late = false;
+    std::thread watchdog([&late, finished = drawnPromise.get_future()] {
+        late = finished.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    });
+    const QByteArray drawing = SvgPicture::drawingOf(document);
+    const QImage picture = SvgPicture::render(drawing, QSize(40, 20));
+    drawnPromise.set_value();
+    watchdog.join();
+    EXPECT_FALSE(late);
+    EXPECT_LT(drawing.size(), 4096);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
 }
 
 } // namespace

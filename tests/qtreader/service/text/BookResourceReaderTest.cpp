@@ -192,6 +192,9 @@ TEST_F(BookResourceReaderTest, ADrawingReadsNoPictureFromOutsideTheBook)
         // (The toolkit takes an element by its name, whatever its namespace.)
         {"a picture in another namespace", "OEBPS/page.svg", drawing(image(absolute, "o:image"))},
         {"a compressed drawing", "OEBPS/page.svgz", gzipData(drawing(image(absolute)))},
+        {"a drawing shown as a picture", "OEBPS/page.svg",
+         drawing(image("data:image/svg+xml;base64,"
+                       + QByteArray::fromStdString(drawing(image(absolute))).toBase64().toStdString()))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
