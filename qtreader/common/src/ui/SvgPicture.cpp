@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 #include <QSvgRenderer>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
@@ -323,6 +324,46 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
     return QByteArray();
 }
 
+// Where the view box of `drawing` is drawn within a picture of `size`, as its root's preserveAspectRatio asks: fitted
+// in its proportions ("meet", the default) or filling the picture, cropped ("slice"), and placed by its alignment
+// (its middle by default); the whole picture for "none", for a drawing without a view box, and where the two differ
+// by less than a pixel (the size was rounded from the drawing's own proportions). (The toolkit itself stretches the
+// view box over the picture.)
+QRectF viewBoxTarget(const QByteArray& drawing, const QRectF& viewBox, const QSize& size)
+{
+    const QRectF whole(QPointF(0, 0), QSizeF(size));
+    QXmlStreamReader xml(drawing);
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) { }
+    if (!xml.isStartElement() || !xml.attributes().hasAttribute(QLatin1String("viewBox")) || viewBox.isEmpty()) {
+        return whole;
+    }
+    const QStringList aspect = xml.attributes()
+                                   .value(QLatin1String("preserveAspectRatio"))
+                                   .toString()
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int at = !aspect.isEmpty() && aspect.front() == QLatin1String("defer") ? 1 : 0;
+    const QString align = at < aspect.size() ? aspect.at(at++) : QStringLiteral("xMidYMid");
+    if (align == QLatin1String("none")) {
+        return whole;
+    }
+    const bool slice = at < aspect.size() && aspect.at(at) == QLatin1String("slice");
+    const double scaleX = size.width() / viewBox.width();
+    const double scaleY = size.height() / viewBox.height();
+    const double scale = slice ? std::max(scaleX, scaleY) : std::min(scaleX, scaleY);
+    const QSizeF drawn = viewBox.size() * scale;
+    if (std::abs(drawn.width() - size.width()) < 1.0 && std::abs(drawn.height() - size.height()) < 1.0) {
+        return whole;
+    }
+    // The share of the room left over that goes before the view box: none for xMin/YMin, half for xMid/YMid, all
+    // for xMax/YMax.
+    const auto share = [&align](int from) {
+        const QStringRef part = align.midRef(from + 1, 3);
+        return part == QLatin1String("Min") ? 0.0 : part == QLatin1String("Max") ? 1.0 : 0.5;
+    };
+    return QRectF(QPointF((size.width() - drawn.width()) * share(0), (size.height() - drawn.height()) * share(4)),
+                  drawn);
+}
+
 } // namespace
 
 QImage SvgPicture::render(const QByteArray& drawing, const QSize& size, QString* error)
@@ -345,7 +386,7 @@ QImage SvgPicture::render(const QByteArray& drawing, const QSize& size, QString*
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
+    renderer.render(&painter, viewBoxTarget(drawing, renderer.viewBoxF(), drawn));
     painter.end();
     return picture;
 }

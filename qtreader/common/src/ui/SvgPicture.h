@@ -37,8 +37,9 @@ public:
     static QByteArray drawingOf(const QByteArray& document, const PictureResolver& resolver = PictureResolver(),
                                 QString* error = nullptr);
     // `drawing` (from drawingOf()) drawn at `size` on a transparent background, bounded to kMaxPixels in its
-    // proportions. A null image when the size is empty or the drawing cannot be read; *error then says why, where
-    // `error` is not null.
+    // proportions; its view box is fitted into that size as its preserveAspectRatio asks (kept in proportion and
+    // placed in the middle by default). A null image when the size is empty or the drawing cannot be read; *error then
+    // says why, where `error` is not null.
     static QImage render(const QByteArray& drawing, const QSize& size, QString* error = nullptr);
     // The size a drawing gives itself: its width and height, else its view box's (rounded, at least one pixel);
     // invalid when it gives none or cannot be read.

@@ -185,4 +185,44 @@ TEST(SvgPictureTest, AMalformedInlinePictureIsLeftOutAtOnce)
     EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
 }
 
+// A drawing whose box has other proportions than its view box is drawn as it asks: the view box fitted into the box
+// and placed by its alignment ("meet", the default), filling the box and cropped ("slice"), or stretched ("none").
+TEST(SvgPictureTest, TheViewBoxIsFittedIntoTheBoxAsTheDrawingAsks)
+{
+    // A view box twice as wide as high: green, red and blue in quarters, a half and a quarter, in a square box.
+    const auto drawing = [](const char* aspect) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 20 10\""
+            + QByteArray(aspect) + "><rect width=\"5\" height=\"10\" fill=\"#00ff00\"/>"
+            + "<rect x=\"5\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
+              "<rect x=\"15\" width=\"5\" height=\"10\" fill=\"#0000ff\"/></svg>";
+    };
+    const QColor none(Qt::transparent);
+    const QColor green(Qt::green);
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    const struct
+    {
+        const char* aspect;
+        // The colours at (10, 60), (40, 10), (40, 60), (90, 60) and (40, 90) of the drawing drawn at 100 by 100.
+        QColor colours[5];
+    } cases[] = {
+        {"", {green, none, red, blue, none}},
+        {" preserveAspectRatio=\"xMidYMid meet\"", {green, none, red, blue, none}},
+        {" preserveAspectRatio=\"xMinYMax\"", {green, none, red, blue, red}},
+        {" preserveAspectRatio=\" xMidYMid  slice \"", {red, red, red, red, red}},
+        {" preserveAspectRatio=\"xMinYMin slice\"", {green, green, green, red, green}},
+        {" preserveAspectRatio=\"xMaxYMid slice\"", {red, red, red, blue, red}},
+        {" preserveAspectRatio=\"none\"", {green, red, red, blue, red}},
+    };
+    const QPoint points[] = {{10, 60}, {40, 10}, {40, 60}, {90, 60}, {40, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        const QImage picture = SvgPicture::render(SvgPicture::drawingOf(drawing(c.aspect)), QSize(100, 100));
+        ASSERT_EQ(picture.size(), QSize(100, 100));
+        for (int at = 0; at < 5; ++at) {
+            EXPECT_EQ(picture.pixelColor(points[at]), c.colours[at]) << points[at].x() << "," << points[at].y();
+        }
+    }
+}
+
 } // namespace
