@@ -383,8 +383,13 @@ std::optional<ImageSize> BookReader::readImageSize(const std::string& archivePat
     const auto* bytes = reinterpret_cast<const unsigned char*>(header.get());
     const auto length = static_cast<std::size_t>(bytesRead);
     const int32_t type = m_imageHeaderReader.getImageType(bytes, length);
-    // An SVG picture has no header with a size: the platform's reader renders it to learn its size.
-    const bool svg = type == ImageHeaderReader::kUnknownImage && endsWith(UnicodeUtil::toLower(memberPath), ".svg");
+    // An SVG picture has no header with a size: the platform's reader renders it to learn its size. (A compressed
+    // one, ".svgz", begins as any gzip file does.)
+    const auto drawingName = [&memberPath] {
+        const std::string lower = UnicodeUtil::toLower(memberPath);
+        return endsWith(lower, ".svg") || endsWith(lower, ".svgz");
+    };
+    const bool svg = type == ImageHeaderReader::kUnknownImage && drawingName();
     if (type == ImageHeaderReader::kJpegImage || svg) {
         if (m_localService == nullptr) {
             return std::nullopt;

@@ -139,7 +139,7 @@ private:
     // for writing.
     bool emptyBlockFile(const std::string& fileName);
     // The intrinsic size of an image from its first bytes (or the local service for JPEG, and for SVG pictures,
-    // known by their ".svg" name); none when unknown.
+    // known by their ".svg" or ".svgz" name); none when unknown.
     std::optional<ImageSize> readImageSize(const std::string& archivePath, const std::string& memberPath);
 
     AppLogger* const m_logger; // process-wide, not owned

@@ -311,6 +311,33 @@ TEST_F(BookReaderTest, IntrinsicSizesComeFromHeadersOrThePlatform)
     EXPECT_EQ(m_model->getImagePath(0, 4), bookPath + "?j.jpg");
 }
 
+// A drawing has no header that states its size: the platform sizes it, plain or compressed, by its name.
+TEST_F(BookReaderTest, DrawingsAreSizedByThePlatform)
+{
+    const std::string drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"/>";
+    const struct
+    {
+        const char* member;
+        std::string bytes;
+    } cases[] = {
+        {"d.svg", drawing},
+        {"Packed.SVGZ", gzipData(drawing)},
+        {"plain.svgz", drawing},
+    };
+    ZipTestArchive archive;
+    for (const auto& c : cases) {
+        archive.add(zipMember(c.member, c.bytes, 0));
+        m_direction->local().setImageSize(c.member, ImageSize(300, 200));
+    }
+    const std::string bookPath = m_folder.writeFile("book.epub", archive.finish());
+    reader().init(true);
+    ASSERT_TRUE(reader().startBlock(0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        EXPECT_EQ(reader().addImage(bookPath, c.member, TextStyle(), -1, -1), ImageSize(300, 200));
+    }
+}
+
 // A picture that does not load is an element of its paragraph, as the text model holds it: pagination counts it
 // as the page layout does, so that the elements after it keep their numbers in page starts.
 TEST_F(BookReaderTest, APictureThatDoesNotLoadIsCountedAsAnElementOfItsParagraph)
