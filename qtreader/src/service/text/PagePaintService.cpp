@@ -7,7 +7,9 @@
 #include <limits>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -801,9 +803,16 @@ void PagePaintService::drawImage(const ElementArea& area, const TextImageElement
                        std::max(1, static_cast<int>(std::lround(area.areaHeight * ratio))));
     const PageStyle* style = theme();
     const bool grey = style != nullptr && style->greyImages;
-    const QString key = QString::fromStdString(image.archivePath.empty() ? reader->getBookPath() : image.archivePath)
-        + QLatin1Char('?') + QString::fromStdString(image.entryName)
-        + QStringLiteral("|%1x%2|%3").arg(pixels.width()).arg(pixels.height()).arg(grey ? 1 : 0);
+    const QString archive
+        = QString::fromStdString(image.archivePath.empty() ? reader->getBookPath() : image.archivePath);
+    // A file replaced at the same path (another size or time of change) keys its pictures anew; one that cannot be
+    // looked at now (gone, or an archive inside another) keeps the stamp it had, so its drawn pictures still show.
+    QString& stamp = m_fileStamps[archive];
+    if (const QFileInfo file(archive); file.exists()) {
+        stamp = QStringLiteral("%1@%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
+    }
+    const QString key = archive + QLatin1Char('?') + QString::fromStdString(image.entryName)
+        + QStringLiteral("|%1x%2|%3|").arg(pixels.width()).arg(pixels.height()).arg(grey ? 1 : 0) + stamp;
     const QPixmap* cached = m_pictures.object(key);
     QPixmap picture = cached != nullptr ? *cached : QPixmap();
     if (cached == nullptr) {

@@ -281,11 +281,13 @@ private:
     };
     AppliedWordStyle m_applied;
     // The pictures drawImage() drew, as it drew them (scaled to their area in device pixels, grey or not; a null
-    // pixmap for one that could not be read), by picture, size and greyness: a page turned to again is drawn
-    // without reading or drawing its pictures anew. Bounded by their pixels' bytes (kMaxPictureKiB), the pictures
-    // drawn longest ago dropped first.
+    // pixmap for one that could not be read), by picture, size, greyness and the stamp of the picture's file: a page
+    // turned to again is drawn without reading or drawing its pictures anew. Bounded by their pixels' bytes
+    // (kMaxPictureKiB), the pictures drawn longest ago dropped first.
     static constexpr int kMaxPictureKiB = 48 * 1024; // each open book has its own: ~9 pictures filling 1400x900
     QCache<QString, QPixmap> m_pictures;
+    // The size and time of change ("size@ms") of each file drawImage() drew a picture of, as it found them last.
+    QHash<QString, QString> m_fileStamps;
     // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
     static constexpr std::size_t kMaxPaintedTexts = 8192;
     std::unordered_map<std::string, QString> m_paintedTexts;

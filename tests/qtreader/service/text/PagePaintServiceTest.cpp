@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include "engine/foundation/zip/ZipEntryCache.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/src/chars/CharTable.h"
@@ -1077,6 +1078,34 @@ TEST_F(PagePaintServicePictureTest, APagePaintedAgainDoesNotDrawItsPicturesAnew)
     paint().drawTextLines(&left(), 0, recorder.get());
     ASSERT_EQ(recorder->callsNamed(QStringLiteral("drawPixmap")).size(), 1u);
     EXPECT_EQ(QColor(finishedImage().pixel(100, 130)), QColor(Qt::red));
+}
+
+// A book replaced at the same path while it is open (its file changes) shows the pictures of the new file once it
+// is read again, not those drawn from the old one.
+TEST_F(PagePaintServicePictureTest, PicturesOfAReplacedBookAreDrawnFromTheNewFile)
+{
+    const auto drawing = [](const char* colour) {
+        ZipTestArchive archive;
+        archive.add(zipMember("OEBPS/page.svg",
+                              std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\">"
+                                          "<rect width=\"8\" height=\"6\" fill=\"")
+                                  + colour + "\"/></svg>",
+                              8));
+        return archive.finish();
+    };
+    const std::string book = folder.writeFile("svg.epub", drawing("#ff0000"));
+    left().clear();
+    text.addImage(&left(), book, "OEBPS/page.svg", Position(0, 1, 2), 60, 100, 80, 60);
+    service.handler().useStyle(QStringLiteral("2"));
+    paint().drawTextLines(&left(), 0, recorder.get());
+    ASSERT_EQ(recorder->callsNamed(QStringLiteral("drawPixmap")).size(), 1u);
+
+    folder.writeFile("svg.epub", drawing("blue"));
+    ZipEntryCache::remove(book); // as closing the book does: its members are found anew
+    recorder->clear();
+    painter.fillRect(image.rect(), Qt::white);
+    paint().drawTextLines(&left(), 0, recorder.get());
+    EXPECT_EQ(QColor(finishedImage().pixel(100, 130)), QColor(Qt::blue));
 }
 
 TEST_F(PagePaintServicePictureTest, AMissingPictureDrawsNothing)
