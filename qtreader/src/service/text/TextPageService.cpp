@@ -299,6 +299,22 @@ int32_t startAfterWrap(const TextParagraphService& paragraph, int32_t e, int32_t
     return next;
 }
 
+// Whether a line that wrapped at element `wrap` (the first one it does not hold), its paragraph going on at `next`,
+// ends where a line break or the paragraph's end would end it anyway: the wrap passed over that break, or nothing
+// after it shows.
+bool wrapPassesLineEnd(const TextParagraphService& paragraph, int32_t wrap, int32_t next)
+{
+    if (next >= paragraph.getParagraphElementCount()) {
+        return true;
+    }
+    for (int32_t e = std::max(wrap, 0); e < next; ++e) {
+        if (controlCodeAt(paragraph, e) == TextPageService::kLineBreak) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether a line starting at element `start` is the paragraph's first line: no word, picture or line break stands
 // before it (a page may open at the first line's picture or larger text, after the paragraph's records and a run's
 // start).
@@ -1063,7 +1079,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         line->height += line->marginBottom;
     }
     line->nextElement = next >= 0 ? next : e;
-    line->justified = line->justified && !preformatted && !rightRunFrom(*paragraph, line->nextElement);
+    // A line wrapped where only blanks stood before a line break or its paragraph's end (the next line starts
+    // after them) is ended by that break, or is the paragraph's last line: it is not stretched.
+    line->justified = line->justified && !preformatted && !rightRunFrom(*paragraph, line->nextElement)
+        && !wrapPassesLineEnd(*paragraph, e, line->nextElement);
     return line;
 }
 

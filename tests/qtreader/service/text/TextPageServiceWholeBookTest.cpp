@@ -2784,6 +2784,43 @@ protected:
         }
     }
 
+    // A stretched line has more of its paragraph's text after it before any forced break: the last line of a
+    // block and a line a line break ends are never stretched, also where the line wrapped at the blank before
+    // the break or the block's end.
+    void readStretch(int32_t number, const TextLine& line, const std::vector<const ElementArea*>& areas)
+    {
+        if (!line.justified || !TextPageService::isStretched(line) || areas.empty()
+            || std::any_of(areas.begin(), areas.end(), [](const ElementArea* area) { return inRightRun(*area); })) {
+            return;
+        }
+        ++m_stretched;
+        const TextParagraphService& paragraph = *line.paragraph;
+        for (int32_t e = areas.back()->getElementIndex() + 1; e < paragraph.getParagraphElementCount(); ++e) {
+            const QPointer<TextElement> element = paragraph.getParagraphElement(e);
+            if (element.isNull() || element->getKind() == TextElement::kStyle) {
+                continue;
+            }
+            if (element->getKind() == TextElement::kControl) {
+                if (static_cast<const TextControlElement*>(element.data())->code != TextPageService::kLineBreak) {
+                    continue;
+                }
+                break;
+            }
+            const auto* word = element->getKind() == TextElement::kWord
+                ? static_cast<const TextWordElement*>(element.data())
+                : nullptr;
+            if (word == nullptr || word->charClass == TextWordElement::kWideChar || word->text != " ") {
+                return; // text follows on the next line
+            }
+        }
+        std::string text;
+        for (const ElementArea* area : areas) {
+            text += wordIn(*area) != nullptr ? wordIn(*area)->text : std::string();
+        }
+        m_stretchedEnds.add(where(number, line) + ": \"" + text + "\" is stretched though nothing follows it before "
+                            + "a line break or its block's end");
+    }
+
     // Reads the verse lines and line numbers of one laid-out page, shown `xOffset` from the area's left.
     void readVerse(int32_t number, const TextPage& page, int32_t xOffset)
     {
@@ -2808,6 +2845,7 @@ protected:
             }
             readInsets(number, line, areas, text, xOffset);
             readLongVerse(number, line, areas, text, xOffset);
+            readStretch(number, line, areas);
             const bool midSpan = text.find("Lo,") != std::string::npos;
             if (midSpan && !(line.justified && TextPageService::isStretched(line))) {
                 ++m_midSpans;
@@ -2885,11 +2923,13 @@ protected:
     int m_keptRuns = 0; // lines holding a run with text after it
     int m_midSpans = 0; // unstretched lines holding the span right-aligned in the middle of the line
     int m_longVerse = 0; // first lines of the long verse lines
+    int m_stretched = 0; // stretched lines
     std::map<std::string, int> m_insetsSeen; // lines read against kInsets, by their start
     Fault m_misplacedNumbers;
     Fault m_movedVerse;
     Fault m_misplacedBlocks;
     Fault m_alignedLongVerse;
+    Fault m_stretchedEnds;
 };
 
 TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerseThatStaysInPlace)
@@ -2917,8 +2957,10 @@ TEST_P(TextPageServiceVerseBookTest, LineNumbersStandAtTheRightMarginBesideVerse
     EXPECT_EQ(m_misplacedNumbers.count, 0) << "of " << m_numbers << " line numbers:" << m_misplacedNumbers.seen.str();
     EXPECT_EQ(m_movedVerse.count, 0) << "of " << m_verseLines << " verse lines:" << m_movedVerse.seen.str();
     EXPECT_EQ(m_misplacedBlocks.count, 0) << m_misplacedBlocks.seen.str();
+    EXPECT_EQ(m_stretchedEnds.count, 0) << "of " << m_stretched << " stretched lines:" << m_stretchedEnds.seen.str();
     for (const Inset& inset : kInsets) {
-        if (std::string(test.book) == inset.book) {
+        // (In larger text the lines the insets name wrap before the words that name them.)
+        if (std::string(test.book) == inset.book && test.geometry.textSize == 0) {
             EXPECT_GT(m_insetsSeen[inset.start], 0) << "lines opening with \"" << inset.start << "\" were read";
         }
     }
@@ -2945,6 +2987,8 @@ std::vector<TypesetCase> verseCases()
         {"verse-numbers", 2, 0, 1, kDefaultReadingFace, {QSize(300, 400), 0, 0}},
         {"epub/wasteland.epub", 1, 0, 1, kDefaultReadingFace, {QSize(600, 800), 0, 0}},
         {"epub/wasteland.epub", 2, 0, 1, kDefaultReadingFace},
+        // The epigraph's line before a line break wraps at the blank before it.
+        {"epub/wasteland.epub", 2, 0, 1, kDefaultReadingFace, {QSize(640, 800), 30, 0}},
     };
 }
 
