@@ -1,9 +1,14 @@
 #include "engine/formats/pagination/BookParser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <iterator>
+#include <type_traits>
 #include <utility>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/PlatformType.h"
@@ -77,6 +82,147 @@ inline bool wideByLeadBytes(uint8_t lead, uint8_t second)
 {
     return (lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (second & 0x3F) == 0x3C);
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define LUMIVEL_SIXTEEN_ASCII_AT_ONCE 1
+
+// The ASCII flags layOutSixteenAscii() works out without reading LineBreakRule::kAsciiFlags: a space is a blank
+// that ends a word, . , ! ? : ; end words, no other character has a flag.
+constexpr bool asciiFlagsAreBlankAndWordEnds()
+{
+    for (std::size_t c = 0; c < LineBreakRule::kAsciiFlags.size(); ++c) {
+        const bool mark = c == '.' || c == ',' || c == '!' || c == '?' || c == ':' || c == ';';
+        const uint8_t flags = c == ' ' ? LineBreakRule::kBlank | LineBreakRule::kWordEnd
+            : mark                     ? LineBreakRule::kWordEnd
+                                       : 0;
+        if (LineBreakRule::kAsciiFlags[c] != flags) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(asciiFlagsAreBlankAndWordEnds());
+// layOutSixteenAscii() writes items and where they start as whole 16- and 8-byte words.
+static_assert(sizeof(LineBreakRule::Item) == 16 && offsetof(LineBreakRule::Item, element) == 0
+              && offsetof(LineBreakRule::Item, codePoint) == 4 && offsetof(LineBreakRule::Item, flags) == 8
+              && offsetof(LineBreakRule::Item, width) == 12 && sizeof(std::size_t) == 8);
+
+// Calls `step` with std::integral_constant 0, 1, ... 15 (a constant in the call), one call written after the other.
+template<typename Step, std::size_t... I>
+inline void sixteenTimes(const Step& step, std::index_sequence<I...>)
+{
+    (step(std::integral_constant<std::size_t, I>()), ...);
+}
+template<typename Step>
+inline void sixteenTimes(const Step& step)
+{
+    sixteenTimes(step, std::make_index_sequence<16>());
+}
+
+// Lays out the sixteen ASCII characters characters[0, 16) as the plain run lays out an ASCII character whose width
+// is kept: each takes the width kept in the row after the character before it (`*row` for the first; `rows` are
+// CharWidthMemo::latinAsciiRows()), as long as the line's room (`*room`) holds it and up to the first character whose
+// width is not kept. Returns how many it laid out: their items (elements from `element` on, starting at `pos` and
+// after in the text) are written from `items` and `itemBytes` on; so are the others' of the sixteen, which the line
+// does not take in. `*room` is the room they leave and, when all sixteen were laid out, `*row` the row after the last.
+std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos, int32_t element,
+                               const CharWidthMemo::Row* rows, const uint8_t** row, int32_t* room,
+                               LineBreakRule::Item* items, std::size_t* itemBytes)
+{
+    // The kept bytes of the sixteen in 16-bit lanes, the first eight and the last eight.
+    __m128i keptFirst = _mm_setzero_si128();
+    __m128i keptLast = _mm_setzero_si128();
+    const uint8_t* after = *row;
+    sixteenTimes([characters, rows, &keptFirst, &keptLast, &after](auto i) {
+        const unsigned char character = characters[i];
+        if constexpr (i < 8) {
+            keptFirst = _mm_insert_epi16(keptFirst, after[character], i);
+        } else {
+            keptLast = _mm_insert_epi16(keptLast, after[character], i - 8);
+        }
+        after = rows[character].get();
+    });
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i noWidth = _mm_set1_epi16(CharWidthMemo::kNoWidth);
+    const auto unknown = static_cast<unsigned int>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(keptFirst, noWidth), _mm_cmpeq_epi16(keptLast, noWidth))));
+    const __m128i bias = _mm_set1_epi16(CharWidthMemo::kRowBias);
+    const auto negative = static_cast<unsigned int>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmplt_epi16(keptFirst, bias), _mm_cmplt_epi16(keptLast, bias))));
+    std::size_t taken = 16;
+    int32_t left = *room;
+    if (unknown == 0 && negative == 0) {
+        // The sixteen widths at once: the kept bytes summed in two halves, less their bias. (With no width below 0
+        // the room left only shrinks from one character to the next: when the last fits, all do.)
+        const __m128i halves = _mm_sad_epu8(_mm_packus_epi16(keptFirst, keptLast), zero);
+        left -= _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4) - 16 * CharWidthMemo::kRowBias;
+    }
+    if (unknown != 0 || negative != 0 || left < 0) {
+        // The line ends among them, a width is not kept, or one is below 0: one by one up to there.
+        alignas(16) uint16_t kept[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(kept), keptFirst);
+        _mm_store_si128(reinterpret_cast<__m128i*>(kept + 8), keptLast);
+        const std::size_t known = unknown != 0 ? static_cast<std::size_t>(__builtin_ctz(unknown)) : 16;
+        left = *room;
+        for (taken = 0; taken < known; ++taken) {
+            const int32_t width = int32_t(kept[taken]) - CharWidthMemo::kRowBias;
+            if (left - width < 0) {
+                break;
+            }
+            left -= width;
+        }
+        if (taken == 0) {
+            return 0;
+        }
+    }
+    *room = left;
+    if (taken == 16) {
+        *row = after;
+    }
+
+    // The items, LineBreakRule::character() of each: the element, the character, its flags and its width in 32-bit
+    // lanes, put together four items at a time.
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
+    const auto is = [sixteen](char mark) { return _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(mark)); };
+    const __m128i blanks = is(' ');
+    const __m128i wordEnds = _mm_or_si128(_mm_or_si128(_mm_or_si128(blanks, is('.')), _mm_or_si128(is(','), is('!'))),
+                                          _mm_or_si128(_mm_or_si128(is('?'), is(':')), is(';')));
+    const __m128i flags = _mm_or_si128(_mm_and_si128(blanks, _mm_set1_epi8(LineBreakRule::kBlank)),
+                                       _mm_and_si128(wordEnds, _mm_set1_epi8(LineBreakRule::kWordEnd)));
+    auto* out = reinterpret_cast<__m128i*>(items);
+    const auto writeFour = [out, element](std::size_t first, __m128i characters32, __m128i flags32, __m128i widths32) {
+        const __m128i elements
+            = _mm_add_epi32(_mm_set1_epi32(element + static_cast<int32_t>(first)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i firstTwo = _mm_unpacklo_epi32(elements, characters32);
+        const __m128i firstTwoRest = _mm_unpacklo_epi32(flags32, widths32);
+        const __m128i lastTwo = _mm_unpackhi_epi32(elements, characters32);
+        const __m128i lastTwoRest = _mm_unpackhi_epi32(flags32, widths32);
+        _mm_storeu_si128(out + first, _mm_unpacklo_epi64(firstTwo, firstTwoRest));
+        _mm_storeu_si128(out + first + 1, _mm_unpackhi_epi64(firstTwo, firstTwoRest));
+        _mm_storeu_si128(out + first + 2, _mm_unpacklo_epi64(lastTwo, lastTwoRest));
+        _mm_storeu_si128(out + first + 3, _mm_unpackhi_epi64(lastTwo, lastTwoRest));
+    };
+    const auto writeEight
+        = [&writeFour, zero, bias](std::size_t first, __m128i characters16, __m128i flags16, __m128i kept16) {
+              const __m128i widths16 = _mm_sub_epi16(kept16, bias);
+              const __m128i signs16 = _mm_srai_epi16(widths16, 15);
+              writeFour(first, _mm_unpacklo_epi16(characters16, zero), _mm_unpacklo_epi16(flags16, zero),
+                        _mm_unpacklo_epi16(widths16, signs16));
+              writeFour(first + 4, _mm_unpackhi_epi16(characters16, zero), _mm_unpackhi_epi16(flags16, zero),
+                        _mm_unpackhi_epi16(widths16, signs16));
+          };
+    writeEight(0, _mm_unpacklo_epi8(sixteen, zero), _mm_unpacklo_epi8(flags, zero), keptFirst);
+    writeEight(8, _mm_unpackhi_epi8(sixteen, zero), _mm_unpackhi_epi8(flags, zero), keptLast);
+    const __m128i starts = _mm_set_epi64x(static_cast<long long>(pos + 1), static_cast<long long>(pos));
+    sixteenTimes([itemBytes, starts](auto i) {
+        if constexpr (i % 2 == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes + i),
+                             _mm_add_epi64(starts, _mm_set1_epi64x(static_cast<long long>(i))));
+        }
+    });
+    return taken;
+}
+#endif
 
 // ScriptFaceRule::sideOf() of the character text[at, at + bytes), without the call for what most text is made of:
 // an ASCII character (no XML text holds a NUL, but it would end the run all the same), and a well-formed wide
@@ -1879,6 +2025,27 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
     while (count < itemsLeft && pos < length) {
         const unsigned char lead = bytes[pos];
         if (lead < 0x80) {
+#if defined(LUMIVEL_SIXTEEN_ASCII_AT_ONCE)
+            // Sixteen ASCII characters at a time while sixteen follow (and the byte after them is no lead byte of
+            // a character that a word space may stand before), as many as the room past the line's end holds; the
+            // rest one by one.
+            const std::size_t countBefore = count;
+            while (itemsLeft - count >= 16 && length - pos >= 16 && bytes[pos + 16] < 0xE0
+                   && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos))) == 0) {
+                const std::size_t taken = layOutSixteenAscii(bytes + pos, pos, element, rows, &row, &room,
+                                                             items + count, itemBytes + count);
+                pos += taken;
+                count += taken;
+                element += static_cast<int32_t>(taken);
+                if (taken < 16) {
+                    // The line is full, or a width is not kept: by addData().
+                    return endPlainRun(text, first, pos, count, room, element);
+                }
+            }
+            if (count != countBefore) {
+                continue;
+            }
+#endif
             // An ASCII character before one of one or two bytes (never a word space before it) whose width is kept;
             // and so the ASCII characters right after it, as many as the room past the line's end and the text hold.
             const std::size_t runEnd = pos + std::min(itemsLeft - count, length - pos);

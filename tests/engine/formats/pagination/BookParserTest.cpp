@@ -1423,8 +1423,9 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                                  bool, bool, bool) override
         {
             const auto first = [](const std::string& s) { return s.empty() ? 0 : int32_t(uint8_t(s[0])); };
-            return 3 + first(text) % 7 + (previous.empty() ? 0 : (first(previous) * 5 + first(text)) % 4 - 2);
+            return 3 + shift + first(text) % 7 + (previous.empty() ? 0 : (first(previous) * 5 + first(text)) % 4 - 2);
         }
+        int32_t shift = 0;
     };
     const std::vector<std::string> parts = {"a",
                                             "b",
@@ -1478,12 +1479,16 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
         int32_t wordSpace;
         std::size_t partsPerPiece; // at most
         int rounds;
+        int32_t widthShift; // added to every measured width
+        bool twice; // the paragraphs come again, laid out by the widths kept by then
     };
     const Case cases[] = {
-        {"lines of a few characters", PlatformType::Mac, 97, 1, 120, 60},
-        {"lines longer than a gathered run", PlatformType::Mac, 1500, 1, 900, 12},
-        {"no word space", PlatformType::Mac, 211, 0, 300, 20},
-        {"android", PlatformType::Android, 307, 2, 300, 20},
+        {"lines of a few characters", PlatformType::Mac, 97, 1, 120, 60, 0, false},
+        {"lines longer than a gathered run", PlatformType::Mac, 1500, 1, 900, 12, 0, false},
+        {"no word space", PlatformType::Mac, 211, 0, 300, 20, 0, false},
+        {"android", PlatformType::Android, 307, 2, 300, 20, 0, false},
+        // Kerning may give a character a width of 0 or below it after the one before.
+        {"widths of 0 and below", PlatformType::Mac, 61, 1, 300, 20, -5, true},
     };
     std::mt19937 random(20261214);
     PairWidthLocalService widths;
@@ -1492,6 +1497,7 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
         SCOPED_TRACE(c.name);
         m_config.readWidth = c.readWidth;
         m_config.wordSpace = c.wordSpace;
+        widths.shift = c.widthShift;
         for (int round = 0; round < c.rounds; ++round) {
             std::vector<std::vector<std::string>> paragraphs(4);
             for (auto& pieces : paragraphs) {
@@ -1499,9 +1505,15 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                 for (std::string& piece : pieces) {
                     const std::size_t count = random() % c.partsPerPiece;
                     // Mostly letters and blanks, as text is; now and then a long run of one script (Latin, CJK, or
-                    // halfwidth katakana with their marks, Hangul and symbols).
-                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 3 : 0;
+                    // halfwidth katakana with their marks, Hangul and symbols), or of ASCII letters among the marks
+                    // that end words and others (few enough that their widths after each other are soon kept).
+                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 4 : 0;
                     for (std::size_t i = 0; i < count; ++i) {
+                        if (runOf == 4) {
+                            static constexpr std::string_view kAsciiRun = "ab e.,!?:;-'(1)";
+                            piece += kAsciiRun[random() % kAsciiRun.size()];
+                            continue;
+                        }
                         const std::size_t pick = runOf == 1 ? random() % 8
                             : runOf == 2                    ? 13 + random() % 3
                             : runOf == 3                    ? (random() % 3 == 0 ? 30 : parts.size() - 7 + random() % 5)
@@ -1510,6 +1522,10 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                         piece += parts[pick];
                     }
                 }
+            }
+            if (c.twice) {
+                const std::vector<std::vector<std::string>> again = paragraphs;
+                paragraphs.insert(paragraphs.end(), again.begin(), again.end());
             }
             // What one layout shows after every piece: the place, the room left, the pages.
             const auto layOut = [&](bool traced) {
