@@ -6624,6 +6624,10 @@ std::vector<TypesetCase> pictureBookCases()
     // A picture in a link that opens its paragraph, on a page that no longer holds it with the paragraph's top margin:
     // the next page starts at the paragraph's start and shows that margin above it.
     cases.push_back({kLinkedPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // Empty lines of closing line breaks that open a page, a picture paragraph below them that no longer fits
+    // after them: their room comes back, the lowest drawn lower by the drop counted too, so the picture stays
+    // above the bottom margin.
+    cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     return cases;
 }
 
