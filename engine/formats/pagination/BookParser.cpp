@@ -2426,6 +2426,14 @@ void BookParser::openBreakLine(int32_t size)
     // a run may stand between the two), opens no extra line: the page layout passes over such a break where a
     // wrapped line starts, and so a page that the wrap opened there starts after it.
     if (!wrappedSinceBreak) {
+        if (trailingLine) {
+            // The line the paragraph's last wrap opened, a break passed over at its start, ends at this break: the
+            // page layout shows it (the break passed over ended the wrapped line), so it is no longer given back
+            // at the paragraph's end.
+            trailingLine = false;
+            trailingLineOnPage = false;
+            m_trailingPage.page = -1;
+        }
         const int32_t room = currentOverplusHeight;
         const int32_t page = pageIndex;
         // The line the break ends is as high as the text in force at the break (an empty line between two breaks

@@ -3495,12 +3495,21 @@ void TextPageService::arrangeTextLinePortraitCoordinate(TextPage* page)
     if (hanging > 0 && lines[hanging - 1]->table == nullptr) {
         belowHanging += spacingBelow(*lines[hanging - 1]) + lines[hanging - 1]->marginBottom;
     }
-    const int32_t need = m_config.readHeight - (page->usedHeight - belowHanging);
+    // A line that shows nothing and that no break ends stands lower by the drop (set below), which pagination
+    // counts where it stands among the page's lines: the page needs that room too.
+    const auto dropOf = [](const TextLine& line) {
+        return !hasAreas(line) && line.table == nullptr && !line.hardBreak ? kEmptyLineDrop : 0;
+    };
+    int32_t drops = 0;
+    for (std::size_t i = 0; i < hanging; ++i) {
+        drops += dropOf(*lines[i]);
+    }
+    const int32_t need = m_config.readHeight - (page->usedHeight - belowHanging) - drops;
     std::size_t first = 0;
     int32_t above = 0;
     while (need + above < 0 && first < shown && !hasAreas(*lines[first]) && lines[first]->table == nullptr
            && !lines[first]->horizontalRule) {
-        above += lines[first]->height + spacingBelow(*lines[first]);
+        above += lines[first]->height + spacingBelow(*lines[first]) + dropOf(*lines[first]);
         ++first;
     }
     if (first == shown) {

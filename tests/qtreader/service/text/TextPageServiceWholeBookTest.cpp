@@ -683,6 +683,32 @@ std::string closingBreakPicturesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs of words that end in a blank and two line breaks,
+// each followed by a paragraph that holds a picture (see doubleBreakPicturesChapter()).
+constexpr const char* kDoubleBreakPictures = "double-break-pictures.epub";
+
+// Paragraphs of words of many lengths that end in a blank and two line breaks, so that at some the last wrap falls
+// on that blank and opens the line the first break passes over; each is followed by a paragraph of a picture
+// alone or of a picture and words (a narrow picture, one wider than the page, a drawing its view box sizes, a
+// tall one), which stands below the empty lines the breaks open.
+std::string doubleBreakPicturesChapter()
+{
+    const char* const names[] = {"square.png", "wide.png", "box.svg", "tall.png"};
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 60; ++paragraph) {
+        body += "<p>";
+        for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
+            body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        const std::string picture = std::string("<img src=\"../Images/") + names[paragraph % 4] + "\" alt=\"\"/>";
+        body += "end. <br/><br/></p>\n<p>" + picture + (paragraph / 4 % 2 == 0 ? "" : " vvv end.") + "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Double</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: paragraphs that open with a picture as wide as a small page's
 // text area and go on with a run of text (see pictureLedRunsChapter()).
 constexpr const char* kPictureLedRuns = "picture-led-runs.epub";
@@ -1183,6 +1209,11 @@ std::vector<TypesetCase> typesetCases()
     for (const auto& [geometry, family] : closingBreakPages) {
         cases.push_back({kClosingBreakPictures, 1, 0, 1, family, geometry});
     }
+    // A paragraph's last wrap on the blank before two closing line breaks: the first break ends the wrapped line,
+    // the second the line after it, and the paragraph's last line shows nothing; the pages count all three, so
+    // that the picture paragraph after them ends above the bottom margin and no spacing is squeezed.
+    cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
+    cases.push_back({kDoubleBreakPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
     // A picture as wide as a small page's text area that opens a paragraph of text, a run of text after it: it
     // stands alone on the paragraph's first line, as high as the taller of it and the text, and the page ends above
     // that line where it does not fit, not below the bottom margin.
@@ -1540,6 +1571,7 @@ protected:
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
+            : book == kDoubleBreakPictures            ? cellPicturesCopy(book.c_str(), doubleBreakPicturesChapter())
             : book == kPictureLedRuns                 ? cellPicturesCopy(kPictureLedRuns, pictureLedRunsChapter())
             : book == kPictureBreakRuns               ? cellPicturesCopy(kPictureBreakRuns, pictureLedRunsChapter("<br/>"))
             : book == kLoosePictureText               ? cellPicturesCopy(kLoosePictureText, loosePictureTextChapter())
@@ -6636,6 +6668,10 @@ std::vector<TypesetCase> pictureBookCases()
     // A picture in a link that opens its paragraph, on a page that no longer holds it with the paragraph's top margin:
     // the next page starts at the paragraph's start and shows that margin above it.
     cases.push_back({kLinkedPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // Empty lines of closing line breaks that open a page, a picture paragraph below them that no longer fits
+    // after them: their room comes back, the lowest drawn lower by the drop counted too, so the picture stays
+    // above the bottom margin.
+    cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     return cases;
 }
 
