@@ -721,12 +721,14 @@ std::string pictureLedRunsChapter(const std::string& between = std::string())
 constexpr const char* kSizedRunPictures = "sized-run-pictures.epub";
 constexpr const char* kNestedRunPictures = "nested-run-pictures.epub";
 constexpr const char* kLinkedPictures = "linked-pictures.epub";
+constexpr const char* kBrokenRunPictures = "broken-run-pictures.epub";
 
 // Where pictureRunChapter() sets its pictures.
 enum class PictureRun {
     Sized, // alone in a run of text twice as large, after words and before more
     Nested, // two in nested runs of larger text, the taller one last, after words and before more
     Linked, // in a link that opens a paragraph of words
+    Broken, // with a line break after it in a run of larger text, after words and before more
 };
 
 // Paragraphs of words of many lengths, each with pictures set by `run` ("square.png", "tall.png" and "page.png" of
@@ -737,7 +739,7 @@ std::string pictureRunChapter(PictureRun run)
     const auto img = [](const char* name) { return std::string("<img src=\"../Images/") + name + "\" alt=\"\"/>"; };
     const char* const names[] = {"square.png", "tall.png", "page.png"};
     std::string body;
-    for (std::size_t paragraph = 0; paragraph < 90; ++paragraph) {
+    for (std::size_t paragraph = 0; paragraph < (run == PictureRun::Broken ? 120U : 90U); ++paragraph) {
         std::string words;
         for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
             words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
@@ -751,6 +753,18 @@ std::string pictureRunChapter(PictureRun run)
             body += "<p>" + words + "<span style=\"font-size: 1.5em\">" + img("square.png")
                 + "<span style=\"font-size: 2em\">" + img("tall.png") + "</span></span> www end.</p>\n";
             break;
+        case PictureRun::Broken: {
+            // (Runs of several sizes, and pictures of cellPicturesCopy() five paragraphs each, three words after.)
+            const char* const sizes[] = {"2em", "3em", "1.5em", "30px", "80px"};
+            const char* const shown[] = {"square.png", "tall.png", "photo.png", "page.png"};
+            std::string after;
+            for (std::size_t word = 0; word < 3; ++word) {
+                after += std::string(word == 0 ? "" : " ") + std::string((paragraph * 7 + word) % 9 + 1, 'w');
+            }
+            body += "<p>" + words + "<span style=\"font-size:" + sizes[paragraph % 5] + "\">"
+                + img(shown[paragraph / 5 % 4]) + "<br/></span>" + after + "</p>\n";
+            break;
+        }
         case PictureRun::Linked:
             body += "<p><a href=\"#x\">" + picture + "</a> " + words + "end.</p>\n<p>" + words + "end.</p>\n";
             break;
@@ -1554,6 +1568,7 @@ protected:
             : book == kNestedRunPictures              ? pictureRunsCopy(PictureRun::Nested)
             : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
             : book == kWideLetters                    ? wideLettersCopy()
+            : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1717,6 +1732,7 @@ protected:
     {
         const char* const name = run == PictureRun::Sized ? kSizedRunPictures
             : run == PictureRun::Nested                   ? kNestedRunPictures
+            : run == PictureRun::Broken                   ? kBrokenRunPictures
                                                           : kLinkedPictures;
         return cellPicturesCopy(name, pictureRunChapter(run));
     }
@@ -6592,6 +6608,9 @@ std::vector<TypesetCase> pictureBookCases()
     // A picture in a link that opens its paragraph, on a page that no longer holds it with the paragraph's top margin:
     // the next page starts at the paragraph's start and shows that margin above it.
     cases.push_back({kLinkedPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // Such a picture with a line break after it inside the larger run: the page ends before the words after the break
+    // only where their line no longer fits.
+    cases.push_back({kBrokenRunPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     return cases;
 }
 
