@@ -2263,8 +2263,11 @@ void BookParser::openBreakLine(int32_t size)
         const int32_t page = pageIndex;
         // The line the break ends is as high as the text in force at the break (an empty line between two breaks
         // in larger text too); the line after it only as high as the paragraph's text until text is set on it, as
-        // the page layout lays them out. A line that no longer fits opens the next page from the break.
-        raiseLine(size, elementIndex - 2);
+        // the page layout lays them out. A line that no longer fits opens the next page from the break; one that
+        // holds a picture beside text moves to the next page whole, as a line that its text raises does: on a page
+        // that ended at the break the page layout would set that line only as high as the picture (the break, atop
+        // the next page, shows nothing there), and the page would end short below it.
+        raiseLine(size, elementIndex - 2, !m_linePictures.empty());
         newBreakLine(paragraphFontSize);
         if (isNullParagraph && pageIndex == page) {
             m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty

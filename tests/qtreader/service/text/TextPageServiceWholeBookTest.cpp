@@ -722,6 +722,7 @@ constexpr const char* kSizedRunPictures = "sized-run-pictures.epub";
 constexpr const char* kNestedRunPictures = "nested-run-pictures.epub";
 constexpr const char* kLinkedPictures = "linked-pictures.epub";
 constexpr const char* kBrokenRunPictures = "broken-run-pictures.epub";
+constexpr const char* kLinkedBreakPictures = "linked-break-pictures.epub";
 
 // Where pictureRunChapter() sets its pictures.
 enum class PictureRun {
@@ -729,6 +730,8 @@ enum class PictureRun {
     Nested, // two in nested runs of larger text, the taller one last, after words and before more
     Linked, // in a link that opens a paragraph of words
     Broken, // with a line break after it in a run of larger text, after words and before more
+    LinkedBreak, // in a link, a line break in a run of text three times as large right after it: after words, or
+                 // opening the paragraph
 };
 
 // Paragraphs of words of many lengths, each with pictures set by `run` ("square.png", "tall.png" and "page.png" of
@@ -765,6 +768,10 @@ std::string pictureRunChapter(PictureRun run)
                 + img(shown[paragraph / 5 % 4]) + "<br/></span>" + after + "</p>\n";
             break;
         }
+        case PictureRun::LinkedBreak:
+            body += std::string("<p>") + (paragraph % 2 == 0 ? words : "") + "<a href=\"#x\">" + picture
+                + "</a><span style=\"font-size: 3em\"><br/></span>" + words + "end.</p>\n";
+            break;
         case PictureRun::Linked:
             body += "<p><a href=\"#x\">" + picture + "</a> " + words + "end.</p>\n<p>" + words + "end.</p>\n";
             break;
@@ -1569,6 +1576,7 @@ protected:
             : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
             : book == kWideLetters                    ? wideLettersCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
+            : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1733,6 +1741,7 @@ protected:
         const char* const name = run == PictureRun::Sized ? kSizedRunPictures
             : run == PictureRun::Nested                   ? kNestedRunPictures
             : run == PictureRun::Broken                   ? kBrokenRunPictures
+            : run == PictureRun::LinkedBreak              ? kLinkedBreakPictures
                                                           : kLinkedPictures;
         return cellPicturesCopy(name, pictureRunChapter(run));
     }
@@ -6611,6 +6620,9 @@ std::vector<TypesetCase> pictureBookCases()
     // Such a picture with a line break after it inside the larger run: the page ends before the words after the break
     // only where their line no longer fits.
     cases.push_back({kBrokenRunPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    cases.push_back({kBrokenRunPictures, 2, 0, 1, "", {QSize(320, 480), 90, 0}});
+    // So it does after a picture in a link with such a break right after it, after words or opening the paragraph.
+    cases.push_back({kLinkedBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
     return cases;
 }
 
