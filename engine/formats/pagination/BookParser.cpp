@@ -2293,10 +2293,14 @@ void BookParser::settleWaitingBreak(bool textFollows)
     const auto takeBreaksBefore = [this, &breaks, &next](std::size_t pictures) {
         for (; next < breaks.size() && breaks[next].pictures <= pictures; ++next) {
             if (breaks[next].styled) {
-                // The break's line as it stood right after the break's style.
+                // The break's line as it stood right after the break's style. One that holds pictures set over its
+                // text (none as wide as the text area) is as high as the paragraph's text below them, whatever the
+                // size of the text in force at the break, as the page layout sets it (PictureLineHeight::beforeText).
+                const std::size_t first = next == 0 ? 0 : breaks[next - 1].pictures;
+                const bool overPictures = breaks[next].pictures > first && m_linePictures.empty();
                 const int32_t after = elementIndex;
                 elementIndex = breaks[next].end;
-                openBreakLine(breaks[next].font);
+                openBreakLine(overPictures ? paragraphFontSize : breaks[next].font);
                 elementIndex = after;
             }
         }

@@ -6623,6 +6623,7 @@ std::vector<TypesetCase> pictureBookCases()
     cases.push_back({kBrokenRunPictures, 2, 0, 1, "", {QSize(320, 480), 90, 0}});
     // So it does after a picture in a link with such a break right after it, after words or opening the paragraph.
     cases.push_back({kLinkedBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
+    cases.push_back({kLinkedBreakPictures, 2, 0, 1, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
     return cases;
 }
 
