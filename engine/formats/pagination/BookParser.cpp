@@ -2438,8 +2438,11 @@ void BookParser::openBreakLine(int32_t size)
         const int32_t page = pageIndex;
         // The line the break ends is as high as the text in force at the break (an empty line between two breaks
         // in larger text too); the line after it only as high as the paragraph's text until text is set on it, as
-        // the page layout lays them out. A line that no longer fits opens the next page from the break.
-        raiseLine(size, elementIndex - 2);
+        // the page layout lays them out. A line that no longer fits opens the next page from the break; one that
+        // holds a picture beside text moves to the next page whole, as a line that its text raises does: on a page
+        // that ended at the break the page layout would set that line only as high as the picture (the break, atop
+        // the next page, shows nothing there), and the page would end short below it.
+        raiseLine(size, elementIndex - 2, !m_linePictures.empty());
         newBreakLine(paragraphFontSize);
         if (isNullParagraph && pageIndex == page) {
             m_nullBreakHeight += room - currentOverplusHeight; // given back if the paragraph stays empty
@@ -2465,10 +2468,14 @@ void BookParser::settleWaitingBreak(bool textFollows)
     const auto takeBreaksBefore = [this, &breaks, &next](std::size_t pictures) {
         for (; next < breaks.size() && breaks[next].pictures <= pictures; ++next) {
             if (breaks[next].styled) {
-                // The break's line as it stood right after the break's style.
+                // The break's line as it stood right after the break's style. One that holds pictures set over its
+                // text (none as wide as the text area) is as high as the paragraph's text below them, whatever the
+                // size of the text in force at the break, as the page layout sets it (PictureLineHeight::beforeText).
+                const std::size_t first = next == 0 ? 0 : breaks[next - 1].pictures;
+                const bool overPictures = breaks[next].pictures > first && m_linePictures.empty();
                 const int32_t after = elementIndex;
                 elementIndex = breaks[next].end;
-                openBreakLine(breaks[next].font);
+                openBreakLine(overPictures ? paragraphFontSize : breaks[next].font);
                 elementIndex = after;
             }
         }

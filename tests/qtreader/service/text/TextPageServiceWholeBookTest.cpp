@@ -747,12 +747,17 @@ std::string pictureLedRunsChapter(const std::string& between = std::string())
 constexpr const char* kSizedRunPictures = "sized-run-pictures.epub";
 constexpr const char* kNestedRunPictures = "nested-run-pictures.epub";
 constexpr const char* kLinkedPictures = "linked-pictures.epub";
+constexpr const char* kBrokenRunPictures = "broken-run-pictures.epub";
+constexpr const char* kLinkedBreakPictures = "linked-break-pictures.epub";
 
 // Where pictureRunChapter() sets its pictures.
 enum class PictureRun {
     Sized, // alone in a run of text twice as large, after words and before more
     Nested, // two in nested runs of larger text, the taller one last, after words and before more
     Linked, // in a link that opens a paragraph of words
+    Broken, // with a line break after it in a run of larger text, after words and before more
+    LinkedBreak, // in a link, a line break in a run of text three times as large right after it: after words, or
+                 // opening the paragraph
 };
 
 // Paragraphs of words of many lengths, each with pictures set by `run` ("square.png", "tall.png" and "page.png" of
@@ -763,7 +768,7 @@ std::string pictureRunChapter(PictureRun run)
     const auto img = [](const char* name) { return std::string("<img src=\"../Images/") + name + "\" alt=\"\"/>"; };
     const char* const names[] = {"square.png", "tall.png", "page.png"};
     std::string body;
-    for (std::size_t paragraph = 0; paragraph < 90; ++paragraph) {
+    for (std::size_t paragraph = 0; paragraph < (run == PictureRun::Broken ? 120U : 90U); ++paragraph) {
         std::string words;
         for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
             words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
@@ -776,6 +781,22 @@ std::string pictureRunChapter(PictureRun run)
         case PictureRun::Nested:
             body += "<p>" + words + "<span style=\"font-size: 1.5em\">" + img("square.png")
                 + "<span style=\"font-size: 2em\">" + img("tall.png") + "</span></span> www end.</p>\n";
+            break;
+        case PictureRun::Broken: {
+            // (Runs of several sizes, and pictures of cellPicturesCopy() five paragraphs each, three words after.)
+            const char* const sizes[] = {"2em", "3em", "1.5em", "30px", "80px"};
+            const char* const shown[] = {"square.png", "tall.png", "photo.png", "page.png"};
+            std::string after;
+            for (std::size_t word = 0; word < 3; ++word) {
+                after += std::string(word == 0 ? "" : " ") + std::string((paragraph * 7 + word) % 9 + 1, 'w');
+            }
+            body += "<p>" + words + "<span style=\"font-size:" + sizes[paragraph % 5] + "\">"
+                + img(shown[paragraph / 5 % 4]) + "<br/></span>" + after + "</p>\n";
+            break;
+        }
+        case PictureRun::LinkedBreak:
+            body += std::string("<p>") + (paragraph % 2 == 0 ? words : "") + "<a href=\"#x\">" + picture
+                + "</a><span style=\"font-size: 3em\"><br/></span>" + words + "end.</p>\n";
             break;
         case PictureRun::Linked:
             body += "<p><a href=\"#x\">" + picture + "</a> " + words + "end.</p>\n<p>" + words + "end.</p>\n";
@@ -1586,6 +1607,8 @@ protected:
             : book == kNestedRunPictures              ? pictureRunsCopy(PictureRun::Nested)
             : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
             : book == kWideLetters                    ? wideLettersCopy()
+            : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
+            : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1749,6 +1772,8 @@ protected:
     {
         const char* const name = run == PictureRun::Sized ? kSizedRunPictures
             : run == PictureRun::Nested                   ? kNestedRunPictures
+            : run == PictureRun::Broken                   ? kBrokenRunPictures
+            : run == PictureRun::LinkedBreak              ? kLinkedBreakPictures
                                                           : kLinkedPictures;
         return cellPicturesCopy(name, pictureRunChapter(run));
     }
@@ -6672,6 +6697,13 @@ std::vector<TypesetCase> pictureBookCases()
     // after them: their room comes back, the lowest drawn lower by the drop counted too, so the picture stays
     // above the bottom margin.
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    // Such a picture with a line break after it inside the larger run: the page ends before the words after the break
+    // only where their line no longer fits.
+    cases.push_back({kBrokenRunPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    cases.push_back({kBrokenRunPictures, 2, 0, 1, "", {QSize(320, 480), 90, 0}});
+    // So it does after a picture in a link with such a break right after it, after words or opening the paragraph.
+    cases.push_back({kLinkedBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
+    cases.push_back({kLinkedBreakPictures, 2, 0, 1, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
     return cases;
 }
 
