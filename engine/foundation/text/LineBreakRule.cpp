@@ -230,7 +230,17 @@ bool LineBreakRule::isMark(const Item& item) const
 
 bool LineBreakRule::opensOnly(const Item* items, std::size_t count) const
 {
-    return count > 0 && std::all_of(items, items + count, [this](const Item& item) { return opens(item); });
+    return count > 0 && opens(items[0]) && std::all_of(items, items + count, [this](const Item& item) {
+               return opens(item) || (item.flags & kBlank) != 0;
+           });
+}
+
+bool LineBreakRule::opensBeforeBlanks(const Item* line, std::size_t count) const
+{
+    while (count > 0 && (line[count - 1].flags & kBlank) != 0) {
+        --count;
+    }
+    return count > 0 && opens(line[count - 1]);
 }
 
 // Whether line[k] is a sign that belongs to a number right after it: a currency sign, a minus sign of mathematics,
@@ -328,7 +338,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
                                                 bool hangFits) const
 {
     Break result;
-    if ((overflowing.flags & kBlank) != 0) {
+    const bool blank = (overflowing.flags & kBlank) != 0;
+    if (blank && (count == 0 || !opens(line[count - 1]))) {
         result.kept = count;
         result.nextElement = overflowing.element + 1;
         return result;
@@ -349,11 +360,17 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         // (No place lies inside a number unless a digit stands on one side of it.)
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || closes(next) || opens(last)
             || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))
-            || (isMathMinus(next) && isLetterOrDigit(last)) || (isMathMinus(last) && isLetterOrDigit(next))) {
+            || (isMathMinus(next) && isLetterOrDigit(last)) || (isMathMinus(last) && isLetterOrDigit(next))
+            || ((last.flags & kBlank) != 0 && opensBeforeBlanks(line, kept))) {
             continue;
         }
         result.kept = kept;
         result.nextElement = next.element;
+        return result;
+    }
+    if (blank) {
+        // A blank that does not fit after an opening mark, with no place before the mark: it is dropped all the same.
+        result.nextElement = overflowing.element + 1;
         return result;
     }
     // No place to break: a word longer than the line is cut. Never between two digits of a number the line ends

@@ -22,13 +22,16 @@
 //     Japanese text all the same; never before a halfwidth sound mark, which belongs to the kana before it), or
 //     after a picture, as long as the next line does not start with a blank or a character that may not begin a
 //     line (or an ASCII closing bracket ) ] }), and the line does not end with an opening mark (a character that
-//     may not end a line, one of the ASCII opening brackets ( [ {, or « ‹ „). So a Latin word moves whole with the
-//     punctuation that touches it, a closing mark that does not fit pulls the character before it along, and an
-//     opening mark moves on with the character it opens. No line breaks inside a number: between two of its digits
-//     (full-width digits are wide), before or after a separator between two (the "," of "100,000", the "." of
-//     "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
-//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on
-//     either side of a minus sign of mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
+//     may not end a line, one of the ASCII opening brackets ( [ {, or « ‹ „), nor with such a mark and the blanks
+//     after it ("( foo )", "{ \"a\": 1 }": a blank after the mark that does not fit is no place to break either).
+//     So a Latin word moves whole with the punctuation that touches it, a closing mark that does not fit pulls the
+//     character before it along, and an opening mark moves on with what it opens (where no place lies before the
+//     mark, the line breaks after its blanks, or drops the blank that does not fit). No line breaks inside a
+//     number: between two of its digits (full-width digits are wide), before or after a separator between two (the
+//     "," of "100,000", the "." of "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the
+//     full-width ones), nor between the number and the plus, minus or currency sign it starts with ("−12.5",
+//     "£1,000"; see isLeadingSign()); nor on either side of a minus sign of mathematics (U+2212, U+2213) between
+//     letters or digits ("x5−32", "2−x");
 //   - when there is no such place, the overflowing character starts the next line, with the opening marks the line
 //     ends with when anything else stands on it (a word longer than the line is cut before "“No!", not after its
 //     "“"); when it is a mark that ends words or a closing mark, the last character before it that may begin a
@@ -154,10 +157,10 @@ public:
                                      : contains(m_noLineEnd, item.codePoint);
     }
     // Whether `items` holds something and nothing but opening marks (characters that may not end a line, and the
-    // ASCII opening brackets). A paragraph's first line that holds only such marks when the next character does not
-    // fit after them gives up its first-line indent for them, as it does for a first character that does not fit
-    // after it: otherwise the marks would stand alone on the line, apart from what they open, though the two fit a
-    // line.
+    // ASCII opening brackets) and blanks after them ("( ", "“ "). A paragraph's first line that holds only such marks
+    // when the next character does not fit after them gives up its first-line indent for them, as it does for a
+    // first character that does not fit after it: otherwise the marks would stand alone on the line, apart from what
+    // they open, though the two fit a line.
     bool opensOnly(const std::vector<Item>& items) const { return opensOnly(items.data(), items.size()); }
     // The same for the `count` items from `items` on.
     bool opensOnly(const Item* items, std::size_t count) const;
@@ -183,6 +186,9 @@ private:
     {
         return mayNotStartLine(item) || item.codePoint == ')' || item.codePoint == ']' || item.codePoint == '}';
     }
+    // Whether the first `count` items of `line` end with an opening mark and the blanks after it (one at least when
+    // the caller asks at a place after a blank): no line breaks after such blanks where it may break before the mark.
+    bool opensBeforeBlanks(const Item* line, std::size_t count) const;
     // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
     bool isLeadingSign(const Item* line, std::size_t k) const;
     // The first item of the number the `count` items of `line` end with (or that the overflowing digit starts), its

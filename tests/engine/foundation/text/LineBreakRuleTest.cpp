@@ -102,6 +102,15 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a closing bracket takes the last letter along rather than hang", "said", ")", "sai", false},
         {"but leaves no opening bracket alone for it", "(x", ")", "(x", false},
         {"nor one before a CJK character", "[一", "]", "[一", false},
+        // Nor do they end it with the blanks after them ("( foo )"), nor before a blank that does not fit; alone on
+        // the line, or after a word they open inside, they stay.
+        {"a bracket and the blank after it move on with the word", "ab ( ", "f", "ab ", false},
+        {"a brace and the blanks after it too", "x = {  ", "\"", "x = ", false},
+        {"an opening quote and the blank after it too", "ab “ ", "W", "ab ", false},
+        {"a bracket before a blank that does not fit moves on", "ab (", " ", "ab ", false},
+        {"a bracket and its blank alone on the line stay", "( ", "f", "( ", false},
+        {"a bracket after a word's letters keeps its blank", "abc( ", "f", "abc( ", false},
+        {"a blank after a closing bracket is a place to break", "ab ) ", "f", "ab ) ", false},
         {"a full stop takes its letter along with the opening mark before it", "ab“c", ".", "ab", false},
         {"a closing mark that may not hang takes them along too", "ab“c", "”", "ab", false, false},
         // No break between two digits: a number that fits a line alone moves on whole when something stands before
@@ -245,6 +254,24 @@ TEST(LineBreakRuleTest, TellsASignThatJoinsTheNumberBeforeIt)
         EXPECT_EQ(LineBreakRule::joinsNumberBefore(sign, before), test.joins);
     }
     EXPECT_FALSE(LineBreakRule::joinsNumberBefore(LineBreakRule::picture(3), LineBreakRule::character(1, "1", false)));
+}
+
+// A paragraph's first line that holds only opening marks, and the blanks after them, gives up its indent for what
+// they open.
+TEST(LineBreakRuleTest, TellsALineOfOpeningMarksOnly)
+{
+    const LineBreakRule rule({"”"}, {"“"});
+    const struct
+    {
+        const char* line;
+        bool opensOnly;
+    } cases[] = {
+        {"“", true}, {"(“", true}, {"( ", true}, {"“  ", true}, {"", false}, {" (", false}, {"(a", false}, {"( a", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.line);
+        EXPECT_EQ(rule.opensOnly(itemsOf(test.line)), test.opensOnly);
+    }
 }
 
 TEST(LineBreakRuleTest, TellsALineThatStartsWithANumber)

@@ -339,6 +339,45 @@ std::string markLinesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: brackets and quotes with blanks inside them (see
+// spacedBracketsChapter()).
+constexpr const char* kSpacedBrackets = "spaced-brackets.epub";
+
+// Paragraphs of brackets and quotes that hold blanks inside ("( foo )", "{ \"a\": 1 }", "“ so ”"), words of every
+// length before them bringing each to every place of a line; then a block of code, which keeps its blanks, with
+// lines wider than a narrow column.
+std::string spacedBracketsChapter()
+{
+    std::string body;
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+        const std::string word(static_cast<std::size_t>(paragraph % 10 + 1), 'w');
+        body += "<p>" + word + " ( foo ) and { \"a\": 1 } or “ so ” " + word + " [ x ] end.</p>\n";
+    }
+    body += "<pre>if ( ready ) {  run( { \"a\": 1, \"b\": [ 2, 3 ] } );  }\nwhile ( x ) { x = next( x ); }</pre>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Brackets</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a TXT book the typesetting tests write: long words joined by hyphens (see hyphenWordsText()).
+constexpr const char* kHyphenWords = "hyphen-words.txt";
+
+// Words joined by hyphens, their parts of every length, wider than a line of large text on a narrow page: they are
+// cut, many of them at a hyphen.
+std::string hyphenWordsText()
+{
+    const char* const parts[] = {"a", "to", "the", "well", "known", "twenty", "natured", "afternoon", "twentyfirst"};
+    std::string text;
+    for (std::size_t paragraph = 0; paragraph < 27; ++paragraph) {
+        std::string word;
+        for (std::size_t part = 0; part < 5; ++part) {
+            word += std::string(part > 0 ? "-" : "") + parts[(paragraph + part * 4) % 9];
+        }
+        text += "He said " + word + " and went on.\n\n";
+    }
+    return text;
+}
+
 // The name of a book the typesetting tests write: paragraphs that open with an opening mark and a blank, set in by
 // first-line indents of every width (see openingIndentsChapter()).
 constexpr const char* kOpeningIndents = "opening-indents.epub";
@@ -1167,6 +1206,16 @@ std::vector<TypesetCase> typesetCases()
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({kOpeningIndents, 1, 0, 1, family, {QSize(240, 90), 28, 0}});
     }
+    // Brackets and quotes with blanks inside them, on a narrow column: no line ends with an opening one and its
+    // blank where the line may break before it, in prose or in code.
+    for (const char* family : {kDefaultReadingFace, ""}) {
+        cases.push_back({kSpacedBrackets, 1, 0, 1, family, {QSize(240, 320), 24, 0}});
+    }
+    // Words joined by hyphens on narrow pages in large text: cut between letters, many lines open with a hyphen,
+    // which is drawn alone there and takes its own width, not its width after the letter that ended the line above.
+    for (const QSize page : {QSize(200, 300), QSize(240, 320)}) {
+        cases.push_back({kHyphenWords, 1, 0, 1, "", {page, 90, 0}});
+    }
     // Runs that open with a blank after their start tag, on a column narrower than a character (each stands alone
     // on its line): no line that wraps starts with the blank, and no page shows only it; runs of larger text raise
     // lines at the page's end.
@@ -1576,10 +1625,12 @@ protected:
         const std::string path = GetParam().bytes > 0 ? firstBytesCopy(book, GetParam().bytes)
             : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
             : book == kOpeningParagraphs              ? m_folder.writeFile(kOpeningParagraphs, openingParagraphsText())
+            : book == kHyphenWords                    ? m_folder.writeFile(kHyphenWords, hyphenWordsText())
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
             : book == kOpeningIndents                 ? openingIndentsCopy()
+            : book == kSpacedBrackets                 ? spacedBracketsCopy()
             : book == kRunStarts                      ? runStartsCopy()
             : book == kHugeRuns                       ? runStartsCopy(true)
             : book == kTallPictures                   ? tallPicturesCopy(book, {})
@@ -1640,6 +1691,14 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", longCrLfCodeChapter());
         return writeEpub(m_folder, kLongCrLfCode, members);
+    }
+
+    // A small book whose second chapter is spacedBracketsChapter().
+    std::string spacedBracketsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", spacedBracketsChapter());
+        return writeEpub(m_folder, kSpacedBrackets, members);
     }
 
     // A small book whose second chapter is openingIndentsChapter().
@@ -2163,11 +2222,24 @@ protected:
                 if (isIn(kClosingMarks, first->text)) {
                     m_punctuationBreaks.add(where(number, *line) + " starts with \"" + first->text + "\"");
                 }
-                const TextWordElement* ending = previous == nullptr || previous->textElementAreaList.empty()
-                    ? nullptr
-                    : wordIn(*previous->textElementAreaList.back());
-                if (ending != nullptr && isIn(kOpeningMarks, ending->text)) {
-                    m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + ending->text + "\"");
+                // The line before ends with an opening mark, or with one and the blanks after it where a blank
+                // before the mark was a place to break.
+                std::vector<const TextWordElement*> ending;
+                for (const QPointer<ElementArea>& area : previous != nullptr ? previous->textElementAreaList
+                                                                             : std::vector<QPointer<ElementArea>>()) {
+                    ending.push_back(area.isNull() ? nullptr : wordIn(*area));
+                }
+                std::size_t mark = ending.size();
+                while (mark > 0 && ending[mark - 1] != nullptr && ending[mark - 1]->text == " ") {
+                    --mark;
+                }
+                const TextWordElement* opening = mark > 0 ? ending[mark - 1] : nullptr;
+                const bool spaced = mark < ending.size() && mark >= 2 && ending[mark - 2] != nullptr
+                    && ending[mark - 2]->text == " ";
+                if (opening != nullptr
+                    && ((mark == ending.size() && isIn(kOpeningMarks, opening->text))
+                        || (spaced && (isIn(kOpeningMarks, opening->text) || isIn({"(", "[", "{"}, opening->text))))) {
+                    m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + opening->text + "\"");
                 }
                 readNumberBreak(number, *line, areas.front()->getElementIndex());
             }
