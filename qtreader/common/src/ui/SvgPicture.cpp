@@ -113,30 +113,107 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isBase64Letter(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+        || c == '=';
+}
+
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0'
+        : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+        : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                                : -1;
+}
+
+// The character the reference at `*at` (just after its '&', before `end`) stands for, `*at` moved past its ';': a
+// reference to a character by its number or one of the five entities every document has. -1 for any other (an
+// entity the document declares itself).
+long referencedCharacter(const char** at, const char* end)
+{
+    constexpr std::ptrdiff_t kLongestReference = 10; // "#x10FFFF;" and a spare
+    const char* const name = *at;
+    const auto* semicolon = static_cast<const char*>(
+        std::memchr(name, ';', static_cast<std::size_t>(std::min(end - name, kLongestReference))));
+    if (semicolon == nullptr) {
+        return -1;
+    }
+    *at = semicolon + 1;
+    const QLatin1String entity(name, static_cast<int>(semicolon - name));
+    const struct
+    {
+        const char* name;
+        char character;
+    } entities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& known : entities) {
+        if (entity == QLatin1String(known.name)) {
+            return known.character;
+        }
+    }
+    const bool hex = entity.startsWith(QLatin1String("#x"));
+    if (!entity.startsWith(QLatin1Char('#')) || entity.size() < (hex ? 3 : 2)) {
+        return -1;
+    }
+    long code = 0;
+    for (const char* digit = name + (hex ? 2 : 1); digit < semicolon; ++digit) {
+        const int value = hexDigit(*digit);
+        if (value < 0 || (!hex && value > 9)) {
+            return -1;
+        }
+        code = code * (hex ? 16 : 10) + value;
+    }
+    return code;
+}
+
 // Whether the data URL `value` (`size` bytes as the document holds them) can give no picture: not base64, not
-// base64 text (blanks aside), or more than kMaxUnpackedBytes. False where that cannot be told from the bytes as they
-// stand (references to characters, percent escapes): the value is then checked once read (dataUrlBytes).
+// base64 text (blanks aside), or more than kMaxUnpackedBytes; as dataUrlBytes() would find it once the value is
+// read, its references to characters and its percent escapes read here as they are met. A reference this cannot
+// read (an entity the document declares) counts as a fault: no picture is written so.
 bool isBrokenDataUrl(const char* value, int size)
 {
+    const char* const end = value + size;
     const auto* comma = static_cast<const char*>(std::memchr(value, ',', static_cast<std::size_t>(size)));
     const QByteArray type = comma != nullptr ? QByteArray(value, static_cast<int>(comma - value)) : QByteArray();
-    if (comma == nullptr || !type.toLower().endsWith(";base64")) {
+    // (Only "data:" as it is spelt here names inline bytes; dataUrlBytes() and the toolkit take no other spelling.)
+    if (comma == nullptr || !type.startsWith("data:") || !type.toLower().endsWith(";base64")) {
         return true;
     }
     qint64 letters = 0;
-    for (const char* at = comma + 1; at < value + size; ++at) {
-        const char c = *at;
-        if (c == '&' || c == '%') {
-            return false;
+    for (const char* at = comma + 1; at < end;) {
+        long c = static_cast<unsigned char>(*at++);
+        if (c == '&') {
+            c = referencedCharacter(&at, end);
         }
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
-            || c == '=') {
+        if (c == '%') {
+            // A percent escape stands for one letter (blanks are taken out before the escapes are read).
+            if (end - at < 2 || hexDigit(at[0]) < 0 || hexDigit(at[1]) < 0) {
+                return true;
+            }
+            c = hexDigit(at[0]) * 16 + hexDigit(at[1]);
+            at += 2;
+            if (!isBase64Letter(static_cast<int>(c))) {
+                return true;
+            }
+        }
+        if (isBase64Letter(static_cast<int>(c))) {
             ++letters;
-        } else if (!isBlank(c)) {
+        } else if (!(c >= 0 && c < 0x80 && isBlank(static_cast<char>(c)))) {
             return true;
         }
     }
     return letters / 4 * 3 > SvgPicture::kMaxUnpackedBytes;
+}
+
+// Where "data:", in any case, is next found in `text` from `from` on; -1 where it is not.
+int indexOfDataScheme(const QByteArray& text, int from)
+{
+    for (int colon = text.indexOf(':', from + 4); colon >= 0; colon = text.indexOf(':', colon + 1)) {
+        if (qstrnicmp(text.constData() + colon - 4, "data", 4) == 0) {
+            return colon - 4;
+        }
+    }
+    return -1;
 }
 
 // `plain` with each long data URL among its attribute values that can give no picture (isBrokenDataUrl) emptied.
@@ -148,7 +225,7 @@ QByteArray withoutBrokenDataUrls(const QByteArray& plain)
     QByteArray kept;
     int copied = 0; // the bytes of `plain` before it that are in `kept` (or that were cut)
     int at = 0;
-    while ((at = plain.indexOf("data:", at)) >= 0) {
+    while ((at = indexOfDataScheme(plain, at)) >= 0) {
         // A value that begins with it: an equals sign, a quote, then the URL (blanks allowed between them).
         int quoteAt = at - 1;
         while (quoteAt >= 0 && isBlank(plain.at(quoteAt))) {

@@ -159,16 +159,39 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsOfTheirDrawingAreLeftOut)
     EXPECT_EQ(drawn.pixelColor(45, 5), QColor(Qt::red));
 }
 
-// A picture inline in a drawing that is not base64 is left out at once, however long: the toolkit would take
-// seconds over it.
+// A picture inline in a drawing that is not base64 is left out at once, however long and however its text is
+// written (escaped as a URL or by references to characters): the toolkit would take seconds over it.
 TEST(SvgPictureTest, AMalformedInlinePictureIsLeftOutAtOnce)
 {
-    QByteArray malformed(32 * 1024 * 1024, 'A');
+    QByteArray malformed(8 * 1024 * 1024, 'A');
     char* const letters = malformed.data();
     for (int at = 3; at < malformed.size(); at += 7) {
         letters[at] = '!';
     }
-    const QByteArray document = twoPictures("data:image/png;base64," + malformed);
+    // Malformed pictures over the green one on the left: plainly, after a percent escape, after
+    // references to characters, after an entity, and under another spelling of the scheme.
+    const char* const starts[]
+        = {"data:image/png;base64,", "data:image/png;base64,%41", "data:image/png;base64,&#65;&#x25;41",
+           "data:image/png;base64,&amp;", "DATA:image/png;base64,"};
+    QByteArray pictures;
+    pictures.reserve(6 * malformed.size());
+    for (const char* start : starts) {
+        pictures.append("<image width=\"20\" height=\"20\" href=\"").append(start).append(malformed).append("\"/>");
+    }
+    // The green one as long as those, its lines broken by references to characters as some writers break them.
+    QImage green(200, 200, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "BMP");
+    const QByteArray text = bitmap.toBase64();
+    QByteArray lines = "data:image/bmp;base64,";
+    for (int at = 0; at < text.size(); at += 76) {
+        lines += text.mid(at, 76) + "&#10;";
+    }
+    QByteArray document = twoPictures(lines);
+    document.insert(document.indexOf("</svg>"), pictures);
     std::promise<void> drawnPromise;
     bool late = false;
     std::thread watchdog([&late, finished = drawnPromise.get_future()] {
@@ -179,9 +202,9 @@ TEST(SvgPictureTest, AMalformedInlinePictureIsLeftOutAtOnce)
     drawnPromise.set_value();
     watchdog.join();
     EXPECT_FALSE(late);
-    EXPECT_LT(drawing.size(), 4096);
+    EXPECT_LT(drawing.size(), 2 * lines.size()); // the green picture and the blue one only
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(picture.pixelColor(10, 10), QColor(Qt::green));
     EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
 }
 
