@@ -36,9 +36,9 @@ QString elementNamespace(const QXmlStreamReader& xml, const QString& drawingSpac
     return space.isEmpty() || space == drawingSpace ? kSvgNamespace : space;
 }
 
-// The bytes of a compressed drawing (a gzip file, as an .svgz is written) unpacked, at most kMaxUnpackedBytes; empty
-// when they cannot be unpacked or would be more.
-QByteArray unpacked(const QByteArray& packed, QString* error)
+// The bytes of a compressed drawing (a gzip file, as an .svgz is written) unpacked, at most `limit`; empty when they
+// cannot be unpacked or would be more.
+QByteArray unpacked(const QByteArray& packed, QString* error, qint64 limit = SvgPicture::kMaxUnpackedBytes)
 {
     z_stream stream {};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
@@ -50,8 +50,8 @@ QByteArray unpacked(const QByteArray& packed, QString* error)
     stream.avail_in = static_cast<uInt>(packed.size());
     int status = Z_OK;
     while (status == Z_OK) {
-        if (bytes.size() >= SvgPicture::kMaxUnpackedBytes) {
-            setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(SvgPicture::kMaxUnpackedBytes));
+        if (bytes.size() >= limit) {
+            setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(limit));
             inflateEnd(&stream);
             return QByteArray();
         }
@@ -65,6 +65,10 @@ QByteArray unpacked(const QByteArray& packed, QString* error)
     inflateEnd(&stream);
     if (status != Z_STREAM_END) {
         setError(error, QStringLiteral("cannot be unpacked"));
+        return QByteArray();
+    }
+    if (bytes.size() > limit) {
+        setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(limit));
         return QByteArray();
     }
     return bytes;
@@ -260,6 +264,10 @@ struct Cleaning
 {
     int depth = 0; // how many drawings shown as pictures the drawing being cleaned stands in
     qint64 pixels = 0; // the pixels of the pictures handed over so far, those of nested drawings included
+    // The bytes of the pictures read so far (a compressed drawing's unpacked too), those of nested drawings
+    // included: at most kMaxUnpackedBytes, so that a drawing that shows a compressed drawing over and over (each
+    // one small, unpacked large) takes no more than one drawing unpacked.
+    qint64 bytes = 0;
 };
 
 QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureResolver& resolver, QString* error,
@@ -311,9 +319,15 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
                         Cleaning* cleaning)
 {
     const bool packed = document.startsWith("\x1f\x8b");
-    const QByteArray plain = packed ? unpacked(document, error) : document;
+    const bool nested = cleaning->depth > 0;
+    const QByteArray plain = !packed ? document
+        : nested                     ? unpacked(document, error, SvgPicture::kMaxUnpackedBytes - cleaning->bytes)
+                                     : unpacked(document, error);
     if (packed && plain.isEmpty()) {
         return QByteArray();
+    }
+    if (packed && nested) {
+        cleaning->bytes += plain.size();
     }
     QXmlStreamReader xml(withoutBrokenDataUrls(plain));
     QByteArray drawing;
@@ -366,8 +380,11 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
             } else if (resolver && !trimmed.isEmpty()) {
                 bytes = resolver(reference);
             }
-            if (!bytes.isEmpty()) {
+            if (!bytes.isEmpty() && cleaning->bytes + bytes.size() <= SvgPicture::kMaxUnpackedBytes) {
+                cleaning->bytes += bytes.size();
                 bytes = drawablePicture(bytes, cleaning);
+            } else {
+                bytes.clear();
             }
             if (!bytes.isEmpty()) {
                 writer.writeAttribute(kXLinkNamespace, QStringLiteral("href"),

@@ -12,6 +12,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "tests/engine/foundation/zip/ZipTestArchive.h"
+
 namespace {
 
 const QByteArray kRedSquare = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
@@ -157,6 +159,35 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsOfTheirDrawingAreLeftOut)
         EXPECT_EQ(drawn.pixelColor(x, 5), QColor(Qt::green)) << x;
     }
     EXPECT_EQ(drawn.pixelColor(45, 5), QColor(Qt::red));
+}
+
+// The pictures of one drawing together take a bounded number of bytes, a compressed drawing among them counted
+// unpacked: one small compressed drawing shown over and over is not unpacked without end.
+TEST(SvgPictureTest, PicturesBeyondTheBoundOfBytesOfTheirDrawingAreLeftOut)
+{
+    // Green, unpacked to 8 MiB (blanks after its end that no reader reads), after bytes of the book that are no
+    // picture.
+    const std::string green = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
+                              "<rect width=\"1\" height=\"1\" fill=\"#00ff00\"/></svg>"
+        + std::string(8 * 1024 * 1024, ' ');
+    const QByteArray packed = QByteArray::fromStdString(gzipData(green));
+    const QByteArray document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"1\">"
+                                "<rect width=\"2\" height=\"1\" fill=\"#ff0000\"/>"
+                                "<image width=\"1\" height=\"1\" href=\"junk\"/>"
+                                "<image x=\"1\" width=\"1\" height=\"1\" href=\"green.svgz\"/></svg>";
+    const struct
+    {
+        int junkMiB;
+        QColor shown;
+    } cases[] = {{48, Qt::green}, {60, Qt::red}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.junkMiB);
+        const QByteArray junk(c.junkMiB * 1024 * 1024, '\0');
+        const auto book = [&](const QString& reference) { return reference == QLatin1String("junk") ? junk : packed; };
+        const QImage drawn = SvgPicture::render(SvgPicture::drawingOf(document, book), QSize(2, 1));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.pixelColor(1, 0), c.shown);
+    }
 }
 
 // A picture inline in a drawing that is not base64 is left out at once, however long and however its text is
