@@ -260,6 +260,13 @@ QByteArray withoutBrokenDataUrls(const QByteArray& plain)
     return kept;
 }
 
+// Whether the toolkit reads the text an element named `name` holds: that of a text (and all within it), and a
+// style sheet.
+bool holdsText(const QStringRef& name)
+{
+    return name == QLatin1String("text") || name == QLatin1String("textArea") || name == QLatin1String("style");
+}
+
 struct Cleaning
 {
     int depth = 0; // how many drawings shown as pictures the drawing being cleaned stands in
@@ -333,6 +340,10 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
     QByteArray drawing;
     QXmlStreamWriter writer(&drawing);
     int depth = 0; // the drawing's elements open
+    // The elements open whose text is drawn or read (text, and a style sheet): text elsewhere, blanks between
+    // elements mostly, draws nothing and is not handed on (a drawing padded with megabytes of blanks would be read
+    // again by the toolkit, and again for each drawing that shows it as a picture).
+    int textDepth = 0;
     QString drawingSpace; // the namespace the drawing's root is in
     while (!xml.atEnd()) {
         xml.readNext();
@@ -354,6 +365,7 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
         switch (xml.tokenType()) {
         case QXmlStreamReader::StartElement: {
             ++depth;
+            textDepth += holdsText(xml.name()) || textDepth > 0 ? 1 : 0;
             const QString space = elementNamespace(xml, drawingSpace);
             writer.writeStartElement(space, xml.name().toString());
             const QXmlStreamAttributes attributes = xml.attributes();
@@ -393,6 +405,7 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
             break;
         }
         case QXmlStreamReader::EndElement:
+            textDepth -= textDepth > 0 ? 1 : 0;
             writer.writeEndElement();
             if (--depth == 0) {
                 writer.writeEndDocument();
@@ -400,6 +413,9 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
             }
             break;
         case QXmlStreamReader::Characters:
+            if (textDepth == 0) {
+                break;
+            }
             if (xml.isCDATA()) {
                 writer.writeCDATA(xml.text().toString());
             } else {

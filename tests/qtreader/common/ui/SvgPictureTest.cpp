@@ -68,6 +68,26 @@ TEST(SvgPictureTest, TheFirstDrawingOfADocumentIsDrawnOnItsOwn)
     }
 }
 
+// Text that draws nothing (blanks between elements, a description) is not handed on, however long: the toolkit
+// would read it again, and again for each drawing that shows the drawing as a picture. Text that is drawn or read
+// is, blanks between words included.
+TEST(SvgPictureTest, OnlyTextThatIsDrawnIsHandedOn)
+{
+    const QByteArray blanks(4 * 1024 * 1024, ' ');
+    const QByteArray document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"20\">" + blanks
+        + "<desc>" + QByteArray(1024 * 1024, 'd')
+        + "</desc><style>rect { fill: #0000ff; }</style><rect width=\"10\" "
+          "height=\"20\"/>"
+        + blanks
+        + "<text x=\"12\" y=\"16\" font-size=\"14\"><tspan>a</tspan> <tspan>b</tspan><![CDATA[ c]]></text></svg>";
+    const QByteArray drawing = SvgPicture::drawingOf(document);
+    EXPECT_LT(drawing.size(), 4096);
+    const QImage picture = SvgPicture::render(drawing, QSize(60, 20));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(5, 10), QColor(Qt::blue));
+    EXPECT_EQ(picture, SvgPicture::render(document, QSize(60, 20)));
+}
+
 // A drawing is drawn within a bounded number of pixels whatever size is asked, and fitted into a box in its own
 // proportions, however small the box it gives itself.
 TEST(SvgPictureTest, SizesAreFittedAndBounded)
