@@ -37,9 +37,11 @@ QString elementNamespace(const QXmlStreamReader& xml, const QString& drawingSpac
 }
 
 // The bytes of a compressed drawing (a gzip file, as an .svgz is written) unpacked, at most `limit`; empty when they
-// cannot be unpacked or would be more.
+// cannot be unpacked, would be more, or are no XML: a drawing's text begins with markup, so one whose first bytes
+// hold none is not unpacked further (a few kilobytes may unpack to megabytes of blanks).
 QByteArray unpacked(const QByteArray& packed, QString* error, qint64 limit = SvgPicture::kMaxUnpackedBytes)
 {
+    constexpr int kMarkupWithin = 64; // bytes: room for a byte order mark and blanks before the first '<'
     z_stream stream {};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
         setError(error, QStringLiteral("cannot be unpacked"));
@@ -61,6 +63,11 @@ QByteArray unpacked(const QByteArray& packed, QString* error, qint64 limit = Svg
         stream.avail_out = 64 * 1024;
         status = inflate(&stream, Z_NO_FLUSH);
         bytes.resize(bytes.size() - static_cast<int>(stream.avail_out));
+        if (had == 0 && !bytes.left(kMarkupWithin).contains('<')) {
+            setError(error, QStringLiteral("unpacks to no XML"));
+            inflateEnd(&stream);
+            return QByteArray();
+        }
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END) {

@@ -52,6 +52,9 @@ TEST(SvgPictureTest, TheFirstDrawingOfADocumentIsDrawnOnItsOwn)
         {"a page without a drawing", "<html><body><p>text</p></body></html>", "holds no drawing"},
         {"a drawing cut short", kRedSquare.left(kRedSquare.size() - 8), "not well-formed at line 1"},
         {"no XML at all", QByteArray("\x89PNG\r\n\x1a\n", 8), "not well-formed"},
+        // (Read no further than its first bytes: a few kilobytes of it may unpack to megabytes of blanks.)
+        {"a compressed document that is no XML", QByteArray::fromStdString(gzipData(std::string(1024 * 1024, ' '))),
+         "unpacks to no XML"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,11 +188,11 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsOfTheirDrawingAreLeftOut)
 // unpacked: one small compressed drawing shown over and over is not unpacked without end.
 TEST(SvgPictureTest, PicturesBeyondTheBoundOfBytesOfTheirDrawingAreLeftOut)
 {
-    // Green, unpacked to 8 MiB (blanks after its end that no reader reads), after bytes of the book that are no
+    // Green, unpacked to 2 MiB (blanks after its end that no reader reads), after bytes of the book that are no
     // picture.
     const std::string green = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
                               "<rect width=\"1\" height=\"1\" fill=\"#00ff00\"/></svg>"
-        + std::string(8 * 1024 * 1024, ' ');
+        + std::string(2 * 1024 * 1024, ' ');
     const QByteArray packed = QByteArray::fromStdString(gzipData(green));
     const QByteArray document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"1\">"
                                 "<rect width=\"2\" height=\"1\" fill=\"#ff0000\"/>"
@@ -199,7 +202,7 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfBytesOfTheirDrawingAreLeftOut)
     {
         int junkMiB;
         QColor shown;
-    } cases[] = {{48, Qt::green}, {60, Qt::red}};
+    } cases[] = {{60, Qt::green}, {63, Qt::red}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.junkMiB);
         const QByteArray junk(c.junkMiB * 1024 * 1024, '\0');
