@@ -310,6 +310,20 @@ QByteArray drawablePicture(const QByteArray& bytes, Cleaning* cleaning)
         size = picture.isEmpty() ? QSize() : QSvgRenderer(picture).defaultSize();
     } else {
         size = reader.size();
+        // A JPEG photo of more pixels than the bound (a cover kept at print size) is handed over scaled down, as it
+        // is shown outside a drawing: JPEG decodes at a fraction of its size. A picture of another format would be
+        // decoded whole first, so it is left out.
+        if (const QSize scaled = SvgPicture::bounded(size); scaled != size && format == "jpeg") {
+            reader.setScaledSize(scaled);
+            const QImage image = reader.read();
+            QBuffer encoded;
+            encoded.open(QIODevice::WriteOnly);
+            if (image.isNull() || !image.save(&encoded, "JPEG", 90)) {
+                return QByteArray();
+            }
+            picture = encoded.data();
+            size = image.size();
+        }
     }
     const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
     if (size.isEmpty() || pixels > SvgPicture::kMaxPixels || cleaning->pixels + pixels > kMaxDrawingPixels) {

@@ -124,6 +124,18 @@ QByteArray png(const QSize& size, const QColor& colour)
     return bytes;
 }
 
+// The JPEG file of a picture of `size` in one colour.
+QByteArray jpeg(const QSize& size, const QColor& colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
 QByteArray dataUrl(const char* type, const QByteArray& bytes)
 {
     return "data:" + QByteArray(type) + ";base64," + bytes.toBase64();
@@ -139,11 +151,13 @@ QByteArray twoPictures(const QByteArray& left)
 }
 
 // A picture a drawing shows that would take more pixels than a drawn picture may (inline or from the book) is left
-// out, and the rest of the drawing drawn.
-TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreLeftOut)
+// out, and the rest of the drawing drawn, unless it is a photo, whose format decodes at a smaller size: a cover kept
+// at print size is shown scaled down, as it is outside a drawing.
+TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreScaledDownOrLeftOut)
 {
     const QByteArray huge = png(QSize(4100, 4100), Qt::green);
     const QByteArray fits = png(QSize(4000, 4000), Qt::green);
+    const QByteArray photo = jpeg(QSize(4100, 4100), Qt::green);
     const struct
     {
         const char* name;
@@ -153,16 +167,23 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreLeftOut)
         {"a picture of more pixels", dataUrl("image/png", huge), false},
         {"a picture of the book of more pixels", "huge.png", false},
         {"a picture within the bound", dataUrl("image/png", fits), true},
+        {"a photo of more pixels", dataUrl("image/jpeg", photo), true},
+        {"a photo of the book of more pixels", "photo.jpg", true},
     };
-    const SvgPicture::PictureResolver book
-        = [&huge](const QString& reference) { return reference == QLatin1String("huge.png") ? huge : QByteArray(); };
+    const SvgPicture::PictureResolver book = [&huge, &photo](const QString& reference) {
+        return reference == QLatin1String("huge.png") ? huge
+            : reference == QLatin1String("photo.jpg") ? photo
+                                                      : QByteArray();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QString error;
         const QImage picture
             = SvgPicture::render(SvgPicture::drawingOf(twoPictures(c.reference), book), QSize(40, 20), &error);
         ASSERT_FALSE(picture.isNull()) << error.toStdString();
-        EXPECT_EQ(picture.pixelColor(10, 10), c.shown ? QColor(Qt::green) : QColor(Qt::red));
+        // (A photo comes back through JPEG: nearly green.)
+        const QColor left = picture.pixelColor(10, 10);
+        EXPECT_TRUE(c.shown ? left.green() > 240 && left.red() < 16 : left == QColor(Qt::red)) << c.name;
         EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
     }
 }
