@@ -36,10 +36,12 @@ QString elementNamespace(const QXmlStreamReader& xml, const QString& drawingSpac
     return space.isEmpty() || space == drawingSpace ? kSvgNamespace : space;
 }
 
-// The bytes of a compressed drawing (a gzip file, as an .svgz is written) unpacked, at most kMaxUnpackedBytes; empty
-// when they cannot be unpacked or would be more.
-QByteArray unpacked(const QByteArray& packed, QString* error)
+// The bytes of a compressed drawing (a gzip file, as an .svgz is written) unpacked, at most `limit`; empty when they
+// cannot be unpacked, would be more, or are no XML: a drawing's text begins with markup, so one whose first bytes
+// hold none is not unpacked further (a few kilobytes may unpack to megabytes of blanks).
+QByteArray unpacked(const QByteArray& packed, QString* error, qint64 limit = SvgPicture::kMaxUnpackedBytes)
 {
+    constexpr int kMarkupWithin = 64; // bytes: room for a byte order mark and blanks before the first '<'
     z_stream stream {};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
         setError(error, QStringLiteral("cannot be unpacked"));
@@ -50,8 +52,8 @@ QByteArray unpacked(const QByteArray& packed, QString* error)
     stream.avail_in = static_cast<uInt>(packed.size());
     int status = Z_OK;
     while (status == Z_OK) {
-        if (bytes.size() >= SvgPicture::kMaxUnpackedBytes) {
-            setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(SvgPicture::kMaxUnpackedBytes));
+        if (bytes.size() >= limit) {
+            setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(limit));
             inflateEnd(&stream);
             return QByteArray();
         }
@@ -61,10 +63,19 @@ QByteArray unpacked(const QByteArray& packed, QString* error)
         stream.avail_out = 64 * 1024;
         status = inflate(&stream, Z_NO_FLUSH);
         bytes.resize(bytes.size() - static_cast<int>(stream.avail_out));
+        if (had == 0 && !bytes.left(kMarkupWithin).contains('<')) {
+            setError(error, QStringLiteral("unpacks to no XML"));
+            inflateEnd(&stream);
+            return QByteArray();
+        }
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END) {
         setError(error, QStringLiteral("cannot be unpacked"));
+        return QByteArray();
+    }
+    if (bytes.size() > limit) {
+        setError(error, QStringLiteral("unpacks to more than %1 bytes").arg(limit));
         return QByteArray();
     }
     return bytes;
@@ -113,30 +124,107 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isBase64Letter(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+        || c == '=';
+}
+
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0'
+        : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+        : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                                : -1;
+}
+
+// The character the reference at `*at` (just after its '&', before `end`) stands for, `*at` moved past its ';': a
+// reference to a character by its number or one of the five entities every document has. -1 for any other (an
+// entity the document declares itself).
+long referencedCharacter(const char** at, const char* end)
+{
+    constexpr std::ptrdiff_t kLongestReference = 10; // "#x10FFFF;" and a spare
+    const char* const name = *at;
+    const auto* semicolon = static_cast<const char*>(
+        std::memchr(name, ';', static_cast<std::size_t>(std::min(end - name, kLongestReference))));
+    if (semicolon == nullptr) {
+        return -1;
+    }
+    *at = semicolon + 1;
+    const QLatin1String entity(name, static_cast<int>(semicolon - name));
+    const struct
+    {
+        const char* name;
+        char character;
+    } entities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& known : entities) {
+        if (entity == QLatin1String(known.name)) {
+            return known.character;
+        }
+    }
+    const bool hex = entity.startsWith(QLatin1String("#x"));
+    if (!entity.startsWith(QLatin1Char('#')) || entity.size() < (hex ? 3 : 2)) {
+        return -1;
+    }
+    long code = 0;
+    for (const char* digit = name + (hex ? 2 : 1); digit < semicolon; ++digit) {
+        const int value = hexDigit(*digit);
+        if (value < 0 || (!hex && value > 9)) {
+            return -1;
+        }
+        code = code * (hex ? 16 : 10) + value;
+    }
+    return code;
+}
+
 // Whether the data URL `value` (`size` bytes as the document holds them) can give no picture: not base64, not
-// base64 text (blanks aside), or more than kMaxUnpackedBytes. False where that cannot be told from the bytes as they
-// stand (references to characters, percent escapes): the value is then checked once read (dataUrlBytes).
+// base64 text (blanks aside), or more than kMaxUnpackedBytes; as dataUrlBytes() would find it once the value is
+// read, its references to characters and its percent escapes read here as they are met. A reference this cannot
+// read (an entity the document declares) counts as a fault: no picture is written so.
 bool isBrokenDataUrl(const char* value, int size)
 {
+    const char* const end = value + size;
     const auto* comma = static_cast<const char*>(std::memchr(value, ',', static_cast<std::size_t>(size)));
     const QByteArray type = comma != nullptr ? QByteArray(value, static_cast<int>(comma - value)) : QByteArray();
-    if (comma == nullptr || !type.toLower().endsWith(";base64")) {
+    // (Only "data:" as it is spelt here names inline bytes; dataUrlBytes() and the toolkit take no other spelling.)
+    if (comma == nullptr || !type.startsWith("data:") || !type.toLower().endsWith(";base64")) {
         return true;
     }
     qint64 letters = 0;
-    for (const char* at = comma + 1; at < value + size; ++at) {
-        const char c = *at;
-        if (c == '&' || c == '%') {
-            return false;
+    for (const char* at = comma + 1; at < end;) {
+        long c = static_cast<unsigned char>(*at++);
+        if (c == '&') {
+            c = referencedCharacter(&at, end);
         }
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
-            || c == '=') {
+        if (c == '%') {
+            // A percent escape stands for one letter (blanks are taken out before the escapes are read).
+            if (end - at < 2 || hexDigit(at[0]) < 0 || hexDigit(at[1]) < 0) {
+                return true;
+            }
+            c = hexDigit(at[0]) * 16 + hexDigit(at[1]);
+            at += 2;
+            if (!isBase64Letter(static_cast<int>(c))) {
+                return true;
+            }
+        }
+        if (isBase64Letter(static_cast<int>(c))) {
             ++letters;
-        } else if (!isBlank(c)) {
+        } else if (!(c >= 0 && c < 0x80 && isBlank(static_cast<char>(c)))) {
             return true;
         }
     }
     return letters / 4 * 3 > SvgPicture::kMaxUnpackedBytes;
+}
+
+// Where "data:", in any case, is next found in `text` from `from` on; -1 where it is not.
+int indexOfDataScheme(const QByteArray& text, int from)
+{
+    for (int colon = text.indexOf(':', from + 4); colon >= 0; colon = text.indexOf(':', colon + 1)) {
+        if (qstrnicmp(text.constData() + colon - 4, "data", 4) == 0) {
+            return colon - 4;
+        }
+    }
+    return -1;
 }
 
 // `plain` with each long data URL among its attribute values that can give no picture (isBrokenDataUrl) emptied.
@@ -148,7 +236,7 @@ QByteArray withoutBrokenDataUrls(const QByteArray& plain)
     QByteArray kept;
     int copied = 0; // the bytes of `plain` before it that are in `kept` (or that were cut)
     int at = 0;
-    while ((at = plain.indexOf("data:", at)) >= 0) {
+    while ((at = indexOfDataScheme(plain, at)) >= 0) {
         // A value that begins with it: an equals sign, a quote, then the URL (blanks allowed between them).
         int quoteAt = at - 1;
         while (quoteAt >= 0 && isBlank(plain.at(quoteAt))) {
@@ -179,10 +267,21 @@ QByteArray withoutBrokenDataUrls(const QByteArray& plain)
     return kept;
 }
 
+// Whether the toolkit reads the text an element named `name` holds: that of a text (and all within it), and a
+// style sheet.
+bool holdsText(const QStringRef& name)
+{
+    return name == QLatin1String("text") || name == QLatin1String("textArea") || name == QLatin1String("style");
+}
+
 struct Cleaning
 {
     int depth = 0; // how many drawings shown as pictures the drawing being cleaned stands in
     qint64 pixels = 0; // the pixels of the pictures handed over so far, those of nested drawings included
+    // The bytes of the pictures read so far (a compressed drawing's unpacked too), those of nested drawings
+    // included: at most kMaxUnpackedBytes, so that a drawing that shows a compressed drawing over and over (each
+    // one small, unpacked large) takes no more than one drawing unpacked.
+    qint64 bytes = 0;
 };
 
 QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureResolver& resolver, QString* error,
@@ -211,6 +310,20 @@ QByteArray drawablePicture(const QByteArray& bytes, Cleaning* cleaning)
         size = picture.isEmpty() ? QSize() : QSvgRenderer(picture).defaultSize();
     } else {
         size = reader.size();
+        // A JPEG photo of more pixels than the bound (a cover kept at print size) is handed over scaled down, as it
+        // is shown outside a drawing: JPEG decodes at a fraction of its size. A picture of another format would be
+        // decoded whole first, so it is left out.
+        if (const QSize scaled = SvgPicture::bounded(size); scaled != size && format == "jpeg") {
+            reader.setScaledSize(scaled);
+            const QImage image = reader.read();
+            QBuffer encoded;
+            encoded.open(QIODevice::WriteOnly);
+            if (image.isNull() || !image.save(&encoded, "JPEG", 90)) {
+                return QByteArray();
+            }
+            picture = encoded.data();
+            size = image.size();
+        }
     }
     const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
     if (size.isEmpty() || pixels > SvgPicture::kMaxPixels || cleaning->pixels + pixels > kMaxDrawingPixels) {
@@ -234,14 +347,24 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
                         Cleaning* cleaning)
 {
     const bool packed = document.startsWith("\x1f\x8b");
-    const QByteArray plain = packed ? unpacked(document, error) : document;
+    const bool nested = cleaning->depth > 0;
+    const QByteArray plain = !packed ? document
+        : nested                     ? unpacked(document, error, SvgPicture::kMaxUnpackedBytes - cleaning->bytes)
+                                     : unpacked(document, error);
     if (packed && plain.isEmpty()) {
         return QByteArray();
+    }
+    if (packed && nested) {
+        cleaning->bytes += plain.size();
     }
     QXmlStreamReader xml(withoutBrokenDataUrls(plain));
     QByteArray drawing;
     QXmlStreamWriter writer(&drawing);
     int depth = 0; // the drawing's elements open
+    // The elements open whose text is drawn or read (text, and a style sheet): text elsewhere, blanks between
+    // elements mostly, draws nothing and is not handed on (a drawing padded with megabytes of blanks would be read
+    // again by the toolkit, and again for each drawing that shows it as a picture).
+    int textDepth = 0;
     QString drawingSpace; // the namespace the drawing's root is in
     while (!xml.atEnd()) {
         xml.readNext();
@@ -263,6 +386,7 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
         switch (xml.tokenType()) {
         case QXmlStreamReader::StartElement: {
             ++depth;
+            textDepth += holdsText(xml.name()) || textDepth > 0 ? 1 : 0;
             const QString space = elementNamespace(xml, drawingSpace);
             writer.writeStartElement(space, xml.name().toString());
             const QXmlStreamAttributes attributes = xml.attributes();
@@ -289,8 +413,11 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
             } else if (resolver && !trimmed.isEmpty()) {
                 bytes = resolver(reference);
             }
-            if (!bytes.isEmpty()) {
+            if (!bytes.isEmpty() && cleaning->bytes + bytes.size() <= SvgPicture::kMaxUnpackedBytes) {
+                cleaning->bytes += bytes.size();
                 bytes = drawablePicture(bytes, cleaning);
+            } else {
+                bytes.clear();
             }
             if (!bytes.isEmpty()) {
                 writer.writeAttribute(kXLinkNamespace, QStringLiteral("href"),
@@ -299,6 +426,7 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
             break;
         }
         case QXmlStreamReader::EndElement:
+            textDepth -= textDepth > 0 ? 1 : 0;
             writer.writeEndElement();
             if (--depth == 0) {
                 writer.writeEndDocument();
@@ -306,6 +434,9 @@ QByteArray cleanDrawing(const QByteArray& document, const SvgPicture::PictureRes
             }
             break;
         case QXmlStreamReader::Characters:
+            if (textDepth == 0) {
+                break;
+            }
             if (xml.isCDATA()) {
                 writer.writeCDATA(xml.text().toString());
             } else {

@@ -31,9 +31,10 @@ public:
     // The first svg element of `document` (the document's root, or one set in a page) as a drawing of its own,
     // its pictures' references handed to `resolver` (a base64 data URL is decoded instead); each picture is kept
     // only when it can be read and is within the bounds of pixels (a drawing shown as a picture is cleaned alike,
-    // without the resolver), others are left out. A compressed document (an .svgz) is unpacked first, and a picture
-    // inline takes at most kMaxUnpackedBytes. Empty when the document is not well-formed XML, holds no drawing, is not
-    // XML at all or unpacks to more than kMaxUnpackedBytes; *error then says why, where `error` is not null.
+    // without the resolver), others are left out. A compressed document (an .svgz) is unpacked first; the pictures
+    // of a drawing take at most kMaxUnpackedBytes together (a compressed drawing among them counted unpacked), those
+    // beyond are left out. Empty when the document is not well-formed XML, holds no drawing, is not XML at all or
+    // unpacks to more than kMaxUnpackedBytes; *error then says why, where `error` is not null.
     static QByteArray drawingOf(const QByteArray& document, const PictureResolver& resolver = PictureResolver(),
                                 QString* error = nullptr);
     // `drawing` (from drawingOf()) drawn at `size` on a transparent background, bounded to kMaxPixels in its

@@ -12,6 +12,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "tests/engine/foundation/zip/ZipTestArchive.h"
+
 namespace {
 
 const QByteArray kRedSquare = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
@@ -50,6 +52,9 @@ TEST(SvgPictureTest, TheFirstDrawingOfADocumentIsDrawnOnItsOwn)
         {"a page without a drawing", "<html><body><p>text</p></body></html>", "holds no drawing"},
         {"a drawing cut short", kRedSquare.left(kRedSquare.size() - 8), "not well-formed at line 1"},
         {"no XML at all", QByteArray("\x89PNG\r\n\x1a\n", 8), "not well-formed"},
+        // (Read no further than its first bytes: a few kilobytes of it may unpack to megabytes of blanks.)
+        {"a compressed document that is no XML", QByteArray::fromStdString(gzipData(std::string(1024 * 1024, ' '))),
+         "unpacks to no XML"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +69,26 @@ TEST(SvgPictureTest, TheFirstDrawingOfADocumentIsDrawnOnItsOwn)
         ASSERT_EQ(picture.size(), QSize(10, 10)) << error.toStdString();
         EXPECT_EQ(picture.pixelColor(5, 5), QColor(Qt::red));
     }
+}
+
+// Text that draws nothing (blanks between elements, a description) is not handed on, however long: the toolkit
+// would read it again, and again for each drawing that shows the drawing as a picture. Text that is drawn or read
+// is, blanks between words included.
+TEST(SvgPictureTest, OnlyTextThatIsDrawnIsHandedOn)
+{
+    const QByteArray blanks(4 * 1024 * 1024, ' ');
+    const QByteArray document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"20\">" + blanks
+        + "<desc>" + QByteArray(1024 * 1024, 'd')
+        + "</desc><style>rect { fill: #0000ff; }</style><rect width=\"10\" "
+          "height=\"20\"/>"
+        + blanks
+        + "<text x=\"12\" y=\"16\" font-size=\"14\"><tspan>a</tspan> <tspan>b</tspan><![CDATA[ c]]></text></svg>";
+    const QByteArray drawing = SvgPicture::drawingOf(document);
+    EXPECT_LT(drawing.size(), 4096);
+    const QImage picture = SvgPicture::render(drawing, QSize(60, 20));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(5, 10), QColor(Qt::blue));
+    EXPECT_EQ(picture, SvgPicture::render(document, QSize(60, 20)));
 }
 
 // A drawing is drawn within a bounded number of pixels whatever size is asked, and fitted into a box in its own
@@ -99,6 +124,18 @@ QByteArray png(const QSize& size, const QColor& colour)
     return bytes;
 }
 
+// The JPEG file of a picture of `size` in one colour.
+QByteArray jpeg(const QSize& size, const QColor& colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
 QByteArray dataUrl(const char* type, const QByteArray& bytes)
 {
     return "data:" + QByteArray(type) + ";base64," + bytes.toBase64();
@@ -114,11 +151,13 @@ QByteArray twoPictures(const QByteArray& left)
 }
 
 // A picture a drawing shows that would take more pixels than a drawn picture may (inline or from the book) is left
-// out, and the rest of the drawing drawn.
-TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreLeftOut)
+// out, and the rest of the drawing drawn, unless it is a photo, whose format decodes at a smaller size: a cover kept
+// at print size is shown scaled down, as it is outside a drawing.
+TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreScaledDownOrLeftOut)
 {
     const QByteArray huge = png(QSize(4100, 4100), Qt::green);
     const QByteArray fits = png(QSize(4000, 4000), Qt::green);
+    const QByteArray photo = jpeg(QSize(4100, 4100), Qt::green);
     const struct
     {
         const char* name;
@@ -128,16 +167,23 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsAreLeftOut)
         {"a picture of more pixels", dataUrl("image/png", huge), false},
         {"a picture of the book of more pixels", "huge.png", false},
         {"a picture within the bound", dataUrl("image/png", fits), true},
+        {"a photo of more pixels", dataUrl("image/jpeg", photo), true},
+        {"a photo of the book of more pixels", "photo.jpg", true},
     };
-    const SvgPicture::PictureResolver book
-        = [&huge](const QString& reference) { return reference == QLatin1String("huge.png") ? huge : QByteArray(); };
+    const SvgPicture::PictureResolver book = [&huge, &photo](const QString& reference) {
+        return reference == QLatin1String("huge.png") ? huge
+            : reference == QLatin1String("photo.jpg") ? photo
+                                                      : QByteArray();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QString error;
         const QImage picture
             = SvgPicture::render(SvgPicture::drawingOf(twoPictures(c.reference), book), QSize(40, 20), &error);
         ASSERT_FALSE(picture.isNull()) << error.toStdString();
-        EXPECT_EQ(picture.pixelColor(10, 10), c.shown ? QColor(Qt::green) : QColor(Qt::red));
+        // (A photo comes back through JPEG: nearly green.)
+        const QColor left = picture.pixelColor(10, 10);
+        EXPECT_TRUE(c.shown ? left.green() > 240 && left.red() < 16 : left == QColor(Qt::red)) << c.name;
         EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
     }
 }
@@ -159,16 +205,68 @@ TEST(SvgPictureTest, PicturesBeyondTheBoundOfPixelsOfTheirDrawingAreLeftOut)
     EXPECT_EQ(drawn.pixelColor(45, 5), QColor(Qt::red));
 }
 
-// A picture inline in a drawing that is not base64 is left out at once, however long: the toolkit would take
-// seconds over it.
+// The pictures of one drawing together take a bounded number of bytes, a compressed drawing among them counted
+// unpacked: one small compressed drawing shown over and over is not unpacked without end.
+TEST(SvgPictureTest, PicturesBeyondTheBoundOfBytesOfTheirDrawingAreLeftOut)
+{
+    // Green, unpacked to 2 MiB (blanks after its end that no reader reads), after bytes of the book that are no
+    // picture.
+    const std::string green = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
+                              "<rect width=\"1\" height=\"1\" fill=\"#00ff00\"/></svg>"
+        + std::string(2 * 1024 * 1024, ' ');
+    const QByteArray packed = QByteArray::fromStdString(gzipData(green));
+    const QByteArray document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"1\">"
+                                "<rect width=\"2\" height=\"1\" fill=\"#ff0000\"/>"
+                                "<image width=\"1\" height=\"1\" href=\"junk\"/>"
+                                "<image x=\"1\" width=\"1\" height=\"1\" href=\"green.svgz\"/></svg>";
+    const struct
+    {
+        int junkMiB;
+        QColor shown;
+    } cases[] = {{60, Qt::green}, {63, Qt::red}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.junkMiB);
+        const QByteArray junk(c.junkMiB * 1024 * 1024, '\0');
+        const auto book = [&](const QString& reference) { return reference == QLatin1String("junk") ? junk : packed; };
+        const QImage drawn = SvgPicture::render(SvgPicture::drawingOf(document, book), QSize(2, 1));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.pixelColor(1, 0), c.shown);
+    }
+}
+
+// A picture inline in a drawing that is not base64 is left out at once, however long and however its text is
+// written (escaped as a URL or by references to characters): the toolkit would take seconds over it.
 TEST(SvgPictureTest, AMalformedInlinePictureIsLeftOutAtOnce)
 {
-    QByteArray malformed(32 * 1024 * 1024, 'A');
+    QByteArray malformed(8 * 1024 * 1024, 'A');
     char* const letters = malformed.data();
     for (int at = 3; at < malformed.size(); at += 7) {
         letters[at] = '!';
     }
-    const QByteArray document = twoPictures("data:image/png;base64," + malformed);
+    // Malformed pictures over the green one on the left: plainly, after a percent escape, after
+    // references to characters, after an entity, and under another spelling of the scheme.
+    const char* const starts[]
+        = {"data:image/png;base64,", "data:image/png;base64,%41", "data:image/png;base64,&#65;&#x25;41",
+           "data:image/png;base64,&amp;", "DATA:image/png;base64,"};
+    QByteArray pictures;
+    pictures.reserve(6 * malformed.size());
+    for (const char* start : starts) {
+        pictures.append("<image width=\"20\" height=\"20\" href=\"").append(start).append(malformed).append("\"/>");
+    }
+    // The green one as long as those, its lines broken by references to characters as some writers break them.
+    QImage green(200, 200, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "BMP");
+    const QByteArray text = bitmap.toBase64();
+    QByteArray lines = "data:image/bmp;base64,";
+    for (int at = 0; at < text.size(); at += 76) {
+        lines += text.mid(at, 76) + "&#10;";
+    }
+    QByteArray document = twoPictures(lines);
+    document.insert(document.indexOf("</svg>"), pictures);
     std::promise<void> drawnPromise;
     bool late = false;
     std::thread watchdog([&late, finished = drawnPromise.get_future()] {
@@ -179,9 +277,9 @@ TEST(SvgPictureTest, AMalformedInlinePictureIsLeftOutAtOnce)
     drawnPromise.set_value();
     watchdog.join();
     EXPECT_FALSE(late);
-    EXPECT_LT(drawing.size(), 4096);
+    EXPECT_LT(drawing.size(), 2 * lines.size()); // the green picture and the blue one only
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(picture.pixelColor(10, 10), QColor(Qt::green));
     EXPECT_EQ(picture.pixelColor(30, 10), QColor(Qt::blue));
 }
 
