@@ -78,7 +78,9 @@ public:
     // the page before): it stands at the top of the text area, over the page's first line, and takes no room.
     bool roomGivenBack = false;
     bool horizontalRule = false;
-    bool justified = false; // the line ended for lack of room
+    // The line ended for lack of room with more of its paragraph after it before a line break (never a line of
+    // preformatted text): it may be stretched to the line's end.
+    bool justified = false;
     // The paragraph reads right to left (its first strong character is Hebrew, Arabic and the like): the line is
     // set from the column's right edge. Set when the page is arranged.
     bool rightToLeft = false;
