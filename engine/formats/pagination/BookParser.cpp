@@ -134,11 +134,13 @@ std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos,
     __m128i keptLast = _mm_setzero_si128();
     const uint8_t* after = *row;
     sixteenTimes([characters, rows, &keptFirst, &keptLast, &after](auto i) {
-        const unsigned char character = characters[i];
-        if constexpr (i < 8) {
-            keptFirst = _mm_insert_epi16(keptFirst, after[character], i);
+        // (The lane as a constant of the type: GCC without optimisation takes no conversion of `i` as one.)
+        constexpr int lane = decltype(i)::value;
+        const unsigned char character = characters[lane];
+        if constexpr (lane < 8) {
+            keptFirst = _mm_insert_epi16(keptFirst, after[character], lane);
         } else {
-            keptLast = _mm_insert_epi16(keptLast, after[character], i - 8);
+            keptLast = _mm_insert_epi16(keptLast, after[character], lane - 8);
         }
         after = rows[character].get();
     });

@@ -1567,6 +1567,72 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
     }
 }
 
+// A character may take a width below 0 after the one before it (kerning): the line is full at the first character
+// that does not fit, even when later ones would give the room back, and a word that moves to the next line takes its
+// widths below 0 along. The ASCII runs whose widths are kept must break as a traced paragraph, one character at a
+// time, breaks them, at every place of the runs on the line.
+TEST_F(BookParserTest, AsciiRunsWithWidthsBelowZeroBreakAsOneCharacterAtATime)
+{
+    class SignedWidthLocalService : public FixedWidthLocalService
+    {
+    public:
+        int32_t measureText(int32_t, const std::string& text, const std::string&, bool, bool, bool) override
+        {
+            const char c = text.empty() ? ' ' : text[0];
+            return c == 'W' ? 20 : c == 'n' ? -6 : 5;
+        }
+        int32_t measureTextAfter(int32_t fontSize, const std::string&, const std::string& text,
+                                 const std::string& fontFamily, bool bold, bool italic, bool latinFace) override
+        {
+            return measureText(fontSize, text, fontFamily, bold, italic, latinFace);
+        }
+    };
+    const std::string text
+        = "WWWnnnnnnnnnnnnn aWWnnnnWWnnnnnnnWW WnWnWnWnWnWnWnWnWn nnnnnnnnWWWWWWWWa WWWWnnnnnnnnnnnnnnnnnnnnWWW a "
+          "WnWnWn a WnnW aa WnWnWn a nWnW aaa WnWnWn aWnWn WnWnWn WnnnWnnnWnnnWnnnWnnn a "
+          "WnnnWnnnWnnnWnnnWnnnWnnn aa nWnnnWnnnWnnnWnnnWnn aaa nnWnnnWnnnWnnnWnnnW";
+    SignedWidthLocalService widths;
+    useOneLinePerPage();
+    m_config.wordSpace = 1;
+    for (const std::size_t piece : {text.size(), std::size_t(19), std::size_t(24), std::size_t(37)}) {
+        for (int32_t readWidth = 30; readWidth <= 110; ++readWidth) {
+            m_config.readWidth = readWidth;
+            const auto layOut = [&](bool traced) {
+                EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
+                BookParser parser(&m_config, &widths, PlatformType::Mac, 0);
+                parser.init();
+                parser.startBlock(1);
+                std::vector<int32_t> seen;
+                // The first time measures every pair, the second lays out by the widths kept.
+                for (int32_t index = 0; index < 2; ++index) {
+                    parser.endParagraph();
+                    parser.beginParagraph(index, 51);
+                    parser.startTextType(51);
+                    parser.addParagraphStyle(nullptr);
+                    // In pieces too, with a style between them: a word begun in a piece before moves with the widths
+                    // its characters took there.
+                    for (std::size_t at = 0; at < text.size(); at += piece) {
+                        parser.addData(text.substr(at, piece));
+                        seen.insert(seen.end(), {parser.getCurrentOverplusWidth(), parser.getPageCount()});
+                        parser.addStyle(nullptr);
+                    }
+                }
+                parser.endBlock();
+                const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
+                for (const auto& page : pages->pages) {
+                    seen.insert(seen.end(),
+                                {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
+                }
+                return seen;
+            };
+            const std::vector<int32_t> quick = layOut(false);
+            const std::vector<int32_t> traced = layOut(true);
+            EngineSettings::setDebugTrace(-1, -1, -1, 1);
+            ASSERT_EQ(quick, traced) << "pieces of " << piece << ", text width " << readWidth;
+        }
+    }
+}
+
 // A quote (of either script) is set in the Latin face when the nearest character of a script before or after it in
 // its run is Latin: the run goes on through other quotes and dashes and across pieces, and ends at a line end. The
 // sides of ASCII characters and of the common wide ones are read without taking the character apart.
