@@ -64,7 +64,7 @@ public:
     {
         int32_t element = 0; // its element index in the paragraph
         uint32_t codePoint = 0; // 0 for a picture
-        uint8_t flags = 0;
+        uint8_t flags = 0; // (the plain-run layout writes items whole: the three bytes after it are zeroed)
         int32_t width = 0; // the room it takes, for callers that lay the moved items out again
     };
     static constexpr uint8_t kBlank = 1;
