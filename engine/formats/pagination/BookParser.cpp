@@ -1278,8 +1278,15 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         raised.nullBreakHeight = m_nullBreakHeight;
         raised.lineAfterRow = m_lineAfterRow;
         // What stands on the line goes on with it to the top of the next page, from its first item: the room
-        // they took, its indent and its raises.
-        const int32_t lineStart = m_lineItems.front().element;
+        // they took, its indent and its raises. A picture that opens its paragraph opens the page with what stands
+        // before it, as where the picture itself moves its line (textImage): the page layout sets the paragraph's
+        // top margin above a line that starts there.
+        const LineBreakRule::Item& front = m_lineItems.front();
+        const bool openingPicture = (front.flags & LineBreakRule::kPicture) != 0;
+        const int32_t lineStart = !openingPicture       ? front.element
+            : front.element - 1 <= kFirstContentElement ? std::max(front.element - 1, 0)
+            : front.element == m_firstContent           ? kFirstContentElement
+                                                        : front.element;
         LineItems items;
         items.swap(m_lineItems);
         const std::size_t pieceFirstItem = m_pieceFirstItem;

@@ -788,6 +788,7 @@ constexpr const char* kNestedRunPictures = "nested-run-pictures.epub";
 constexpr const char* kLinkedPictures = "linked-pictures.epub";
 constexpr const char* kBrokenRunPictures = "broken-run-pictures.epub";
 constexpr const char* kLinkedBreakPictures = "linked-break-pictures.epub";
+constexpr const char* kOpeningBreakPictures = "opening-break-pictures.epub";
 
 // Where pictureRunChapter() sets its pictures.
 enum class PictureRun {
@@ -797,6 +798,7 @@ enum class PictureRun {
     Broken, // with a line break after it in a run of larger text, after words and before more
     LinkedBreak, // in a link, a line break in a run of text three times as large right after it: after words, or
                  // opening the paragraph
+    OpeningBreak, // opening the paragraph in a run of larger text, a line break after it, words after
 };
 
 // Paragraphs of words of many lengths, each with pictures set by `run` ("square.png", "tall.png" and "page.png" of
@@ -807,7 +809,8 @@ std::string pictureRunChapter(PictureRun run)
     const auto img = [](const char* name) { return std::string("<img src=\"../Images/") + name + "\" alt=\"\"/>"; };
     const char* const names[] = {"square.png", "tall.png", "page.png"};
     std::string body;
-    for (std::size_t paragraph = 0; paragraph < (run == PictureRun::Broken ? 120U : 90U); ++paragraph) {
+    const bool broken = run == PictureRun::Broken || run == PictureRun::OpeningBreak;
+    for (std::size_t paragraph = 0; paragraph < (broken ? 120U : 90U); ++paragraph) {
         std::string words;
         for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
             words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
@@ -831,6 +834,14 @@ std::string pictureRunChapter(PictureRun run)
             }
             body += "<p>" + words + "<span style=\"font-size:" + sizes[paragraph % 5] + "\">"
                 + img(shown[paragraph / 5 % 4]) + "<br/></span>" + after + "</p>\n";
+            break;
+        }
+        case PictureRun::OpeningBreak: {
+            // (Pictures as wide as the text area too, which stand beside the words rather than over them.)
+            const char* const sizes[] = {"2em", "3em", "1.5em", "30px", "80px"};
+            const char* const shown[] = {"square.png", "tall.png", "photo.png", "page.png", "wide.png"};
+            body += std::string("<p><span style=\"font-size:") + sizes[paragraph % 5] + "\">"
+                + img(shown[paragraph / 5 % 5]) + "<br/></span>" + words + "end.</p>\n";
             break;
         }
         case PictureRun::LinkedBreak:
@@ -1660,6 +1671,7 @@ protected:
             : book == kWideLetters                    ? wideLettersCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
+            : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
                                                       : m_folder.copyTestBook(book);
         // The parts of one book read one pagination.
         TypesetCase whole = GetParam();
@@ -1833,6 +1845,7 @@ protected:
             : run == PictureRun::Nested                   ? kNestedRunPictures
             : run == PictureRun::Broken                   ? kBrokenRunPictures
             : run == PictureRun::LinkedBreak              ? kLinkedBreakPictures
+            : run == PictureRun::OpeningBreak             ? kOpeningBreakPictures
                                                           : kLinkedPictures;
         return cellPicturesCopy(name, pictureRunChapter(run));
     }
@@ -6776,6 +6789,9 @@ std::vector<TypesetCase> pictureBookCases()
     // So it does after a picture in a link with such a break right after it, after words or opening the paragraph.
     cases.push_back({kLinkedBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
     cases.push_back({kLinkedBreakPictures, 2, 0, 1, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
+    // Such a picture opening its paragraph in the larger run, the break after it, on a page that no longer holds its
+    // line: the next page starts at the paragraph's start and shows its top margin above that line.
+    cases.push_back({kOpeningBreakPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     return cases;
 }
 
