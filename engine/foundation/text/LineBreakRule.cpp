@@ -339,7 +339,7 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
 {
     Break result;
     const bool blank = (overflowing.flags & kBlank) != 0;
-    if (blank && (count == 0 || !opens(line[count - 1]))) {
+    if (blank && !opensBeforeBlanks(line, count)) {
         result.kept = count;
         result.nextElement = overflowing.element + 1;
         return result;

@@ -108,6 +108,8 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a brace and the blanks after it too", "x = {  ", "\"", "x = ", false},
         {"an opening quote and the blank after it too", "ab “ ", "W", "ab ", false},
         {"a bracket before a blank that does not fit moves on", "ab (", " ", "ab ", false},
+        {"a bracket and the first of its blanks move on before a blank that does not fit", "x = {  ", " ", "x = ", false},
+        {"a bracket and its blank move on before a blank that does not fit", "ab ( ", " ", "ab ", false},
         {"a bracket and its blank alone on the line stay", "( ", "f", "( ", false},
         {"a bracket after a word's letters keeps its blank", "abc( ", "f", "abc( ", false},
         {"a blank after a closing bracket is a place to break", "ab ) ", "f", "ab ) ", false},
