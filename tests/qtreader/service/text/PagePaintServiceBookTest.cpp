@@ -614,8 +614,8 @@ TEST_F(PagePaintServiceBookTest, ALineNumberIsMarkedAndSelectedWhereItStandsAtTh
     EXPECT_GE(painted[0].second, numberRight - 1);
 }
 
-// Every character is laid out as wide as the font it is painted in advances it: after the character before it on
-// its line in its run of text, with the kerning between the two (a line's first alone). Bold headings, italic lines and the precomposed letters of
+// Every character is laid out as wide as the font it is painted in advances it: after the character before it in
+// its run of text, with the kerning between the two. Bold headings, italic lines and the precomposed letters of
 // the Greek epigraph included, painted words neither run into each other nor open gaps ("T his").
 void PagePaintServiceBookTest::expectCharactersPaintedInTheirRoom()
 {
@@ -666,13 +666,10 @@ void PagePaintServiceBookTest::expectCharactersPaintedInTheirRoom()
                 if (previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
                     && UnicodeUtil::isKerningCharacter(text.text.toStdString())) {
                     const QString first = QString::fromStdString(previous->text);
-                    // The first glyph of a line stands at the margin and is measured alone, as it is painted.
-                    if (before->right == area.left) {
-                        const int after
-                            = metrics.horizontalAdvance(first + text.text) - metrics.horizontalAdvance(first);
-                        kerning = after - advance;
-                        advance = after;
-                    }
+                    const int after = metrics.horizontalAdvance(first + text.text) - metrics.horizontalAdvance(first);
+                    // The first glyph of a line stands at the margin.
+                    kerning = before->right == area.left ? after - advance : 0;
+                    advance = after;
                 }
                 if (area.left + kerning == qRound(text.point.x())) {
                     found = &area;
