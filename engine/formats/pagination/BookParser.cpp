@@ -1633,11 +1633,6 @@ void BookParser::addData(const std::string& text)
                             latinFaceAt(text, before, start - before, runSide));
             }
         }
-        if (m_lineItems.empty()) {
-            // A line's first character is drawn alone, with no character before it on its line: it is measured
-            // alone, as the page layout measures it, not after the one that ended the line above.
-            m_previous.clear();
-        }
         while (pos < length) {
             if (!trace) { // a traced paragraph logs every character: one at a time
                 pos = layOutPlainRun(text, pos, measuresSingleBytes);

@@ -585,8 +585,7 @@ int32_t TextPageService::firstLineIndent(const QTTextStyle* style, int32_t base)
 }
 
 int32_t TextPageService::getWordWidth(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
-                                      int32_t fontPx, int32_t* wideCount, bool nextIsWide, WordMeasure* how,
-                                      bool lineStart)
+                                      int32_t fontPx, int32_t* wideCount, bool nextIsWide, WordMeasure* how)
 {
     if (word.charClass == TextWordElement::kWideChar) {
         ++*wideCount;
@@ -595,7 +594,7 @@ int32_t TextPageService::getWordWidth(const TextParagraphService& paragraph, int
         }
         return m_config.wordSpace + fontPx;
     }
-    const int32_t width = measureWord(paragraph, e, word, fontPx, how, lineStart);
+    const int32_t width = measureWord(paragraph, e, word, fontPx, how);
     return nextIsWide ? width + m_config.wordSpace : width;
 }
 
@@ -687,14 +686,12 @@ bool TextPageService::latinFaceOf(const TextParagraphService& paragraph, int32_t
 }
 
 int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
-                                     int32_t fontPx, WordMeasure* how, bool lineStart)
+                                     int32_t fontPx, WordMeasure* how)
 {
-    // Measured already where the page before ended (textOverflowsFrom): taken again. (There the line went on: a
-    // line's first word, measured alone, is measured again unless it was measured alone there too.)
+    // Measured already where the page before ended (textOverflowsFrom): taken again.
     const int32_t kept = e - m_measured.first;
     if (m_measured.block == paragraph.blockIndex && m_measured.paragraph == paragraph.paragraphIndex && kept >= 0
-        && kept < static_cast<int32_t>(m_measured.words.size()) && m_measured.words[kept].fontPx == fontPx
-        && (!lineStart || m_measured.words[kept].how.kerning == 0)) {
+        && kept < static_cast<int32_t>(m_measured.words.size()) && m_measured.words[kept].fontPx == fontPx) {
         if (how != nullptr) {
             *how = m_measured.words[kept].how;
         }
@@ -703,8 +700,7 @@ int32_t TextPageService::measureWord(const TextParagraphService& paragraph, int3
     // The character before was mostly measured right before this one: its face is known.
     const bool previousLatin = e > 0 && latinFaceOf(paragraph, e - 1);
     const bool latin = latinFaceOf(paragraph, e);
-    // A line's first word is drawn alone: no kerning with the word that ended the line above.
-    const TextWordElement* previous = e > 0 && !lineStart ? wordAt(paragraph, e - 1) : nullptr;
+    const TextWordElement* previous = e > 0 ? wordAt(paragraph, e - 1) : nullptr;
     const bool kerns = previous != nullptr && UnicodeUtil::isKerningCharacter(previous->text)
         && UnicodeUtil::isKerningCharacter(word.text) && previousLatin == latin;
     int32_t width = 0;
@@ -906,7 +902,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     for (; e < count; ++e) {
         if (limitInParagraph && limit.getElementIndex() == e) {
             RunOverflow overflow;
-            if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx, overflow, !hasAreas(*line))) {
+            if (!textOverflowsFrom(*paragraph, e, x, rightLimit, fontPx, overflow)) {
                 break; // what follows would have fitted: the line ends short, as before a picture or a forced break
             }
             // The line breaks where it breaks laid out on past the page's end, as pagination broke it: that may be
@@ -1002,8 +998,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         // Measured after the character before it in the same run of text, so that the font's kerning counts, as
         // pagination measures it.
         WordMeasure how;
-        const int32_t width
-            = getWordWidth(*paragraph, e, *word, wordPx, &wideCount, nextIsWide, &how, !hasAreas(*line));
+        const int32_t width = getWordWidth(*paragraph, e, *word, wordPx, &wideCount, nextIsWide, &how);
         if (x + width > rightLimit && !hasAreas(*line) && word->text == " ") {
             continue; // a blank wider than all the line leaves is dropped, as pagination drops it
         }
@@ -1032,7 +1027,13 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         int32_t drawnAt = x;
         int32_t drawnEnd = x + width;
         if (!hasAreas(*line)) {
-            // A line's first character was measured alone, as its glyph stands alone at the area's left edge.
+            // A line's first character was measured after the one that ended the line before (a blank the line
+            // broke at): the kerning between the two is in its width, as pagination counts it, but its glyph
+            // stands alone, at the area's left edge. Narrowed by that kerning, its area starts that much further
+            // left (a pixel into the margin), so that it holds the glyph's whole advance and the line still ends
+            // where pagination ends it.
+            drawnAt = std::max(x + std::min(how.kerning, 0), -m_config.leftRightSpace);
+            how.kerning = 0;
             if (drawnEnd > m_config.readWidth) {
                 // A first character that the margins leave too little room for (a narrow page in large text) is
                 // still drawn inside the page: the margins give way as far as it needs. The line breaks after it
@@ -1242,7 +1243,7 @@ void TextPageService::cutAtPageLimit(TextLine* line, TextParagraphService* parag
 }
 
 bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                                        int32_t fontPx, RunOverflow& overflow, bool lineStart)
+                                        int32_t fontPx, RunOverflow& overflow)
 {
     // Laid out freely, the line would go on from `e` as buildTextLine() does, until its end or the first
     // element that crosses the margin. The widths are kept: the next page starts with these words.
@@ -1296,8 +1297,7 @@ bool TextPageService::textOverflowsFrom(const TextParagraphService& paragraph, i
         const TextWordElement* following = wordAt(paragraph, k + 1);
         const bool nextIsWide = following != nullptr && following->charClass == TextWordElement::kWideChar;
         WordMeasure how;
-        const int32_t width = getWordWidth(paragraph, k, *word, wordPx, &wideCount, nextIsWide, &how,
-                                           lineStart && overflow.fitting.empty());
+        const int32_t width = getWordWidth(paragraph, k, *word, wordPx, &wideCount, nextIsWide, &how);
         if (!wide) {
             m_measured.words.resize(static_cast<std::size_t>(k - e));
             m_measured.words.push_back({wordPx, nextIsWide ? width - m_config.wordSpace : width, how});
@@ -3428,7 +3428,8 @@ bool TextPageService::orderAreas(const std::vector<ElementArea*>& areas, uint8_t
     }
     if (base == 1) {
         mirror(0, order.size(), columnLeft, columnRight);
-        // A line may reach a few pixels into the side space on the left; mirrored, that would be past the right
+        // A line's first character may stand a few pixels into the side space on the left (it holds its whole
+        // glyph after the kerning with the blank the line before broke at); mirrored, that would be past the right
         // margin: the line moves back inside it. A centred line wider than the text area reaches past both margins
         // alike (handleAlignment()): it stays centred.
         int32_t rightmost = INT32_MIN;

@@ -226,15 +226,14 @@ public:
     // wordSpace + fontPx and counts one more in *wideCount; another is measured (see measureWord) and gets
     // wordSpace more when a wide character follows it. `how` (may be null) receives how it was measured.
     int32_t getWordWidth(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word, int32_t fontPx,
-                         int32_t* wideCount, bool nextIsWide, WordMeasure* how = nullptr, bool lineStart = false);
+                         int32_t* wideCount, bool nextIsWide, WordMeasure* how = nullptr);
     // The measured width of a word that is not wide (element `e` of `paragraph`), at `fontPx` in the family,
     // weight and slant its style is painted in: measured in another face, bold and italic words would overlap
     // their neighbours. The family is the style's, or its Latin partner for a character set in the Latin face
     // (latinFaceAt). When the element right before it is a narrow character set in the same face, the word is
-    // measured after it: the font's own advance with the kerning between the two; unless it is its line's first
-    // (`lineStart`), which is drawn alone and measured alone, as pagination measures it.
+    // measured after it: the font's own advance with the kerning between the two.
     int32_t measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word, int32_t fontPx,
-                        WordMeasure* how = nullptr, bool lineStart = false);
+                        WordMeasure* how = nullptr);
     // Whether the word at element `e` of `paragraph` is set in the Latin face (ScriptFaceRule). Its run of text,
     // as pagination sees it, ends at an element other than a word and at a line end, and after it also where the
     // text kind changes (pagination's text piece ends there).
@@ -444,9 +443,9 @@ private:
     };
     // Whether the text of the paragraph from element `e` on, laid out after `x`, would cross `rightLimit` before
     // the line ends by itself (a forced break, a line feed, the paragraph's end): then a page that ends at `e`
-    // ends a full line. `overflow` receives what it laid out and what crosses it. `lineStart`: `e` opens the line.
+    // ends a full line. `overflow` receives what it laid out and what crosses it.
     bool textOverflowsFrom(const TextParagraphService& paragraph, int32_t e, int32_t x, int32_t rightLimit,
-                           int32_t fontPx, RunOverflow& overflow, bool lineStart = false);
+                           int32_t fontPx, RunOverflow& overflow);
     // Where `line`, which holds the text of its paragraph up to the page's end, breaks before that end because of
     // the text after it (`overflow`, from textOverflowsFrom()): the rule may move more than the text after the
     // page's end to the next line (a word that does not fit after a blank moves on whole and is then cut before

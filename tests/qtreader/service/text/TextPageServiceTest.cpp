@@ -696,12 +696,14 @@ protected:
     }
 };
 
-// A line that opens with a character the font kerns after the blank the line before broke at: its glyph is painted
-// alone at its area's left edge, so it is measured alone, as pagination measures it. The area starts at the column's
-// left edge and holds the glyph's whole advance; the characters after it follow. With or without margins around the
-// text.
+// A line that opens with a character measured after the blank the line before broke at: its width, narrowed by
+// the kerning with that blank, is what pagination counts, but its glyph is painted alone at its area's left edge
+// with its whole advance. The area starts that much further left (into the margin), holds the whole glyph and ends
+// where the narrowed width ends it; the characters after it follow at the column's arithmetic. With or without
+// margins around the text.
 TEST_F(TextPageServiceKerningTest, ALinesFirstCharacterHoldsItsWholeGlyph)
 {
+    const int32_t narrowed = kCharWidth - KerningReadService::kTuck;
     const struct
     {
         const char* style;
@@ -726,8 +728,8 @@ TEST_F(TextPageServiceKerningTest, ALinesFirstCharacterHoldsItsWholeGlyph)
         ASSERT_NE(opened, nullptr) << "a line opens with the T";
         const auto& areas = opened->textElementAreaList;
         ASSERT_GE(areas.size(), 2u);
-        EXPECT_EQ(areas[0]->left, test.columnLeft) << "at the column's left edge";
         EXPECT_EQ(areas[0]->right - areas[0]->left, kCharWidth) << "the glyph's whole advance";
+        EXPECT_EQ(areas[0]->right, test.columnLeft + narrowed) << "as wide as pagination measured it";
         EXPECT_EQ(areas[0]->kerning, 0) << "no character before it on its line";
         EXPECT_EQ(areas[1]->left, areas[0]->right);
     }

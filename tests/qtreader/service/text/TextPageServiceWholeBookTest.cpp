@@ -359,25 +359,6 @@ std::string spacedBracketsChapter()
         + body + "</body></html>\n";
 }
 
-// The name of a TXT book the typesetting tests write: long words joined by hyphens (see hyphenWordsText()).
-constexpr const char* kHyphenWords = "hyphen-words.txt";
-
-// Words joined by hyphens, their parts of every length, wider than a line of large text on a narrow page: they are
-// cut, many of them at a hyphen.
-std::string hyphenWordsText()
-{
-    const char* const parts[] = {"a", "to", "the", "well", "known", "twenty", "natured", "afternoon", "twentyfirst"};
-    std::string text;
-    for (std::size_t paragraph = 0; paragraph < 27; ++paragraph) {
-        std::string word;
-        for (std::size_t part = 0; part < 5; ++part) {
-            word += std::string(part > 0 ? "-" : "") + parts[(paragraph + part * 4) % 9];
-        }
-        text += "He said " + word + " and went on.\n\n";
-    }
-    return text;
-}
-
 // The name of a book the typesetting tests write: paragraphs that open with an opening mark and a blank, set in by
 // first-line indents of every width (see openingIndentsChapter()).
 constexpr const char* kOpeningIndents = "opening-indents.epub";
@@ -1222,11 +1203,6 @@ std::vector<TypesetCase> typesetCases()
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({kSpacedBrackets, 1, 0, 1, family, {QSize(240, 320), 24, 0}});
     }
-    // Words joined by hyphens on narrow pages in large text: cut between letters, many lines open with a hyphen,
-    // which is drawn alone there and takes its own width, not its width after the letter that ended the line above.
-    for (const QSize page : {QSize(200, 300), QSize(240, 320)}) {
-        cases.push_back({kHyphenWords, 1, 0, 1, "", {page, 90, 0}});
-    }
     // Runs that open with a blank after their start tag, on a column narrower than a character (each stands alone
     // on its line): no line that wraps starts with the blank, and no page shows only it; runs of larger text raise
     // lines at the page's end.
@@ -1636,7 +1612,6 @@ protected:
         const std::string path = GetParam().bytes > 0 ? firstBytesCopy(book, GetParam().bytes)
             : book == kProseNumbers                   ? m_folder.writeFile(kProseNumbers, proseNumbersText())
             : book == kOpeningParagraphs              ? m_folder.writeFile(kOpeningParagraphs, openingParagraphsText())
-            : book == kHyphenWords                    ? m_folder.writeFile(kHyphenWords, hyphenWordsText())
             : book == kCrLfInternalLinks              ? windowsLineEndCopy("epub/internallinks.epub", book)
             : book == kLongCrLfCode                   ? longCrLfCodeCopy()
             : book == kMarkLines                      ? markLinesCopy()
