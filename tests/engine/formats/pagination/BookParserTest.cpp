@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/BookParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -476,7 +477,8 @@ TEST_F(BookParserTest, APictureThatFillsItsPageTakesTheBreakEndingItsLineWithIt)
         const std::shared_ptr<const BlockPageMap> pageMap = m_parser->getBlockPageMap();
         ASSERT_EQ(pageMap->pageCount, 2);
         const Position& page = pageMap->pages.at(1);
-        EXPECT_EQ(page, c.pageStart) << "page 1 starts at " << page.getParagraphIndex() << "/" << page.getElementIndex();
+        EXPECT_EQ(page, c.pageStart) << "page 1 starts at " << page.getParagraphIndex() << "/"
+                                     << page.getElementIndex();
     }
 }
 
@@ -1403,6 +1405,35 @@ TEST_F(BookParserTest, ALongPieceStopsSoonAfterTheCancelFlag)
     }
 }
 
+// Ends `parser`'s block and adds where each of its pages starts to `seen`.
+std::vector<int32_t> withPageStarts(BookParser& parser, std::vector<int32_t> seen)
+{
+    parser.endBlock();
+    const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
+    for (const auto& page : pages->pages) {
+        seen.insert(seen.end(), {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
+    }
+    return seen;
+}
+
+// Whether `layOut` (which makes a parser, lays a block out and returns what it saw) sees the same laid out by the
+// widths kept and traced, one character at a time.
+testing::AssertionResult laidOutAsOneCharacterAtATime(const std::function<std::vector<int32_t>(bool traced)>& layOut)
+{
+    EngineSettings::setDebugTrace(-1, -1, -1, 0);
+    const std::vector<int32_t> quick = layOut(false);
+    EngineSettings::setDebugTrace(1, 0, 100, 0);
+    const std::vector<int32_t> traced = layOut(true);
+    EngineSettings::setDebugTrace(-1, -1, -1, 1);
+    if (quick == traced) {
+        return testing::AssertionSuccess();
+    }
+    const auto differ = std::mismatch(quick.begin(), quick.end(), traced.begin(), traced.end());
+    return testing::AssertionFailure() << "laid out by the widths kept, " << quick.size() << " values; traced, "
+                                       << traced.size() << "; they differ from value "
+                                       << (differ.first - quick.begin());
+}
+
 // Runs of plain characters (ASCII with known widths, wide CJK characters) are laid out by a quicker way than the
 // others; a traced paragraph is always laid out one character at a time. Both must lay out every text alike: random
 // paragraphs of every kind of character, in pieces with styles between them, with widths that depend on the
@@ -1529,7 +1560,6 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
             }
             // What one layout shows after every piece: the place, the room left, the pages.
             const auto layOut = [&](bool traced) {
-                EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
                 BookParser parser(&m_config, &widths, c.platform, 0);
                 parser.init();
                 parser.startBlock(1);
@@ -1551,18 +1581,9 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                         parser.addStyle(nullptr);
                     }
                 }
-                parser.endBlock();
-                const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
-                for (const auto& page : pages->pages) {
-                    seen.insert(seen.end(),
-                                {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
-                }
-                return seen;
+                return withPageStarts(parser, std::move(seen));
             };
-            const std::vector<int32_t> quick = layOut(false);
-            const std::vector<int32_t> traced = layOut(true);
-            EngineSettings::setDebugTrace(-1, -1, -1, 1);
-            ASSERT_EQ(quick, traced) << "round " << round;
+            ASSERT_TRUE(laidOutAsOneCharacterAtATime(layOut)) << "round " << round;
         }
     }
 }
@@ -1597,8 +1618,7 @@ TEST_F(BookParserTest, AsciiRunsWithWidthsBelowZeroBreakAsOneCharacterAtATime)
     for (const std::size_t piece : {text.size(), std::size_t(19), std::size_t(24), std::size_t(37)}) {
         for (int32_t readWidth = 30; readWidth <= 110; ++readWidth) {
             m_config.readWidth = readWidth;
-            const auto layOut = [&](bool traced) {
-                EngineSettings::setDebugTrace(traced ? 1 : -1, traced ? 0 : -1, traced ? 100 : -1, 0);
+            const auto layOut = [&](bool) {
                 BookParser parser(&m_config, &widths, PlatformType::Mac, 0);
                 parser.init();
                 parser.startBlock(1);
@@ -1617,18 +1637,9 @@ TEST_F(BookParserTest, AsciiRunsWithWidthsBelowZeroBreakAsOneCharacterAtATime)
                         parser.addStyle(nullptr);
                     }
                 }
-                parser.endBlock();
-                const std::shared_ptr<const BlockPageMap> pages = parser.getBlockPageMap();
-                for (const auto& page : pages->pages) {
-                    seen.insert(seen.end(),
-                                {page.first, page.second.getParagraphIndex(), page.second.getElementIndex()});
-                }
-                return seen;
+                return withPageStarts(parser, std::move(seen));
             };
-            const std::vector<int32_t> quick = layOut(false);
-            const std::vector<int32_t> traced = layOut(true);
-            EngineSettings::setDebugTrace(-1, -1, -1, 1);
-            ASSERT_EQ(quick, traced) << "pieces of " << piece << ", text width " << readWidth;
+            ASSERT_TRUE(laidOutAsOneCharacterAtATime(layOut)) << "pieces of " << piece << ", text width " << readWidth;
         }
     }
 }
