@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -119,6 +120,22 @@ inline void sixteenTimes(const Step& step)
     sixteenTimes(step, std::make_index_sequence<16>());
 }
 
+// Writes the items of the four characters from element `element` on: their code points, flags and widths are the
+// 32-bit lanes of `codes`, `flags` and `widths`.
+inline void writeFourItems(LineBreakRule::Item* items, int32_t element, __m128i codes, __m128i flags, __m128i widths)
+{
+    auto* out = reinterpret_cast<__m128i*>(items);
+    const __m128i elements = _mm_add_epi32(_mm_set1_epi32(element), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i firstTwo = _mm_unpacklo_epi32(elements, codes);
+    const __m128i firstTwoRest = _mm_unpacklo_epi32(flags, widths);
+    const __m128i lastTwo = _mm_unpackhi_epi32(elements, codes);
+    const __m128i lastTwoRest = _mm_unpackhi_epi32(flags, widths);
+    _mm_storeu_si128(out, _mm_unpacklo_epi64(firstTwo, firstTwoRest));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(firstTwo, firstTwoRest));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(lastTwo, lastTwoRest));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(lastTwo, lastTwoRest));
+}
+
 // Lays out the sixteen ASCII characters characters[0, 16) as the plain run lays out an ASCII character whose width
 // is kept: each takes the width kept in the row after the character before it (`*row` for the first; `rows` are
 // CharWidthMemo::latinAsciiRows()), as long as the line's room (`*room`) holds it and up to the first character whose
@@ -191,19 +208,10 @@ std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos,
                                           _mm_or_si128(_mm_or_si128(is('?'), is(':')), is(';')));
     const __m128i flags = _mm_or_si128(_mm_and_si128(blanks, _mm_set1_epi8(LineBreakRule::kBlank)),
                                        _mm_and_si128(wordEnds, _mm_set1_epi8(LineBreakRule::kWordEnd)));
-    auto* out = reinterpret_cast<__m128i*>(items);
-    const auto writeFour = [out, element](std::size_t first, __m128i characters32, __m128i flags32, __m128i widths32) {
-        const __m128i elements
-            = _mm_add_epi32(_mm_set1_epi32(element + static_cast<int32_t>(first)), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128i firstTwo = _mm_unpacklo_epi32(elements, characters32);
-        const __m128i firstTwoRest = _mm_unpacklo_epi32(flags32, widths32);
-        const __m128i lastTwo = _mm_unpackhi_epi32(elements, characters32);
-        const __m128i lastTwoRest = _mm_unpackhi_epi32(flags32, widths32);
-        _mm_storeu_si128(out + first, _mm_unpacklo_epi64(firstTwo, firstTwoRest));
-        _mm_storeu_si128(out + first + 1, _mm_unpackhi_epi64(firstTwo, firstTwoRest));
-        _mm_storeu_si128(out + first + 2, _mm_unpacklo_epi64(lastTwo, lastTwoRest));
-        _mm_storeu_si128(out + first + 3, _mm_unpackhi_epi64(lastTwo, lastTwoRest));
-    };
+    const auto writeFour
+        = [items, element](std::size_t first, __m128i characters32, __m128i flags32, __m128i widths32) {
+              writeFourItems(items + first, element + static_cast<int32_t>(first), characters32, flags32, widths32);
+          };
     const auto writeEight
         = [&writeFour, zero, bias](std::size_t first, __m128i characters16, __m128i flags16, __m128i kept16) {
               const __m128i widths16 = _mm_sub_epi16(kept16, bias);
@@ -224,7 +232,88 @@ std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos,
     });
     return taken;
 }
+
+// Lays out the four three-byte characters characters[0, 12) as the plain run lays out a wide character of the ranges
+// wideByLeadBytes() knows, a cell of `width` each, up to the first that is none. Returns how many it laid out (the
+// first is one): their items (elements from `element` on, starting at `pos` and after in the text) are written from
+// `items` and `itemBytes` on; so are the others' of the four, which the line does not take in. characters[12] is read
+// too.
+std::size_t layOutFourWide(const unsigned char* characters, std::size_t pos, int32_t element, int32_t width,
+                           LineBreakRule::Item* items, std::size_t* itemBytes)
+{
+    // Each character's bytes (and the byte after it) in a 32-bit lane, its lead byte lowest.
+    const auto bytesAt = [characters](std::size_t at) {
+        uint32_t word = 0;
+        std::memcpy(&word, characters + at, sizeof(word));
+        return static_cast<int32_t>(word);
+    };
+    const __m128i four = _mm_setr_epi32(bytesAt(0), bytesAt(3), bytesAt(6), bytesAt(9));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i lead = _mm_and_si128(four, low);
+    const __m128i second = _mm_and_si128(_mm_srli_epi32(four, 8), low);
+    const __m128i third = _mm_and_si128(_mm_srli_epi32(four, 16), low);
+    const __m128i sixBits = _mm_set1_epi32(0x3F);
+    // wideByLeadBytes() of each.
+    const __m128i wide = _mm_or_si128(
+        _mm_and_si128(_mm_cmpgt_epi32(lead, _mm_set1_epi32(0xE2)), _mm_cmplt_epi32(lead, _mm_set1_epi32(0xEA))),
+        _mm_and_si128(_mm_cmpeq_epi32(lead, _mm_set1_epi32(0xEF)),
+                      _mm_cmpeq_epi32(_mm_and_si128(second, sixBits), _mm_set1_epi32(0x3C))));
+    const auto wideLanes = static_cast<unsigned int>(_mm_movemask_ps(_mm_castsi128_ps(wide)));
+    const auto taken = static_cast<std::size_t>(__builtin_ctz(~wideLanes));
+    // The code point of each (0 unless its second and third bytes are 10xxxxxx), as the one-by-one loop finds it.
+    const __m128i wellFormed = _mm_cmpeq_epi32(_mm_and_si128(four, _mm_set1_epi32(0xC0C000)), _mm_set1_epi32(0x808000));
+    const __m128i codes
+        = _mm_and_si128(wellFormed,
+                        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(lead, _mm_set1_epi32(0x0F)), 12),
+                                                  _mm_slli_epi32(_mm_and_si128(second, sixBits), 6)),
+                                     _mm_and_si128(third, sixBits)));
+    writeFourItems(items, element, codes, _mm_set1_epi32(LineBreakRule::kWide), _mm_set1_epi32(width));
+    const __m128i starts = _mm_set_epi64x(static_cast<long long>(pos + 3), static_cast<long long>(pos));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes), starts);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes + 2), _mm_add_epi64(starts, _mm_set1_epi64x(6)));
+    return taken;
+}
 #endif
+
+// Lays out the run of wide characters of the ranges wideByLeadBytes() knows that starts at characters[0] (one such
+// character), at most `run` of them (all in the text), a cell of `width` each, as the plain run lays them out; returns
+// how many it laid out, their items (elements from `element` on, starting at `pos` and after in the text) written from
+// `items` and `itemBytes` on. The byte after the last of the `run` characters is read. Not inlined: the plain run's
+// loop over ASCII characters keeps its registers.
+__attribute__((noinline)) std::size_t layOutWideRun(const unsigned char* characters, std::size_t pos, std::size_t run,
+                                                    int32_t element, int32_t width, LineBreakRule::Item* items,
+                                                    std::size_t* itemBytes)
+{
+    std::size_t taken = 0;
+#if defined(LUMIVEL_SIXTEEN_ASCII_AT_ONCE)
+    // Four at a time while four more may follow; the rest one by one. (The first is wide: four at a time takes it.)
+    while (run - taken >= 4) {
+        const std::size_t four = layOutFourWide(characters + 3 * taken, pos + 3 * taken, element + int32_t(taken),
+                                                width, items + taken, itemBytes + taken);
+        taken += four;
+        if (four < 4) {
+            return taken;
+        }
+    }
+#endif
+    for (; taken < run; ++taken) {
+        const unsigned char* const character = characters + 3 * taken;
+        if (taken > 0 && !wideByLeadBytes(character[0], character[1])) {
+            break;
+        }
+        const uint32_t first = character[0];
+        const uint32_t second = character[1];
+        const uint32_t third = character[2];
+        // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is a blank, a mark
+        // that ends words or halfwidth katakana, so it is only wide.
+        const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
+        const uint32_t code = ((first & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
+        items[taken]
+            = LineBreakRule::Item {element + int32_t(taken), wellFormed ? code : 0, LineBreakRule::kWide, width};
+        itemBytes[taken] = pos + 3 * taken;
+    }
+    return taken;
+}
 
 // ScriptFaceRule::sideOf() of the character text[at, at + bytes), without the call for what most text is made of:
 // an ASCII character (no XML text holds a NUL, but it would end the run all the same), and a well-formed wide
@@ -2091,23 +2180,12 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
             const std::size_t run = wideWidth <= 0
                 ? 1
                 : std::min({static_cast<std::size_t>(room / wideWidth), itemsLeft - count, (length - pos) / 3});
-            std::size_t taken = 0;
-            do {
-                room -= wideWidth;
-                const uint32_t first = bytes[pos];
-                const uint32_t second = bytes[pos + 1];
-                const uint32_t third = bytes[pos + 2];
-                // LineBreakRule::character() of it: none of these code points (nor 0, for a malformed one) is
-                // a blank, a mark that ends words or halfwidth katakana, so it is only wide.
-                const bool wellFormed = ((second ^ 0x80) | (third ^ 0x80)) < 0x40; // both 10xxxxxx
-                const uint32_t code = ((first & 0x0Fu) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
-                items[count] = LineBreakRule::Item {element, wellFormed ? code : 0, LineBreakRule::kWide, wideWidth};
-                itemBytes[count] = pos;
-                pos += 3;
-                ++count;
-                ++element;
-                ++taken;
-            } while (taken < run && wideByLeadBytes(bytes[pos], bytes[pos + 1]));
+            const std::size_t taken
+                = layOutWideRun(bytes + pos, pos, run, element, wideWidth, items + count, itemBytes + count);
+            room -= static_cast<int32_t>(taken) * wideWidth;
+            pos += 3 * taken;
+            count += taken;
+            element += static_cast<int32_t>(taken);
             row = aloneRow; // it takes its cell: nothing kerns with it
         } else {
             break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -1537,12 +1538,21 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                     const std::size_t count = random() % c.partsPerPiece;
                     // Mostly letters and blanks, as text is; now and then a long run of one script (Latin, CJK, or
                     // halfwidth katakana with their marks, Hangul and symbols), or of ASCII letters among the marks
-                    // that end words and others (few enough that their widths after each other are soon kept).
-                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 4 : 0;
+                    // that end words and others (few enough that their widths after each other are soon kept), or of
+                    // CJK characters and punctuation with now and then a malformed one, a zero-width no-break space,
+                    // or a full-width form that is measured.
+                    const std::size_t runOf = random() % 5 == 0 ? 1 + random() % 5 : 0;
                     for (std::size_t i = 0; i < count; ++i) {
                         if (runOf == 4) {
                             static constexpr std::string_view kAsciiRun = "ab e.,!?:;-'(1)";
                             piece += kAsciiRun[random() % kAsciiRun.size()];
+                            continue;
+                        }
+                        if (runOf == 5) {
+                            static constexpr std::size_t kWideRun[] = {13, 14, 15, 16, 17, 26, 27, 28};
+                            static constexpr std::size_t kAmongWide[] = {25, 31, 32, 42};
+                            piece += random() % 12 == 0 ? parts[kAmongWide[random() % std::size(kAmongWide)]]
+                                                        : parts[kWideRun[random() % std::size(kWideRun)]];
                             continue;
                         }
                         const std::size_t pick = runOf == 1 ? random() % 8
