@@ -1969,7 +1969,7 @@ void BookParser::markLineAfterDigit()
 {
     if (!m_lineItems.empty() && m_itemBeforeWrap.element >= 0
         && LineBreakRule::joinsNumberBefore(m_lineItems.front(), m_itemBeforeWrap)
-        && m_wrapLineFrom == Position(blockIndex, paragraphIndex, m_lineItems.front().element)) {
+        && m_wrapLineFrom == std::array<int32_t, 3> {blockIndex, paragraphIndex, m_lineItems.front().element}) {
         m_lineItems.front().flags |= LineBreakRule::kAfterDigit;
     }
 }
@@ -1983,7 +1983,8 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::It
     // text right after it (a closing mark that may not start a line).
     std::vector<LineRaise> moved;
     std::vector<LinePicture> movedPictures;
-    if (!cut.overflowStays) {
+    // (A line of text alone, neither raised nor beside a picture, has nothing to give back.)
+    if (!cut.overflowStays && (!m_linePictures.empty() || !m_lineRaises.empty())) {
         const int32_t lastKept = cut.kept > 0 ? m_lineItems[cut.kept - 1].element : -1;
         const int32_t allPictures = std::max(0, linePictureHeight() - lineFontSize);
         const auto firstMoved
@@ -2027,7 +2028,7 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::It
             m_itemBeforeWrap.element = -1;
         }
     }
-    m_wrapLineFrom = Position(blockIndex, paragraphIndex, cut.nextElement);
+    m_wrapLineFrom = {blockIndex, paragraphIndex, cut.nextElement};
     if (cut.overflowStays) {
         markShown(); // (the line ends on the page being filled)
     } else {

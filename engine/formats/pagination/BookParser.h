@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
 #define READCORE_ENGINE_FORMATS_PAGINATION_BOOKPARSER_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -526,9 +527,10 @@ private:
     bool wrappedSinceBreak = false; // the current line was opened by a wrap and holds nothing yet
     int32_t wrapLineStart = 0; // the element the line the last wrap opened starts at
     // The item that ended the line above the line the last wrap opened, right before that line's first item
-    // (styles aside), and where that line starts; its element is -1 when a blank the wrap dropped stood between.
+    // (styles aside), and where that line starts (block, paragraph, element: set for every line, so without the
+    // numbers of a Position); its element is -1 when a blank the wrap dropped stood between.
     LineBreakRule::Item m_itemBeforeWrap;
-    Position m_wrapLineFrom;
+    std::array<int32_t, 3> m_wrapLineFrom {};
     int32_t heightBeforeTrailingLine = 0;
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;
