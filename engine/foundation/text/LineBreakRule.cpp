@@ -19,8 +19,20 @@ constexpr uint32_t kDigitZeros[] = {
 constexpr std::size_t kRunBeforeGap = 27;
 static_assert(kDigitZeros[kRunBeforeGap] == 0x1C50 && kDigitZeros[kRunBeforeGap + 1] == 0xA620);
 
-// A decimal digit of any script: ASCII, Arabic-Indic, Devanagari, Thai, full-width ... (Unicode's Nd).
-bool isDigit(const LineBreakRule::Item& item)
+// A decimal digit of the runs past the ASCII ones (`c` is kDigitZeros[0] or more).
+bool isDigitPastAscii(uint32_t c)
+{
+    // The widest gap between two runs (CJK punctuation, kana and the ideographs) without the search.
+    if (c >= kDigitZeros[kRunBeforeGap] + 10 && c < kDigitZeros[kRunBeforeGap + 1]) {
+        return false;
+    }
+    const uint32_t* const after = std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), c);
+    return c - *(after - 1) < 10;
+}
+
+// A decimal digit of any script: ASCII, Arabic-Indic, Devanagari, Thai, full-width ... (Unicode's Nd). (Inline: the
+// line breaking asks it of the characters on both sides of every place it tries.)
+inline bool isDigit(const LineBreakRule::Item& item)
 {
     const uint32_t c = item.codePoint;
     if ((item.flags & LineBreakRule::kPicture) != 0) {
@@ -29,12 +41,7 @@ bool isDigit(const LineBreakRule::Item& item)
     if (c < kDigitZeros[0]) {
         return c >= '0' && c <= '9';
     }
-    // The widest gap between two runs (CJK punctuation, kana and the ideographs) without the search.
-    if (c >= kDigitZeros[kRunBeforeGap] + 10 && c < kDigitZeros[kRunBeforeGap + 1]) {
-        return false;
-    }
-    const uint32_t* const after = std::upper_bound(std::begin(kDigitZeros), std::end(kDigitZeros), c);
-    return c - *(after - 1) < 10;
+    return isDigitPastAscii(c);
 }
 
 // A character between two digits that keeps them one number: "100,000", "3.15", "10:30", "1/2", the Arabic decimal
@@ -233,14 +240,6 @@ bool LineBreakRule::opensOnly(const Item* items, std::size_t count) const
     return count > 0 && opens(items[0]) && std::all_of(items, items + count, [this](const Item& item) {
                return opens(item) || (item.flags & kBlank) != 0;
            });
-}
-
-bool LineBreakRule::opensBeforeBlanks(const Item* line, std::size_t count) const
-{
-    while (count > 0 && (line[count - 1].flags & kBlank) != 0) {
-        --count;
-    }
-    return count > 0 && opens(line[count - 1]);
 }
 
 // Whether line[k] is a sign that belongs to a number right after it: a currency sign, a minus sign of mathematics,

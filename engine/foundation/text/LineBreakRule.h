@@ -188,7 +188,13 @@ private:
     }
     // Whether the first `count` items of `line` end with an opening mark and the blanks after it (one at least when
     // the caller asks at a place after a blank): no line breaks after such blanks where it may break before the mark.
-    bool opensBeforeBlanks(const Item* line, std::size_t count) const;
+    bool opensBeforeBlanks(const Item* line, std::size_t count) const
+    {
+        while (count > 0 && (line[count - 1].flags & kBlank) != 0) {
+            --count;
+        }
+        return count > 0 && opens(line[count - 1]);
+    }
     // Whether line[k] is a plus, minus or currency sign the number right after it starts with.
     bool isLeadingSign(const Item* line, std::size_t k) const;
     // The first item of the number the `count` items of `line` end with (or that the overflowing digit starts), its
