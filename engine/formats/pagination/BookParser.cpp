@@ -339,8 +339,14 @@ inline int32_t layoutClassOf(std::string_view character)
     if (lead < 0xE0 || lead >= 0xF0 || character.size() != 3) {
         return charClassOf(lead);
     }
-    if (wideByLeadBytes(lead, static_cast<uint8_t>(character[1]))) {
+    const auto second = static_cast<uint8_t>(character[1]);
+    if (wideByLeadBytes(lead, second)) {
         return kThreeBytes;
+    }
+    // Lead bytes E2 80 and E2 81 start U+2000..U+207F (general punctuation: the quotes, dashes and ellipsis of CJK
+    // text too; superscripts), all narrow, whatever the third byte is: without the call.
+    if (lead == 0xE2 && (second == 0x80 || second == 0x81)) {
+        return kNarrowThreeBytes;
     }
     return UnicodeUtil::isWideCharacter(character) ? kThreeBytes : kNarrowThreeBytes;
 }
