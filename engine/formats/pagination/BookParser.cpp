@@ -120,22 +120,6 @@ inline void sixteenTimes(const Step& step)
     sixteenTimes(step, std::make_index_sequence<16>());
 }
 
-// Writes the items of the four characters from element `element` on: their code points, flags and widths are the
-// 32-bit lanes of `codes`, `flags` and `widths`.
-inline void writeFourItems(LineBreakRule::Item* items, int32_t element, __m128i codes, __m128i flags, __m128i widths)
-{
-    auto* out = reinterpret_cast<__m128i*>(items);
-    const __m128i elements = _mm_add_epi32(_mm_set1_epi32(element), _mm_setr_epi32(0, 1, 2, 3));
-    const __m128i firstTwo = _mm_unpacklo_epi32(elements, codes);
-    const __m128i firstTwoRest = _mm_unpacklo_epi32(flags, widths);
-    const __m128i lastTwo = _mm_unpackhi_epi32(elements, codes);
-    const __m128i lastTwoRest = _mm_unpackhi_epi32(flags, widths);
-    _mm_storeu_si128(out, _mm_unpacklo_epi64(firstTwo, firstTwoRest));
-    _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(firstTwo, firstTwoRest));
-    _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(lastTwo, lastTwoRest));
-    _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(lastTwo, lastTwoRest));
-}
-
 // Lays out the sixteen ASCII characters characters[0, 16) as the plain run lays out an ASCII character whose width
 // is kept: each takes the width kept in the row after the character before it (`*row` for the first; `rows` are
 // CharWidthMemo::latinAsciiRows()), as long as the line's room (`*room`) holds it and up to the first character whose
@@ -208,10 +192,19 @@ std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos,
                                           _mm_or_si128(_mm_or_si128(is('?'), is(':')), is(';')));
     const __m128i flags = _mm_or_si128(_mm_and_si128(blanks, _mm_set1_epi8(LineBreakRule::kBlank)),
                                        _mm_and_si128(wordEnds, _mm_set1_epi8(LineBreakRule::kWordEnd)));
-    const auto writeFour
-        = [items, element](std::size_t first, __m128i characters32, __m128i flags32, __m128i widths32) {
-              writeFourItems(items + first, element + static_cast<int32_t>(first), characters32, flags32, widths32);
-          };
+    auto* out = reinterpret_cast<__m128i*>(items);
+    const auto writeFour = [out, element](std::size_t first, __m128i characters32, __m128i flags32, __m128i widths32) {
+        const __m128i elements
+            = _mm_add_epi32(_mm_set1_epi32(element + static_cast<int32_t>(first)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i firstTwo = _mm_unpacklo_epi32(elements, characters32);
+        const __m128i firstTwoRest = _mm_unpacklo_epi32(flags32, widths32);
+        const __m128i lastTwo = _mm_unpackhi_epi32(elements, characters32);
+        const __m128i lastTwoRest = _mm_unpackhi_epi32(flags32, widths32);
+        _mm_storeu_si128(out + first, _mm_unpacklo_epi64(firstTwo, firstTwoRest));
+        _mm_storeu_si128(out + first + 1, _mm_unpackhi_epi64(firstTwo, firstTwoRest));
+        _mm_storeu_si128(out + first + 2, _mm_unpacklo_epi64(lastTwo, lastTwoRest));
+        _mm_storeu_si128(out + first + 3, _mm_unpackhi_epi64(lastTwo, lastTwoRest));
+    };
     const auto writeEight
         = [&writeFour, zero, bias](std::size_t first, __m128i characters16, __m128i flags16, __m128i kept16) {
               const __m128i widths16 = _mm_sub_epi16(kept16, bias);
@@ -233,44 +226,70 @@ std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos,
     return taken;
 }
 
-// Lays out the four three-byte characters characters[0, 12) as the plain run lays out a wide character of the ranges
-// wideByLeadBytes() knows, a cell of `width` each, up to the first that is none. Returns how many it laid out (the
-// first is one): their items (elements from `element` on, starting at `pos` and after in the text) are written from
-// `items` and `itemBytes` on; so are the others' of the four, which the line does not take in. characters[12] is read
-// too.
-std::size_t layOutFourWide(const unsigned char* characters, std::size_t pos, int32_t element, int32_t width,
-                           LineBreakRule::Item* items, std::size_t* itemBytes)
+// Lays out the wide characters of the ranges wideByLeadBytes() knows that start at characters[0] (one such character),
+// four at a time while four more of the `run` follow, a cell of `width` each, up to the first that is none; returns how
+// many it laid out. Their items (elements from `element` on, starting at `pos` and after in the text) are written from
+// `items` and `itemBytes` on; so are the others' of the last four, which the line does not take in. The byte after
+// each four is read.
+std::size_t layOutWideFours(const unsigned char* characters, std::size_t pos, std::size_t run, int32_t element,
+                            int32_t width, LineBreakRule::Item* items, std::size_t* itemBytes)
 {
-    // Each character's bytes (and the byte after it) in a 32-bit lane, its lead byte lowest.
-    const auto bytesAt = [characters](std::size_t at) {
-        uint32_t word = 0;
-        std::memcpy(&word, characters + at, sizeof(word));
-        return static_cast<int32_t>(word);
-    };
-    const __m128i four = _mm_setr_epi32(bytesAt(0), bytesAt(3), bytesAt(6), bytesAt(9));
     const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i lead = _mm_and_si128(four, low);
-    const __m128i second = _mm_and_si128(_mm_srli_epi32(four, 8), low);
-    const __m128i third = _mm_and_si128(_mm_srli_epi32(four, 16), low);
     const __m128i sixBits = _mm_set1_epi32(0x3F);
-    // wideByLeadBytes() of each.
-    const __m128i wide = _mm_or_si128(
-        _mm_and_si128(_mm_cmpgt_epi32(lead, _mm_set1_epi32(0xE2)), _mm_cmplt_epi32(lead, _mm_set1_epi32(0xEA))),
-        _mm_and_si128(_mm_cmpeq_epi32(lead, _mm_set1_epi32(0xEF)),
-                      _mm_cmpeq_epi32(_mm_and_si128(second, sixBits), _mm_set1_epi32(0x3C))));
-    const auto wideLanes = static_cast<unsigned int>(_mm_movemask_ps(_mm_castsi128_ps(wide)));
-    const auto taken = static_cast<std::size_t>(__builtin_ctz(~wideLanes));
-    // The code point of each (0 unless its second and third bytes are 10xxxxxx), as the one-by-one loop finds it.
-    const __m128i wellFormed = _mm_cmpeq_epi32(_mm_and_si128(four, _mm_set1_epi32(0xC0C000)), _mm_set1_epi32(0x808000));
-    const __m128i codes
-        = _mm_and_si128(wellFormed,
-                        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(lead, _mm_set1_epi32(0x0F)), 12),
-                                                  _mm_slli_epi32(_mm_and_si128(second, sixBits), 6)),
-                                     _mm_and_si128(third, sixBits)));
-    writeFourItems(items, element, codes, _mm_set1_epi32(LineBreakRule::kWide), _mm_set1_epi32(width));
-    const __m128i starts = _mm_set_epi64x(static_cast<long long>(pos + 3), static_cast<long long>(pos));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes), starts);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes + 2), _mm_add_epi64(starts, _mm_set1_epi64x(6)));
+    const __m128i afterE2 = _mm_set1_epi32(0xE2);
+    const __m128i beforeEA = _mm_set1_epi32(0xEA);
+    const __m128i leadEF = _mm_set1_epi32(0xEF);
+    const __m128i formsSecond = _mm_set1_epi32(0x3C);
+    const __m128i leadBits = _mm_set1_epi32(0x0F);
+    const __m128i continuationBits = _mm_set1_epi32(0xC0C000);
+    const __m128i continuations = _mm_set1_epi32(0x808000);
+    // The second half of every item: its flags (only wide) and its width.
+    const __m128i flagsAndWidth = _mm_unpacklo_epi32(_mm_set1_epi32(LineBreakRule::kWide), _mm_set1_epi32(width));
+    __m128i elements = _mm_add_epi32(_mm_set1_epi32(element), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i starts = _mm_set_epi64x(static_cast<long long>(pos + 3), static_cast<long long>(pos));
+    const __m128i nextStarts = _mm_set1_epi64x(6);
+    std::size_t taken = 0;
+    while (run - taken >= 4) {
+        const unsigned char* const four = characters + 3 * taken;
+        // Each character's bytes (and the byte after it) in a 32-bit lane, its lead byte lowest.
+        const auto bytesAt = [four](std::size_t at) {
+            uint32_t word = 0;
+            std::memcpy(&word, four + at, sizeof(word));
+            return static_cast<int32_t>(word);
+        };
+        const __m128i bytes = _mm_setr_epi32(bytesAt(0), bytesAt(3), bytesAt(6), bytesAt(9));
+        const __m128i lead = _mm_and_si128(bytes, low);
+        const __m128i second = _mm_and_si128(_mm_srli_epi32(bytes, 8), sixBits); // its six low bits
+        const __m128i third = _mm_and_si128(_mm_srli_epi32(bytes, 16), sixBits);
+        // wideByLeadBytes() of each.
+        const __m128i wide
+            = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(lead, afterE2), _mm_cmplt_epi32(lead, beforeEA)),
+                           _mm_and_si128(_mm_cmpeq_epi32(lead, leadEF), _mm_cmpeq_epi32(second, formsSecond)));
+        const auto wideLanes = static_cast<unsigned int>(_mm_movemask_ps(_mm_castsi128_ps(wide)));
+        // The code point of each (0 unless its second and third bytes are 10xxxxxx), as the one-by-one loop finds it.
+        const __m128i wellFormed = _mm_cmpeq_epi32(_mm_and_si128(bytes, continuationBits), continuations);
+        const __m128i codes = _mm_and_si128(
+            wellFormed,
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(lead, leadBits), 12), _mm_slli_epi32(second, 6)),
+                         third));
+        // The items: the element and the code point, then the flags and the width.
+        auto* out = reinterpret_cast<__m128i*>(items + taken);
+        const __m128i firstTwo = _mm_unpacklo_epi32(elements, codes);
+        const __m128i lastTwo = _mm_unpackhi_epi32(elements, codes);
+        _mm_storeu_si128(out, _mm_unpacklo_epi64(firstTwo, flagsAndWidth));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(firstTwo, flagsAndWidth));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(lastTwo, flagsAndWidth));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(lastTwo, flagsAndWidth));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes + taken), starts);
+        starts = _mm_add_epi64(starts, nextStarts);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(itemBytes + taken + 2), starts);
+        starts = _mm_add_epi64(starts, nextStarts);
+        elements = _mm_add_epi32(elements, _mm_set1_epi32(4));
+        if (wideLanes != 0xF) {
+            return taken + static_cast<std::size_t>(__builtin_ctz(~wideLanes));
+        }
+        taken += 4;
+    }
     return taken;
 }
 #endif
@@ -284,17 +303,12 @@ __attribute__((noinline)) std::size_t layOutWideRun(const unsigned char* charact
                                                     int32_t element, int32_t width, LineBreakRule::Item* items,
                                                     std::size_t* itemBytes)
 {
-    std::size_t taken = 0;
 #if defined(LUMIVEL_SIXTEEN_ASCII_AT_ONCE)
-    // Four at a time while four more may follow; the rest one by one. (The first is wide: four at a time takes it.)
-    while (run - taken >= 4) {
-        const std::size_t four = layOutFourWide(characters + 3 * taken, pos + 3 * taken, element + int32_t(taken),
-                                                width, items + taken, itemBytes + taken);
-        taken += four;
-        if (four < 4) {
-            return taken;
-        }
-    }
+    // Four at a time while four more may follow, the rest one by one; a character that is none ends the run there too.
+    // (The first is wide: four at a time takes it.)
+    std::size_t taken = run >= 4 ? layOutWideFours(characters, pos, run, element, width, items, itemBytes) : 0;
+#else
+    std::size_t taken = 0;
 #endif
     for (; taken < run; ++taken) {
         const unsigned char* const character = characters + 3 * taken;
