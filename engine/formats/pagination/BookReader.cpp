@@ -294,7 +294,8 @@ void BookReader::addData(const std::string& text)
 void BookReader::takeData(std::string&& text)
 {
     if (!text.empty()) {
-        nextPiece() = std::move(text);
+        // The room the piece had goes back to the caller, for its next piece.
+        nextPiece().swap(text);
     }
 }
 

@@ -9,6 +9,9 @@
 #include <utility>
 
 #include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/formats/txt/FileOperService.h"
 #include "engine/foundation/base/AppLogger.h"
@@ -25,7 +28,7 @@ namespace {
 
 constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
 constexpr int32_t kIdeographicSpaceSize = 3;
-const std::string kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 // A chapter text this long or longer is written by the writer's thread while the chapter is laid out.
 constexpr std::size_t kWrittenBesideLayoutBytes = 256 * 1024;
 
@@ -74,55 +77,103 @@ bool isAsciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-} // namespace
-
-TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize,
-                             const std::string& templateText, const std::string& tail)
-    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
-    , m_tag()
-    , m_bookTitle(book.bookTitle)
-    , m_textBuffer(textBuffer)
-    , m_textSize(textBuffer == nullptr ? 0 : std::max(textSize, 0))
-    , m_templateText(templateText)
-    , m_tail(tail)
-    , tailSize(static_cast<int32_t>(tail.size()))
-    , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
-{ }
-
-void TxtXHtmlMaker::appendXmlText(std::string_view text, std::string* out)
+// The first position from `from` up to `to` of a byte that does not go into the file as it is by kPlainAscii (a
+// byte of 0x80 or above, a C0 control, "&", "<" or ">"), or `to` when there is none. The bytes up to `readable`
+// (at least `to`) may be read: sixteen at a time, also past `to` where the text goes on, so that the end of a line
+// is not looked at byte by byte.
+std::size_t nextStop(const char* bytes, std::size_t from, std::size_t to, std::size_t readable)
 {
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20); // compared signed: the bytes of 0x80 and above are below it too
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const auto stopsAt = [&](std::size_t offset) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
+        const __m128i stops
+            = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(sixteen, below), _mm_cmpeq_epi8(sixteen, ampersand)),
+                           _mm_or_si128(_mm_cmpeq_epi8(sixteen, less), _mm_cmpeq_epi8(sixteen, greater)));
+        return static_cast<unsigned>(_mm_movemask_epi8(stops));
+    };
+    while (at <= to && to - at >= 16) {
+        const unsigned mask = stopsAt(at);
+        if (mask != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+        at += 16;
+    }
+    if (at < to && readable - at >= 16) {
+        // The last bytes with those after them, which are not the line's.
+        const unsigned mask = stopsAt(at) & ((1u << (to - at)) - 1);
+        return mask != 0 ? at + static_cast<std::size_t>(__builtin_ctz(mask)) : to;
+    }
+#endif
+    while (at < to && kPlainAscii[static_cast<unsigned char>(bytes[at])]) {
+        ++at;
+    }
+    return at < to ? at : to;
+}
+
+// Writes a chapter text straight into room at the end of its string, kRoom bytes at a time (a run longer than the
+// room is appended as it is): a write of a few bytes is then a copy, not a call that checks and grows the string.
+// finish() cuts the string to what was written. (Room is zero-filled when it is made: it is made a little at a time,
+// not for the whole chapter at once.)
+class ChapterWriter
+{
+public:
+    explicit ChapterWriter(std::string* text)
+        : m_text(text)
+        , m_size(text->size())
+    {
+        m_text->resize(m_size + kRoom);
+    }
+
+    void put(const char* bytes, std::size_t count)
+    {
+        if (count <= m_text->size() - m_size) {
+            std::memcpy(&(*m_text)[m_size], bytes, count);
+            m_size += count;
+            return;
+        }
+        m_text->resize(m_size);
+        m_text->append(bytes, count);
+        m_size = m_text->size();
+        m_text->resize(m_size + kRoom);
+    }
+    void finish() { m_text->resize(m_size); }
+
+private:
+    static constexpr std::size_t kRoom = 1024;
+    std::string* const m_text;
+    std::size_t m_size;
+};
+
+// TxtXHtmlMaker::appendXmlText() of `text` through `out`; the bytes up to `readable` from text's start (at least
+// its size) may be read.
+void writeXmlText(std::string_view text, std::size_t readable, ChapterWriter& out)
+{
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
     std::size_t kept = 0; // the bytes from here to i stay as they are and are copied at once
     std::size_t i = 0;
-    const std::size_t size = text.size();
-    const char* const bytes = text.data();
-    const auto flush = [&]() {
-        if (i > kept) {
-            out->append(bytes + kept, i - kept);
-        }
-    };
-    while (i < size) {
-        // A run of ASCII that stays as it is, without a test per kind of byte.
-        if (kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
-            i = skipPlainAscii(bytes, i + 1, size, '&', '<', '>');
-            while (i < size && kPlainAscii[static_cast<unsigned char>(bytes[i])]) {
-                ++i;
-            }
-        }
-        if (i >= size) {
-            break;
-        }
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
+    while ((i = nextStop(bytes, i, size, readable)) < size) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
-            flush();
+            if (kPlainAscii[byte]) {
+                ++i; // a tab
+                continue;
+            }
+            out.put(bytes + kept, i - kept);
             switch (byte) {
             case '&':
-                out->append("&amp;");
+                out.put("&amp;", 5);
                 break;
             case '<':
-                out->append("&lt;");
+                out.put("&lt;", 4);
                 break;
             case '>':
-                out->append("&gt;");
+                out.put("&gt;", 4);
                 break;
             default:
                 // Other C0 controls (a form feed, a NUL) would end the XML parse of the whole chapter.
@@ -142,19 +193,41 @@ void TxtXHtmlMaker::appendXmlText(std::string_view text, std::string* out)
         const std::size_t length = UnicodeUtil::utf8SequenceLength(text, i, &valid);
         // U+FFFE and U+FFFF are not XML characters.
         const bool nonCharacter = valid && length == 3 && byte == 0xEF
-            && static_cast<unsigned char>(text[i + 1]) == 0xBF && static_cast<unsigned char>(text[i + 2]) >= 0xBE;
+            && static_cast<unsigned char>(bytes[i + 1]) == 0xBF && static_cast<unsigned char>(bytes[i + 2]) >= 0xBE;
         if (valid && !nonCharacter) {
             i += length;
             continue;
         }
-        flush();
+        out.put(bytes + kept, i - kept);
         if (!valid) {
-            out->append(kReplacementCharacter);
+            out.put(kReplacementCharacter, sizeof(kReplacementCharacter) - 1);
         }
         i += length;
         kept = i;
     }
-    flush();
+    out.put(bytes + kept, size - kept);
+}
+
+} // namespace
+
+TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32_t textSize,
+                             const std::string& templateText, const std::string& tail)
+    : m_logger(LogInstanceProducer::getInstance()->getLogInstance())
+    , m_tag()
+    , m_bookTitle(book.bookTitle)
+    , m_textBuffer(textBuffer)
+    , m_textSize(textBuffer == nullptr ? 0 : std::max(textSize, 0))
+    , m_templateText(templateText)
+    , m_tail(tail)
+    , tailSize(static_cast<int32_t>(tail.size()))
+    , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
+{ }
+
+void TxtXHtmlMaker::appendXmlText(std::string_view text, std::string* out)
+{
+    ChapterWriter writer(out);
+    writeXmlText(text, text.size(), writer);
+    writer.finish();
 }
 
 bool TxtXHtmlMaker::isComplete(const std::string& path)
@@ -247,6 +320,7 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
     content.reserve(m_templateText.size() + static_cast<std::size_t>(end - start) / 8 * 9 + 4096 + m_tail.size());
     prefault(&content);
     content = m_templateText;
+    ChapterWriter writer(&content);
     // Whether a line shows anything but blanks.
     bool shown = false;
     // Line by line straight from the book's text, each line trimmed by its bounds: no copy of a line is made (a
@@ -290,19 +364,22 @@ bool TxtXHtmlMaker::makeChapterText(int32_t start, int32_t end)
             shown = true;
         }
         const std::string_view line(text + from, static_cast<std::size_t>(to - from));
+        // (The text past the line may be read while its bytes are looked at, up to the text's end.)
+        const auto readable = static_cast<std::size_t>(m_textSize - from);
         if (first) {
             // The title shows once, as the heading. Its paragraph stays, empty, so that every later
             // paragraph keeps its index (and the positions stored in it).
-            content.append("<h4>");
-            appendXmlText(line, &content);
-            content.append("</h4>\n<p></p>\n");
+            writer.put("<h4>", 4);
+            writeXmlText(line, readable, writer);
+            writer.put("</h4>\n<p></p>\n", 14);
             first = false;
             continue;
         }
-        content.append("<p>");
-        appendXmlText(line, &content);
-        content.append("</p>\n");
+        writer.put("<p>", 3);
+        writeXmlText(line, readable, writer);
+        writer.put("</p>\n", 5);
     }
+    writer.finish();
     if (!shown) {
         content = m_templateText;
         if (end >= m_textSize) {

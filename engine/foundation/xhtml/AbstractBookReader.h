@@ -90,7 +90,8 @@ public:
     // same `keptStyle` (not 0) gives a style of the same fields, so that what was made of it at the first call may
     // serve again.
     virtual void addKeptParagraphStyle(const TextStyle& style, uint64_t /*keptStyle*/) { addParagraphStyle(style); }
-    // One piece of text, as addData(), taken over.
+    // One piece of text, as addData(), taken over: what `text` holds afterwards is unspecified (a reader may give
+    // back the room of a piece of its own there).
     virtual void takeData(std::string&& text) { addData(text); }
 };
 

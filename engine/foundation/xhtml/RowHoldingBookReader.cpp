@@ -35,12 +35,8 @@ void RowHoldingBookReader::dropAfter(std::size_t count)
     }
 }
 
-void RowHoldingBookReader::release()
+void RowHoldingBookReader::releaseHeld()
 {
-    m_holding = false;
-    if (m_held.empty()) {
-        return; // nothing held, so no paragraph counted either: the common case, at every text piece and region
-    }
     std::vector<Held> held = std::move(m_held);
     m_held.clear();
     m_heldParagraphs = 0;

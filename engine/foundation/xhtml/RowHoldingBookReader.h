@@ -36,7 +36,13 @@ public:
     // Whether it holds, nothing having been written since hold().
     bool holding() const { return m_holding; }
     // Gives the calls held to the sink, in order, and stops holding.
-    void release();
+    void release()
+    {
+        m_holding = false;
+        if (!m_held.empty()) {
+            releaseHeld(); // (nothing held, so no paragraph counted either: the common case, at every text piece)
+        }
+    }
     // Forgets the calls held and stops holding.
     void drop();
     // The number of calls held so far (0 when it does not hold), and forgetting those held after the first `count`
@@ -96,6 +102,8 @@ private:
     };
 
     void keep(Call call, int32_t kind = 0, const TextStyle* style = nullptr);
+    // release() of the calls held.
+    void releaseHeld();
 
     AbstractBookReader* const m_sink;
     bool m_holding = false;

@@ -1129,9 +1129,8 @@ void XHTMLParser::numberAncestors()
 
 void XHTMLParser::addMatchingRules(std::string_view key)
 {
-    addKeyRules(m_activeIndexes.size(), [this, key](std::size_t k) {
-        return std::make_pair(m_activeIndexes[k]->findRules(key), k);
-    });
+    addKeyRules(m_activeIndexes.size(),
+                [this, key](std::size_t k) { return std::make_pair(m_activeIndexes[k]->findRules(key), k); });
 }
 
 template<typename Source>
@@ -1303,8 +1302,7 @@ bool XHTMLParser::addLinkedSheet(const std::string& path, bool splitsNothing, bo
     const auto& importOnly = model->getImportOnlyStyleFiles();
     for (auto sheet = found.rbegin(); sheet != found.rend(); ++sheet) {
         const bool root = sheet + 1 == found.rend();
-        addLinkedStyleMap(sheet->second, !root || splitsNothing || importOnly.count(*sheet->first) != 0,
-                          dotted);
+        addLinkedStyleMap(sheet->second, !root || splitsNothing || importOnly.count(*sheet->first) != 0, dotted);
     }
     return !found.empty();
 }
@@ -1715,8 +1713,7 @@ TextStyleLength XHTMLParser::blockMargin(int32_t id, const TextStyleLength& inne
         if (entry.tablePart) {
             break;
         }
-        if (entry.style != nullptr && entry.container && entry.tag != "ol" && entry.tag != "ul"
-            && entry.tag != "li") {
+        if (entry.style != nullptr && entry.container && entry.tag != "ol" && entry.tag != "ul" && entry.tag != "li") {
             sum.add(entry.style->getLength(id), 1.0);
         }
     }
@@ -1849,7 +1846,7 @@ void XHTMLParser::placePendingAnchors()
     }
 }
 
-void XHTMLParser::beginContent()
+void XHTMLParser::openContent()
 {
     if (paragraphClosed && !m_looseParagraph) {
         bookReader->passDataToParser();
@@ -1908,12 +1905,8 @@ void XHTMLParser::addText(std::string& text)
     if (!blank) {
         beginContent();
     }
-    if (text.size() > kKeptPieceRoom) {
-        bookReader->takeData(std::move(text));
-        text.clear();
-        return;
-    }
-    bookReader->addData(text);
+    bookReader->takeData(std::move(text));
+    text.clear();
 }
 
 void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::string& text)

@@ -251,10 +251,16 @@ public:
     // no paragraph is open (before the first block of the document, after a block closed inside an element
     // that goes on, after a block element without a paragraph of its own) an anonymous paragraph of kind 51
     // starts with the current style; then the waiting anchors are recorded.
-    void beginContent();
-    // Character data: buffered while a list item is collected, else handed to the book reader. A text longer than
-    // kKeptPieceRoom is handed over (`text` is left empty); a shorter one is copied, so that its room serves the
-    // next piece.
+    void beginContent()
+    {
+        if ((paragraphClosed && !m_looseParagraph) || !m_pendingAnchors.empty()) {
+            openContent(); // (most often neither: a paragraph is open and no anchor waits, at every text piece)
+        }
+    }
+    // beginContent() when a paragraph must begin or an anchor waits.
+    void openContent();
+    // Character data: buffered while a list item is collected, else handed over to the book reader (`text` is left
+    // empty, with room the book reader may give back for the next piece).
     void addText(std::string& text);
     // Buffers text into `elements`.
     void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
@@ -636,8 +642,8 @@ private:
     bool preformatted = false;
     bool paragraphClosed = true;
     std::string styleText;
-    // The piece of character data being handed on, kept for the room it has (up to kKeptPieceRoom bytes of it):
-    // copying a short piece costs less than making room for it. A longer piece is handed over as it is.
+    // The piece of character data being handed on. It is handed over to the book reader, which may give back the
+    // room of a piece it held before: that room (up to kKeptPieceRoom bytes of it) serves the next piece.
     static constexpr std::size_t kKeptPieceRoom = 1024;
     std::string m_piece;
     std::vector<StyleStackEntry> styleStack;

@@ -452,7 +452,7 @@ const std::string* XMLParser::namespaceUri(const std::string& prefix) const
     if (m_namespaces.empty()) {
         return nullptr;
     }
-    for (const NamespaceScope* scope = m_namespaces.back().get(); scope != nullptr; scope = scope->parent.get()) {
+    for (const NamespaceScope* scope = m_namespaces.back().scope.get(); scope != nullptr; scope = scope->parent.get()) {
         const auto found = scope->uris.find(prefix);
         if (found != scope->uris.end()) {
             return &found->second;
@@ -478,7 +478,7 @@ void XMLParser::initialize(const char* encoding)
     m_internal->init(encoding != nullptr ? encoding : "utf-8", readsHtml());
     m_interrupted = false;
     m_namespaces.clear();
-    m_namespaces.push_back(std::make_shared<NamespaceScope>());
+    m_namespaces.push_back(OpenScope {std::make_shared<NamespaceScope>(), 0});
 }
 
 std::string urlDecode(const std::string& text)

@@ -1,6 +1,7 @@
 #ifndef READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H
 #define READCORE_ENGINE_FOUNDATION_XML_XMLPARSER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -197,10 +198,16 @@ private:
     std::size_t m_fed = 0; // the bytes (after conversion) of the document handed to expat so far
     const std::string* m_documentName = nullptr;
     int64_t m_readTotal = 0;
-    // One entry per open element (plus the document's own); an element that declares nothing shares its
-    // parent's scope. Kept as a chain rather than copied maps, so deep nesting costs memory in proportion to the
-    // declarations only.
-    std::vector<std::shared_ptr<const NamespaceScope>> m_namespaces;
+    // The scopes in force, innermost last: the document's own, then one per open element that declares
+    // namespaces. An element that declares nothing shares the innermost scope: it only counts in `sharedBy`, the
+    // open elements inside the scope's element that declare nothing (no entry, no copy of the pointer, per element).
+    // Kept as a chain rather than copied maps, so deep nesting costs memory in proportion to the declarations only.
+    struct OpenScope
+    {
+        std::shared_ptr<const NamespaceScope> scope;
+        std::size_t sharedBy = 0;
+    };
+    std::vector<OpenScope> m_namespaces;
 };
 
 // Percent-decoding of a reference: a "%" with at least two characters after it is replaced by the byte the

@@ -325,8 +325,7 @@ void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const c
         return;
     }
     if (parser.processNamespaces()) {
-        const std::shared_ptr<const XMLParser::NamespaceScope> outer
-            = parser.m_namespaces.empty() ? nullptr : parser.m_namespaces.back();
+        std::vector<XMLParser::OpenScope>& scopes = parser.m_namespaces;
         std::shared_ptr<XMLParser::NamespaceScope> declared;
         for (const XML_Char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
             const char* name = attribute[0];
@@ -340,14 +339,16 @@ void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const c
             }
             if (declared == nullptr) {
                 declared = std::make_shared<XMLParser::NamespaceScope>();
-                declared->parent = outer;
+                declared->parent = scopes.empty() ? nullptr : scopes.back().scope;
             }
             declared->uris[prefix] = attribute[1];
         }
         if (declared != nullptr) {
-            parser.m_namespaces.push_back(std::move(declared));
+            scopes.push_back(XMLParser::OpenScope {std::move(declared), 0});
+        } else if (scopes.empty()) {
+            scopes.push_back(XMLParser::OpenScope {nullptr, 0});
         } else {
-            parser.m_namespaces.push_back(outer);
+            ++scopes.back().sharedBy;
         }
     }
     parser.m_startTagOffset = offset;
@@ -362,7 +363,12 @@ void XMLReaderInternal::deliverEnd(XMLParser& parser, const char* tag)
     }
     parser.endElementHandler(tag);
     if (parser.processNamespaces() && !parser.m_namespaces.empty()) {
-        parser.m_namespaces.pop_back();
+        XMLParser::OpenScope& innermost = parser.m_namespaces.back();
+        if (innermost.sharedBy > 0) {
+            --innermost.sharedBy;
+        } else {
+            parser.m_namespaces.pop_back();
+        }
     }
 }
 

@@ -266,6 +266,10 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
     m_openCount = 0;
     m_events.clear();
     m_nameText.clear();
+    // The name of the element that started last, in m_nameText: the next one most often has the same (paragraph after
+    // paragraph), which is then not kept again.
+    std::size_t lastNameOffset = 0;
+    std::size_t lastNameLength = 0;
     m_attributeText.clear();
     m_attributeOffsets.clear();
     bool rootSeen = false;
@@ -414,8 +418,14 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 m_openNames.emplace_back();
                 m_openNameLengths.emplace_back();
             }
-            const std::size_t nameOffset = m_nameText.size();
-            m_nameText.append(document, nameStart, nameLength).push_back('\0');
+            std::size_t nameOffset = lastNameOffset;
+            if (nameLength != lastNameLength
+                || std::memcmp(document.data() + nameStart, m_nameText.data() + lastNameOffset, nameLength) != 0) {
+                nameOffset = m_nameText.size();
+                m_nameText.append(document, nameStart, nameLength).push_back('\0');
+                lastNameOffset = nameOffset;
+                lastNameLength = nameLength;
+            }
             m_openNames[m_openCount] = nameOffset;
             m_openNameLengths[m_openCount++] = nameLength;
             m_events.push_back(Event {Event::kStart, static_cast<uint32_t>(nameOffset),

@@ -69,7 +69,9 @@ private:
     const std::size_t m_chunkSize;
     // Reused from document to document: the events, the names, the attribute texts and the pointers to them.
     std::vector<Event> m_events;
-    std::string m_nameText; // the names of the document's elements, each ended by a NUL
+    // The names of the document's elements, each ended by a NUL; an element named as the one that started before it
+    // shares that one's.
+    std::string m_nameText;
     // Per open element, its name's offset in m_nameText and its length (its end tag is matched against it).
     std::vector<std::size_t> m_openNames;
     std::vector<std::size_t> m_openNameLengths;
