@@ -18,8 +18,8 @@
 // combination instead of building one each.
 //
 // Every ancestor text of the sheets' keys is numbered when this is made (names()). A parser that uses these
-// indexes starts its own AncestorNames as a copy of names(), so that one number holds in these indexes and in
-// those it builds for its documents' style elements (whose new texts are numbered after these).
+// indexes numbers its texts in an AncestorNames over names() (read, not copied), so that one number holds in these
+// indexes and in those it builds for its documents' style elements (whose new texts are numbered after these).
 //
 // Thread-safety: index() may be called from several threads at once; names() and the indexes index() returns
 // never change. Lifetime: the sheets' maps and styles must outlive this object and not change while it lives.

@@ -5,13 +5,25 @@
 
 int32_t StyleRuleIndex::AncestorNames::find(const std::string& name) const
 {
+    if (m_base != nullptr) {
+        const int32_t id = m_base->find(name);
+        if (id != kNoAncestor || m_ids.empty()) {
+            return id;
+        }
+    }
     const auto found = m_ids.find(name);
     return found != m_ids.end() ? found->second : kNoAncestor;
 }
 
 int32_t StyleRuleIndex::AncestorNames::add(std::string_view name)
 {
-    return m_ids.emplace(std::string(name), static_cast<int32_t>(m_ids.size())).first->second;
+    if (m_base != nullptr) {
+        const int32_t id = m_base->find(std::string(name));
+        if (id != kNoAncestor) {
+            return id;
+        }
+    }
+    return m_ids.emplace(std::string(name), static_cast<int32_t>(size())).first->second;
 }
 
 StyleRuleIndex::StyleRuleIndex(const std::vector<const StyleMap*>& maps, AncestorNames& names)

@@ -38,14 +38,26 @@ public:
     class AncestorNames
     {
     public:
+        AncestorNames() = default;
+        // A table that numbers the texts of `base` as `base` does and new texts after them, reading `base` where
+        // it stands instead of copying it: each parser of a book goes on from the book's shared numbers without a
+        // copy of them (some thousands of texts in a book of many style rules). `base` must outlive this table and
+        // never change.
+        explicit AncestorNames(const AncestorNames* base)
+            : m_base(base)
+            , m_baseSize(base != nullptr ? base->size() : 0)
+        { }
+
         // The number of `name`, or kNoAncestor when it has none.
         int32_t find(const std::string& name) const;
         // The number of `name`, given one when it has none.
         int32_t add(std::string_view name);
-        std::size_t size() const { return m_ids.size(); }
+        std::size_t size() const { return m_baseSize + m_ids.size(); }
 
     private:
-        std::unordered_map<std::string, int32_t> m_ids;
+        const AncestorNames* m_base = nullptr;
+        std::size_t m_baseSize = 0; // m_base->size(), which never changes
+        std::unordered_map<std::string, int32_t> m_ids; // the texts m_base lacks
     };
 
     // One rule a key names. `specificity` packs the key's counts of ids, classes (attribute and pseudo-class parts

@@ -1070,7 +1070,7 @@ void XHTMLParser::updateStyleIndexes()
         if (model != nullptr && m_ancestorNames.size() == 0) {
             m_sharedIndexes = model->linkedSheetIndexes();
             m_sharedIndexesModel = model;
-            m_ancestorNames = m_sharedIndexes->names();
+            m_ancestorNames = StyleRuleIndex::AncestorNames(&m_sharedIndexes->names());
         }
     }
     // Within a document maps are only added; clearStyleStack forgets the indexes with the document's maps.

@@ -608,8 +608,8 @@ private:
     // sheets never change and live as long as the book reader's model); those of style elements live as long as
     // their maps. All number ancestor texts in m_ancestorNames.
     // The linked sheets' indexes come from the book model, shared with the book's other parses, when its sheets
-    // were cached before this parser numbered its first ancestor text (it then starts from the shared numbers);
-    // m_sheetIndexes holds those it had to build itself.
+    // were cached before this parser numbered its first ancestor text (it then goes on from the shared numbers,
+    // read from m_sharedIndexes, which it holds); m_sheetIndexes holds those it had to build itself.
     StyleRuleIndex::AncestorNames m_ancestorNames;
     bool m_sharedIndexesAsked = false;
     const BookModel* m_sharedIndexesModel = nullptr; // the model m_sharedIndexes belongs to

@@ -64,6 +64,45 @@ TEST_F(LinkedSheetIndexesTest, AnIndexAnswersAsOneBuiltByTheParserWould)
     EXPECT_EQ(index->find("div.c p"), sheets.at("b.css").at("div.c p"));
 }
 
+// A parser numbers over the shared names as over a copy of them: their texts keep their numbers, its own new ones
+// follow, and the shared table stays as it was for the other parsers.
+TEST_F(LinkedSheetIndexesTest, AParsersNamesGoOnFromTheSharedOnesWithoutChangingThem)
+{
+    LinkedSheetIndexes shared(sheets);
+    const StyleRuleIndex::AncestorNames& names = shared.names();
+    StyleRuleIndex::AncestorNames copy = names;
+    StyleRuleIndex::AncestorNames over(&names);
+    StyleMap element;
+    TextStyle style;
+    for (const char* key : {"ul li", "nav a", "div.c em", "aside p"}) {
+        element.emplace(key, &style);
+    }
+    const StyleRuleIndex fromCopy({&element}, copy);
+    const StyleRuleIndex fromOver({&element}, over);
+
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(over.size(), copy.size());
+    EXPECT_EQ(over.size(), 5u); // "aside" and "nav" added
+    for (const std::string name : {"div.c", "section", "ul", "aside", "nav", "ol"}) {
+        EXPECT_EQ(over.find(name), copy.find(name)) << name;
+    }
+    EXPECT_EQ(names.find("aside"), StyleRuleIndex::kNoAncestor);
+    EXPECT_EQ(over.add("ul"), names.find("ul"));
+    EXPECT_EQ(over.add("ol"), 5);
+    EXPECT_EQ(over.size(), 6u);
+    EXPECT_EQ(names.size(), 3u);
+    // The element's index files its descendant rules under the same numbers either way.
+    for (const char* tag : {"li", "a", "em", "p"}) {
+        const StyleRuleIndex::DescendantRules* rules = fromOver.descendantRules(tag);
+        const StyleRuleIndex::DescendantRules* copied = fromCopy.descendantRules(tag);
+        ASSERT_NE(rules, nullptr) << tag;
+        ASSERT_NE(copied, nullptr) << tag;
+        ASSERT_EQ(rules->size(), 1u) << tag;
+        ASSERT_EQ(copied->size(), 1u) << tag;
+        EXPECT_EQ(rules->begin()->first, copied->begin()->first) << tag;
+    }
+}
+
 TEST_F(LinkedSheetIndexesTest, EveryThreadGetsTheOneIndexOfASheetCombination)
 {
     LinkedSheetIndexes shared(sheets);
