@@ -914,6 +914,12 @@ TEST_F(BookParserTest, CharacterWidthsByPlatform)
         {PlatformType::Mac, kGreekAlpha, 10, {kGreekAlpha}}, // a precomposed letter: measured
         {PlatformType::Mac, "a" + kGreekAlpha, 20, {"a", kGreekAlpha}}, // and no wide character: no word space
         {PlatformType::Mac, kGreekAlpha + kCjk, 10 + 1 + 17, {kGreekAlpha}},
+        // General punctuation, superscripts and the letter-like symbols up to U+218F are measured; the arrows after
+        // them take a cell.
+        {PlatformType::Mac, "\xE2\x80\x9D", 10, {"\xE2\x80\x9D"}}, // right double quotation mark
+        {PlatformType::Mac, "\xE2\x81\xBF", 10, {"\xE2\x81\xBF"}}, // superscript n
+        {PlatformType::Mac, "\xE2\x82\xAC", 10, {"\xE2\x82\xAC"}}, // euro sign
+        {PlatformType::Mac, "\xE2\x86\x90", 17, {}}, // leftwards arrow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "platform " << c.platform << " text " << c.text);
@@ -1513,14 +1519,17 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
         int rounds;
         int32_t widthShift; // added to every measured width
         bool twice; // the paragraphs come again, laid out by the widths kept by then
+        bool cjkLineRules; // closing marks may not start a line, opening marks may not end one
     };
     const Case cases[] = {
-        {"lines of a few characters", PlatformType::Mac, 97, 1, 120, 60, 0, false},
-        {"lines longer than a gathered run", PlatformType::Mac, 1500, 1, 900, 12, 0, false},
-        {"no word space", PlatformType::Mac, 211, 0, 300, 20, 0, false},
-        {"android", PlatformType::Android, 307, 2, 300, 20, 0, false},
+        {"lines of a few characters", PlatformType::Mac, 97, 1, 120, 60, 0, false, false},
+        {"lines longer than a gathered run", PlatformType::Mac, 1500, 1, 900, 12, 0, false, false},
+        {"no word space", PlatformType::Mac, 211, 0, 300, 20, 0, false, false},
+        {"android", PlatformType::Android, 307, 2, 300, 20, 0, false, false},
         // Kerning may give a character a width of 0 or below it after the one before.
-        {"widths of 0 and below", PlatformType::Mac, 61, 1, 300, 20, -5, true},
+        {"widths of 0 and below", PlatformType::Mac, 61, 1, 300, 20, -5, true, false},
+        {"CJK line rules, lines of a few characters", PlatformType::Mac, 97, 1, 120, 60, 0, false, true},
+        {"CJK line rules, lines of a few dozen characters", PlatformType::Mac, 400, 1, 300, 30, 0, false, true},
     };
     std::mt19937 random(20261214);
     PairWidthLocalService widths;
@@ -1530,6 +1539,15 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
         m_config.readWidth = c.readWidth;
         m_config.wordSpace = c.wordSpace;
         widths.shift = c.widthShift;
+        struct NoLineRulesAfter // (the rules go with the case, also when it fails)
+        {
+            ~NoLineRulesAfter() { EngineSettings::setLineBreakPunctuation({}, {}); }
+        } noLineRulesAfter;
+        if (c.cjkLineRules) {
+            EngineSettings::setLineBreakPunctuation(
+                {"\xE3\x80\x82", "\xEF\xBC\x8C", "\xE3\x80\x81", "\xE3\x80\x8D", "\xE2\x80\x9D", "\xE2\x80\xA6"},
+                {"\xEF\xBC\x88", "\xE3\x80\x8C", "\xE2\x80\x9C"});
+        }
         for (int round = 0; round < c.rounds; ++round) {
             std::vector<std::vector<std::string>> paragraphs(4);
             for (auto& pieces : paragraphs) {
@@ -1550,8 +1568,11 @@ TEST_F(BookParserTest, PlainRunsAreLaidOutAsOneCharacterAtATime)
                         }
                         if (runOf == 5) {
                             static constexpr std::size_t kWideRun[] = {13, 14, 15, 16, 17, 26, 27, 28};
-                            static constexpr std::size_t kAmongWide[] = {25, 31, 32, 42};
-                            piece += random() % 12 == 0 ? parts[kAmongWide[random() % std::size(kAmongWide)]]
+                            // (The last: an ideographic comma whose last byte is no continuation byte. It has no
+                            // code point, though the six low bits of its bytes are the comma's.)
+                            const std::string amongWide[]
+                                = {parts[25], parts[31], parts[32], parts[42], "\xE3\x80\x41"};
+                            piece += random() % 12 == 0 ? amongWide[random() % std::size(amongWide)]
                                                         : parts[kWideRun[random() % std::size(kWideRun)]];
                             continue;
                         }
