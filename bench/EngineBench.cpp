@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QSettings>
 #include <sys/resource.h>
 
 #include "bench/BenchClientService.h"
@@ -30,6 +31,8 @@
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "engine/qt/QTFSManager.h"
+#include "qtreader/src/service/text/BookDataClient.h"
+#include "qtreader/src/service/text/ConfigCoreService.h"
 
 namespace fs = std::filesystem;
 
@@ -487,6 +490,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path work(pattern);
+    {
+        // The punctuation that may not start or end a line of CJK text: the reader's own lists, which its reading
+        // widget hands to the engine before a book opens.
+        QSettings settings(QString::fromStdString((work / "settings.ini").string()), QSettings::IniFormat);
+        const ConfigCoreService config(QStringLiteral("bench"), &settings);
+        BookDataClient::setLineBreakPunctuation(
+            config.getLineStartPunctuation(), static_cast<int32_t>(config.getLineStartPunctuation().size()),
+            config.getLineEndPunctuation(), static_cast<int32_t>(config.getLineEndPunctuation().size()));
+    }
     // What the process holds before any book: Qt, its platform plugin and the font database.
     const long baselineRss = peakRssKilobytes();
     bool allOk = true;
