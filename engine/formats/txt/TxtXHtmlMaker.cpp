@@ -108,6 +108,8 @@ std::size_t nextStop(const char* bytes, std::size_t from, std::size_t to, std::s
         const unsigned mask = stopsAt(at) & ((1u << (to - at)) - 1);
         return mask != 0 ? at + static_cast<std::size_t>(__builtin_ctz(mask)) : to;
     }
+#else
+    static_cast<void>(readable); // only the line's own bytes are looked at, one by one
 #endif
     while (at < to && kPlainAscii[static_cast<unsigned char>(bytes[at])]) {
         ++at;
