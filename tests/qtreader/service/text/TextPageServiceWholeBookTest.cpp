@@ -703,25 +703,39 @@ std::string closingBreakPicturesChapter()
         + body + "</body></html>\n";
 }
 
-// The name of a book the typesetting tests write: paragraphs of words that end in a blank and two line breaks,
-// each followed by a paragraph that holds a picture (see doubleBreakPicturesChapter()).
+// The names of books the typesetting tests write: paragraphs of words that end in a blank and two line breaks,
+// each followed by a paragraph that holds a picture, or by a rule and such a paragraph; and paragraphs of words
+// that open with a line break, each followed by such a paragraph (see doubleBreakPicturesChapter()).
 constexpr const char* kDoubleBreakPictures = "double-break-pictures.epub";
+constexpr const char* kRuledBreakPictures = "ruled-break-pictures.epub";
+constexpr const char* kOpeningBreakWords = "opening-break-words.epub";
+
+// Where the line breaks of doubleBreakPicturesChapter() stand.
+enum class WordBreaks {
+    Closing, // two end the paragraph
+    ClosingRule, // two end the paragraph, a rule follows it
+    Opening, // one opens the paragraph, a blank after it
+};
 
 // Paragraphs of words of many lengths that end in a blank and two line breaks, so that at some the last wrap falls
-// on that blank and opens the line the first break passes over; each is followed by a paragraph of a picture
-// alone or of a picture and words (a narrow picture, one wider than the page, a drawing its view box sizes, a
-// tall one), which stands below the empty lines the breaks open.
-std::string doubleBreakPicturesChapter()
+// on that blank and opens the line the first break passes over (or, by `breaks`, followed by a rule, or that open
+// with a line break instead, whose empty line stands above their words); each is followed by a paragraph of a
+// picture alone or of a picture and words (a narrow picture, one wider than the page, a drawing its view box
+// sizes, a tall one), which stands below the empty lines the breaks open.
+std::string doubleBreakPicturesChapter(WordBreaks breaks = WordBreaks::Closing)
 {
     const char* const names[] = {"square.png", "wide.png", "box.svg", "tall.png"};
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 60; ++paragraph) {
-        body += "<p>";
+        body += breaks == WordBreaks::Opening ? "<p><br/> " : "<p>";
         for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
             body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
         }
         const std::string picture = std::string("<img src=\"../Images/") + names[paragraph % 4] + "\" alt=\"\"/>";
-        body += "end. <br/><br/></p>\n<p>" + picture + (paragraph / 4 % 2 == 0 ? "" : " vvv end.") + "</p>\n";
+        body += breaks == WordBreaks::Opening   ? "end.</p>\n"
+            : breaks == WordBreaks::ClosingRule ? "end. <br/><br/></p>\n<hr/>\n"
+                                                : "end. <br/><br/></p>\n";
+        body += "<p>" + picture + (paragraph / 4 % 2 == 0 ? "" : " vvv end.") + "</p>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Double</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
@@ -1271,6 +1285,9 @@ std::vector<TypesetCase> typesetCases()
     // that the picture paragraph after them ends above the bottom margin and no spacing is squeezed.
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // A rule after them: where the words fill their page and the picture after the rule fills the next one, the rule
+    // (with the empty lines before it) has a page of its own, which shows it.
+    cases.push_back({kRuledBreakPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
     // A picture as wide as a small page's text area that opens a paragraph of text, a run of text after it: it
     // stands alone on the paragraph's first line, as high as the taller of it and the text, and the page ends above
     // that line where it does not fit, not below the bottom margin.
@@ -1630,6 +1647,8 @@ protected:
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
             : book == kDoubleBreakPictures            ? cellPicturesCopy(book.c_str(), doubleBreakPicturesChapter())
+            : book == kRuledBreakPictures             ? wordBreaksCopy(book.c_str(), WordBreaks::ClosingRule)
+            : book == kOpeningBreakWords              ? wordBreaksCopy(book.c_str(), WordBreaks::Opening)
             : book == kPictureLedRuns                 ? cellPicturesCopy(kPictureLedRuns, pictureLedRunsChapter())
             : book == kPictureBreakRuns               ? cellPicturesCopy(kPictureBreakRuns, pictureLedRunsChapter("<br/>"))
             : book == kLoosePictureText               ? cellPicturesCopy(kLoosePictureText, loosePictureTextChapter())
@@ -1800,6 +1819,13 @@ protected:
         setMember(members, "OEBPS/content.opf", opf);
         setMember(members, "OEBPS/Images/page3.svg", drawing("0 0 1200 1600"));
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book `name` whose second chapter is doubleBreakPicturesChapter(`breaks`), with the pictures of
+    // cellPicturesCopy().
+    std::string wordBreaksCopy(const char* name, WordBreaks breaks) const
+    {
+        return cellPicturesCopy(name, doubleBreakPicturesChapter(breaks));
     }
 
     // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`, `end`), its picture
@@ -2467,7 +2493,9 @@ protected:
                 m_aboveTop.add(where(number, *line) + " starts at " + std::to_string(line->top) + " < "
                                + std::to_string(m_config.upDownSpace));
             }
-            if (!line.isNull() && shows(*line)) {
+            // (A rule shows: it marks where a section ends, also alone on a page where neither the page before
+            // nor the next has room for it.)
+            if (!line.isNull() && (shows(*line) || line->horizontalRule)) {
                 ++shown;
                 if (lowest == nullptr || line->height - line->marginBottom > lowest->height - lowest->marginBottom) {
                     lowest = line.data();
@@ -6606,7 +6634,16 @@ protected:
         if (first != nullptr && end->continues && (first->table == nullptr || pictureRow)
             && (end->picture || holdsPicture(*first) || pictureRow)) {
             ++m_pictureEnds;
-            const int32_t need = first->height - first->marginBottom - first->top;
+            // The empty lines a paragraph's opening line breaks open stand above its first line that shows, below the
+            // paragraph's top margin: the first of them is the next line.
+            const TextLine* next = first;
+            for (const QPointer<TextLine>& line : page.lines) {
+                if (!line.isNull() && !line->roomGivenBack) {
+                    next = line->paragraph == first->paragraph && line->table == nullptr ? line.data() : first;
+                    break;
+                }
+            }
+            const int32_t need = next->height - next->marginBottom - next->top;
             if (end->bottom + (end->row && first->table != nullptr ? 0 : end->spacing) + need <= bottom) {
                 m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
                                 + " though the next page's first line (" + std::to_string(need)
@@ -6757,6 +6794,10 @@ std::vector<TypesetCase> pictureBookCases()
     // after them: their room comes back, the lowest drawn lower by the drop counted too, so the picture stays
     // above the bottom margin.
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    // A paragraph of words that opens with a line break after a picture: the empty line the break opens, with the
+    // paragraph's top margin, stands above its words; the page ends before the paragraph only where that line no
+    // longer fits.
+    cases.push_back({kOpeningBreakWords, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     // Such a picture with a line break after it inside the larger run: the page ends before the words after the break
     // only where their line no longer fits.
     cases.push_back({kBrokenRunPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
