@@ -483,6 +483,29 @@ std::string mixedSizeChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs that end in a run of large text closed by a line
+// break (see closingRunBreakChapter()).
+constexpr const char* kClosingRunBreaks = "closing-run-breaks.epub";
+
+// Paragraphs of words of many lengths that end in a run of text three times as large, a line break last in it, each
+// followed by a paragraph of words. On a narrow page in large text each letter of the run wraps onto a line of its
+// own, so the last wrap opens a line right before the break, which may open a page: that line shows nothing.
+std::string closingRunBreakChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        std::string words;
+        for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
+            words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        body += "<p>" + words + "<span style=\"font-size: 3em\"> text<br/></span></p>\n<p>" + words + "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Closing</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -1308,6 +1331,10 @@ std::vector<TypesetCase> typesetCases()
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({kMixedSizes, 1, 0, 1, family, {QSize(320, 480), 90, 0}});
     }
+    // A paragraph whose last wrap, right before a line break that closes its run of large text, opens a page: that
+    // line shows nothing, and the page takes neither its room nor the paragraph's bottom margin below it, so that
+    // the next paragraph's lines fill the page.
+    cases.push_back({kClosingRunBreaks, 2, 0, 1, "", {QSize(320, 480), 90, 0}});
     // Runs of pictures in no paragraph: each is a paragraph of its own on a line of its own, ended before the next.
     cases.push_back({kLoosePictureRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kLoosePictureRuns, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}});
@@ -1643,6 +1670,7 @@ protected:
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kMixedSizes                     ? mixedSizesCopy()
+            : book == kClosingRunBreaks               ? closingRunBreaksCopy()
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
@@ -1738,6 +1766,16 @@ protected:
             setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
         }
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
+    }
+
+    // A small book whose second chapter is closingRunBreakChapter(), its paragraphs set in from the column's sides
+    // and spaced apart by their margins.
+    std::string closingRunBreaksCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", closingRunBreakChapter());
+        setMember(members, "OEBPS/Styles/book.css", "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n");
+        return writeEpub(m_folder, kClosingRunBreaks, members);
     }
 
     // A small book whose second chapter is mixedSizeChapter(), its paragraphs spaced apart by their margins.
