@@ -6688,6 +6688,19 @@ protected:
                                 + " px) would have fitted:" + end->lines + "\n  then:" + lines);
             }
         }
+        // A rule that opens a page (alone on it, or above a picture) stands there only where it would not have
+        // fitted below the last line of the page before: it shows, and may as well close the section above it.
+        const auto opening = std::find_if(page.lines.begin(), page.lines.end(), [](const QPointer<TextLine>& line) {
+            return !line.isNull() && !line->roomGivenBack;
+        });
+        if (end->continues && opening != page.lines.end() && (*opening)->horizontalRule) {
+            const int32_t need = (*opening)->height - m_config.upDownSpace;
+            if (end->bottom + end->spacing + need <= bottom) {
+                m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
+                                + " though the rule opening the next page (" + std::to_string(need)
+                                + " px) would have fitted:" + end->lines + "\n  then:" + lines);
+            }
+        }
         // The next line would stand below the page's last line, whether that shows something or not (the empty
         // lines of line breaks take their room).
         const TextLine* lowest = nullptr;
@@ -6836,6 +6849,9 @@ std::vector<TypesetCase> pictureBookCases()
     // paragraph's top margin, stands above its words; the page ends before the paragraph only where that line no
     // longer fits.
     cases.push_back({kOpeningBreakWords, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    // Such paragraphs that end in two line breaks, a rule after them, then a picture: a page ends before the rule only
+    // where the rule no longer fits below its last line.
+    cases.push_back({kRuledBreakPictures, 2, 0, 1, "", {QSize(1400, 1000), 72, 0}});
     // Such a picture with a line break after it inside the larger run: the page ends before the words after the break
     // only where their line no longer fits.
     cases.push_back({kBrokenRunPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
