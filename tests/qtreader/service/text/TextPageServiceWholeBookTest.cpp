@@ -483,14 +483,17 @@ std::string mixedSizeChapter()
         + body + "</body></html>\n";
 }
 
-// The name of a book the typesetting tests write: paragraphs that end in a run of large text closed by a line
-// break (see closingRunBreakChapter()).
+// The names of books the typesetting tests write: paragraphs that end in a run of large text closed by a line
+// break, or in a word, a blank and a line break (see closingRunBreakChapter()).
 constexpr const char* kClosingRunBreaks = "closing-run-breaks.epub";
+constexpr const char* kClosingWordBreaks = "closing-word-breaks.epub";
 
 // Paragraphs of words of many lengths that end in a run of text three times as large, a line break last in it, each
 // followed by a paragraph of words. On a narrow page in large text each letter of the run wraps onto a line of its
 // own, so the last wrap opens a line right before the break, which may open a page: that line shows nothing.
-std::string closingRunBreakChapter()
+// With `plain`, the paragraphs end in a word, a blank and the break instead, at the text's size, and stand apart by
+// a bottom margin twice their top one: the last wrap falls on that blank.
+std::string closingRunBreakChapter(bool plain = false)
 {
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
@@ -498,7 +501,9 @@ std::string closingRunBreakChapter()
         for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
             words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
         }
-        body += "<p>" + words + "<span style=\"font-size: 3em\"> text<br/></span></p>\n<p>" + words + "end.</p>\n";
+        body += plain ? "<p style=\"margin: 1em 0 2em\">" + words + "text <br/></p>\n<p>" + words + "end.</p>\n"
+                      : "<p>" + words + "<span style=\"font-size: 3em\"> text<br/></span></p>\n<p>" + words
+                + "end.</p>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Closing</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
@@ -1335,6 +1340,9 @@ std::vector<TypesetCase> typesetCases()
     // line shows nothing, and the page takes neither its room nor the paragraph's bottom margin below it, so that
     // the next paragraph's lines fill the page.
     cases.push_back({kClosingRunBreaks, 2, 0, 1, "", {QSize(320, 480), 90, 0}});
+    // So where a paragraph at the text's size ends in a word, a blank and a line break, the last wrap falling on
+    // that blank right where a page ends.
+    cases.push_back({kClosingWordBreaks, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     // Runs of pictures in no paragraph: each is a paragraph of its own on a line of its own, ended before the next.
     cases.push_back({kLoosePictureRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kLoosePictureRuns, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}});
@@ -1671,6 +1679,7 @@ protected:
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kMixedSizes                     ? mixedSizesCopy()
             : book == kClosingRunBreaks               ? closingRunBreaksCopy()
+            : book == kClosingWordBreaks              ? closingRunBreaksCopy(true)
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
@@ -1768,14 +1777,14 @@ protected:
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
     }
 
-    // A small book whose second chapter is closingRunBreakChapter(), its paragraphs set in from the column's sides
-    // and spaced apart by their margins.
-    std::string closingRunBreaksCopy() const
+    // A small book whose second chapter is closingRunBreakChapter(`plain`), its paragraphs set in from the column's
+    // sides and spaced apart by their margins.
+    std::string closingRunBreaksCopy(bool plain = false) const
     {
         EpubMembers members = smallBook(3);
-        setMember(members, "OEBPS/Text/ch2.xhtml", closingRunBreakChapter());
+        setMember(members, "OEBPS/Text/ch2.xhtml", closingRunBreakChapter(plain));
         setMember(members, "OEBPS/Styles/book.css", "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n");
-        return writeEpub(m_folder, kClosingRunBreaks, members);
+        return writeEpub(m_folder, plain ? kClosingWordBreaks : kClosingRunBreaks, members);
     }
 
     // A small book whose second chapter is mixedSizeChapter(), its paragraphs spaced apart by their margins.
