@@ -2747,9 +2747,14 @@ void BookParser::endParagraph()
     // Pictures waiting at the end of a paragraph that holds text stand on the line its last wrap opened, as beside
     // text (textImage() counts only what they add to that line): the line stays.
     const bool picturesOnTrailingLine = trailingLine && !imageSizeVector.empty() && !lineHasText && m_paragraphHasText;
+    // The line the last wrap opened, alone atop the page it opened, where that page stays (a line break passed over
+    // at the line's start moved the page's start past it): the page layout gives back its room and with it the
+    // bottom margin below it, as it does for any line that shows nothing atop a page.
+    bool trailingLineAtopPage = false;
     if (picturesOnTrailingLine) {
         trailingLineOnPage = false;
     } else if (trailingLine && !takeBackTrailingPage()) {
+        trailingLineAtopPage = !trailingLineOnPage && currentOverplusHeight < pageTopHeight;
         currentOverplusHeight = pageTopHeight;
     }
     trailingLine = false;
@@ -2816,7 +2821,9 @@ void BookParser::endParagraph()
         if (currentOverplusHeight < m_config.readHeight) {
             currentOverplusHeight -= rest;
         }
-        currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
+        if (!trailingLineAtopPage) {
+            currentOverplusHeight -= marginBottom; // a paragraph the layout shows no line of has no bottom margin
+        }
         if (trailingLineOnPage) {
             // The room the line the last wrap opened gives back is the room below the paragraph's last line that
             // shows: its bottom margin stands there too (a mark alone on that line, the blank after it dropped).

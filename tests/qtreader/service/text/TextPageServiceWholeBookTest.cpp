@@ -483,6 +483,34 @@ std::string mixedSizeChapter()
         + body + "</body></html>\n";
 }
 
+// The names of books the typesetting tests write: paragraphs that end in a run of large text closed by a line
+// break, or in a word, a blank and a line break (see closingRunBreakChapter()).
+constexpr const char* kClosingRunBreaks = "closing-run-breaks.epub";
+constexpr const char* kClosingWordBreaks = "closing-word-breaks.epub";
+
+// Paragraphs of words of many lengths that end in a run of text three times as large, a line break last in it, each
+// followed by a paragraph of words. On a narrow page in large text each letter of the run wraps onto a line of its
+// own, so the last wrap opens a line right before the break, which may open a page: that line shows nothing.
+// With `plain`, the paragraphs end in a word, a blank and the break instead, at the text's size, and stand apart by
+// a bottom margin twice their top one: the last wrap falls on that blank.
+std::string closingRunBreakChapter(bool plain = false)
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        std::string words;
+        for (std::size_t word = 0; word < 2 + paragraph % 13; ++word) {
+            words += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
+        }
+        body += plain ? "<p style=\"margin: 1em 0 2em\">" + words + "text <br/></p>\n<p>" + words + "end.</p>\n"
+                      : "<p>" + words + "<span style=\"font-size: 3em\"> text<br/></span></p>\n<p>" + words
+                + "end.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Closing</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
 // The names of books the typesetting tests write: pictures several lines high beside runs of text nine times as
 // large (see tallPictureChapter()), all its kinds of paragraphs; only those where the run raises the picture's line
 // before or after it; only its pictures taller than half the page; only its pictures that a closing mark right after
@@ -703,25 +731,39 @@ std::string closingBreakPicturesChapter()
         + body + "</body></html>\n";
 }
 
-// The name of a book the typesetting tests write: paragraphs of words that end in a blank and two line breaks,
-// each followed by a paragraph that holds a picture (see doubleBreakPicturesChapter()).
+// The names of books the typesetting tests write: paragraphs of words that end in a blank and two line breaks,
+// each followed by a paragraph that holds a picture, or by a rule and such a paragraph; and paragraphs of words
+// that open with a line break, each followed by such a paragraph (see doubleBreakPicturesChapter()).
 constexpr const char* kDoubleBreakPictures = "double-break-pictures.epub";
+constexpr const char* kRuledBreakPictures = "ruled-break-pictures.epub";
+constexpr const char* kOpeningBreakWords = "opening-break-words.epub";
+
+// Where the line breaks of doubleBreakPicturesChapter() stand.
+enum class WordBreaks {
+    Closing, // two end the paragraph
+    ClosingRule, // two end the paragraph, a rule follows it
+    Opening, // one opens the paragraph, a blank after it
+};
 
 // Paragraphs of words of many lengths that end in a blank and two line breaks, so that at some the last wrap falls
-// on that blank and opens the line the first break passes over; each is followed by a paragraph of a picture
-// alone or of a picture and words (a narrow picture, one wider than the page, a drawing its view box sizes, a
-// tall one), which stands below the empty lines the breaks open.
-std::string doubleBreakPicturesChapter()
+// on that blank and opens the line the first break passes over (or, by `breaks`, followed by a rule, or that open
+// with a line break instead, whose empty line stands above their words); each is followed by a paragraph of a
+// picture alone or of a picture and words (a narrow picture, one wider than the page, a drawing its view box
+// sizes, a tall one), which stands below the empty lines the breaks open.
+std::string doubleBreakPicturesChapter(WordBreaks breaks = WordBreaks::Closing)
 {
     const char* const names[] = {"square.png", "wide.png", "box.svg", "tall.png"};
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 60; ++paragraph) {
-        body += "<p>";
+        body += breaks == WordBreaks::Opening ? "<p><br/> " : "<p>";
         for (std::size_t word = 0; word < 2 + paragraph % 11; ++word) {
             body += std::string((paragraph * 7 + word) % 9 + 1, 'w') + " ";
         }
         const std::string picture = std::string("<img src=\"../Images/") + names[paragraph % 4] + "\" alt=\"\"/>";
-        body += "end. <br/><br/></p>\n<p>" + picture + (paragraph / 4 % 2 == 0 ? "" : " vvv end.") + "</p>\n";
+        body += breaks == WordBreaks::Opening   ? "end.</p>\n"
+            : breaks == WordBreaks::ClosingRule ? "end. <br/><br/></p>\n<hr/>\n"
+                                                : "end. <br/><br/></p>\n";
+        body += "<p>" + picture + (paragraph / 4 % 2 == 0 ? "" : " vvv end.") + "</p>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Double</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
@@ -1271,6 +1313,9 @@ std::vector<TypesetCase> typesetCases()
     // that the picture paragraph after them ends above the bottom margin and no spacing is squeezed.
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(240, 320), 48, 0}});
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, kDefaultReadingFace, {QSize(1400, 1000), 72, 0}});
+    // A rule after them: where the words fill their page and the picture after the rule fills the next one, the rule
+    // (with the empty lines before it) has a page of its own, which shows it.
+    cases.push_back({kRuledBreakPictures, 1, 0, 1, "", {QSize(1400, 1000), 72, 0}});
     // A picture as wide as a small page's text area that opens a paragraph of text, a run of text after it: it
     // stands alone on the paragraph's first line, as high as the taller of it and the text, and the page ends above
     // that line where it does not fit, not below the bottom margin.
@@ -1291,6 +1336,13 @@ std::vector<TypesetCase> typesetCases()
     for (const char* family : {kDefaultReadingFace, ""}) {
         cases.push_back({kMixedSizes, 1, 0, 1, family, {QSize(320, 480), 90, 0}});
     }
+    // A paragraph whose last wrap, right before a line break that closes its run of large text, opens a page: that
+    // line shows nothing, and the page takes neither its room nor the paragraph's bottom margin below it, so that
+    // the next paragraph's lines fill the page.
+    cases.push_back({kClosingRunBreaks, 2, 0, 1, "", {QSize(320, 480), 90, 0}});
+    // So where a paragraph at the text's size ends in a word, a blank and a line break, the last wrap falling on
+    // that blank right where a page ends.
+    cases.push_back({kClosingWordBreaks, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
     // Runs of pictures in no paragraph: each is a paragraph of its own on a line of its own, ended before the next.
     cases.push_back({kLoosePictureRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kLoosePictureRuns, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}});
@@ -1626,10 +1678,14 @@ protected:
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
             : book == kMixedSizes                     ? mixedSizesCopy()
+            : book == kClosingRunBreaks               ? closingRunBreaksCopy()
+            : book == kClosingWordBreaks              ? closingRunBreaksCopy(true)
             : book == kCellPictures                   ? cellPicturesCopy()
             : book == kBreakPictures                  ? cellPicturesCopy(kBreakPictures, breakPicturesChapter())
             : book == kClosingBreakPictures           ? cellPicturesCopy(book.c_str(), closingBreakPicturesChapter())
             : book == kDoubleBreakPictures            ? cellPicturesCopy(book.c_str(), doubleBreakPicturesChapter())
+            : book == kRuledBreakPictures             ? wordBreaksCopy(book.c_str(), WordBreaks::ClosingRule)
+            : book == kOpeningBreakWords              ? wordBreaksCopy(book.c_str(), WordBreaks::Opening)
             : book == kPictureLedRuns                 ? cellPicturesCopy(kPictureLedRuns, pictureLedRunsChapter())
             : book == kPictureBreakRuns               ? cellPicturesCopy(kPictureBreakRuns, pictureLedRunsChapter("<br/>"))
             : book == kLoosePictureText               ? cellPicturesCopy(kLoosePictureText, loosePictureTextChapter())
@@ -1721,6 +1777,16 @@ protected:
         return writeEpub(m_folder, huge ? kHugeRuns : kRunStarts, members);
     }
 
+    // A small book whose second chapter is closingRunBreakChapter(`plain`), its paragraphs set in from the column's
+    // sides and spaced apart by their margins.
+    std::string closingRunBreaksCopy(bool plain = false) const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", closingRunBreakChapter(plain));
+        setMember(members, "OEBPS/Styles/book.css", "body { margin: 0 1em 0 0.5em; }\np { margin: 0.3em 0; }\n");
+        return writeEpub(m_folder, plain ? kClosingWordBreaks : kClosingRunBreaks, members);
+    }
+
     // A small book whose second chapter is mixedSizeChapter(), its paragraphs spaced apart by their margins.
     std::string mixedSizesCopy() const
     {
@@ -1800,6 +1866,13 @@ protected:
         setMember(members, "OEBPS/content.opf", opf);
         setMember(members, "OEBPS/Images/page3.svg", drawing("0 0 1200 1600"));
         return writeEpub(m_folder, name, members);
+    }
+
+    // A small book `name` whose second chapter is doubleBreakPicturesChapter(`breaks`), with the pictures of
+    // cellPicturesCopy().
+    std::string wordBreaksCopy(const char* name, WordBreaks breaks) const
+    {
+        return cellPicturesCopy(name, doubleBreakPicturesChapter(breaks));
     }
 
     // A small book `name` whose second chapter is lonePictureChapter(`pictures`, `lineBreak`, `end`), its picture
@@ -2467,7 +2540,9 @@ protected:
                 m_aboveTop.add(where(number, *line) + " starts at " + std::to_string(line->top) + " < "
                                + std::to_string(m_config.upDownSpace));
             }
-            if (!line.isNull() && shows(*line)) {
+            // (A rule shows: it marks where a section ends, also alone on a page where neither the page before
+            // nor the next has room for it.)
+            if (!line.isNull() && (shows(*line) || line->horizontalRule)) {
                 ++shown;
                 if (lowest == nullptr || line->height - line->marginBottom > lowest->height - lowest->marginBottom) {
                     lowest = line.data();
@@ -6606,10 +6681,32 @@ protected:
         if (first != nullptr && end->continues && (first->table == nullptr || pictureRow)
             && (end->picture || holdsPicture(*first) || pictureRow)) {
             ++m_pictureEnds;
-            const int32_t need = first->height - first->marginBottom - first->top;
+            // The empty lines a paragraph's opening line breaks open stand above its first line that shows, below the
+            // paragraph's top margin: the first of them is the next line.
+            const TextLine* next = first;
+            for (const QPointer<TextLine>& line : page.lines) {
+                if (!line.isNull() && !line->roomGivenBack) {
+                    next = line->paragraph == first->paragraph && line->table == nullptr ? line.data() : first;
+                    break;
+                }
+            }
+            const int32_t need = next->height - next->marginBottom - next->top;
             if (end->bottom + (end->row && first->table != nullptr ? 0 : end->spacing) + need <= bottom) {
                 m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
                                 + " though the next page's first line (" + std::to_string(need)
+                                + " px) would have fitted:" + end->lines + "\n  then:" + lines);
+            }
+        }
+        // A rule that opens a page (alone on it, or above a picture) stands there only where it would not have
+        // fitted below the last line of the page before: it shows, and may as well close the section above it.
+        const auto opening = std::find_if(page.lines.begin(), page.lines.end(), [](const QPointer<TextLine>& line) {
+            return !line.isNull() && !line->roomGivenBack;
+        });
+        if (end->continues && opening != page.lines.end() && (*opening)->horizontalRule) {
+            const int32_t need = (*opening)->height - m_config.upDownSpace;
+            if (end->bottom + end->spacing + need <= bottom) {
+                m_earlyEnds.add("page " + std::to_string(number - 1) + " ends at " + std::to_string(end->bottom)
+                                + " though the rule opening the next page (" + std::to_string(need)
                                 + " px) would have fitted:" + end->lines + "\n  then:" + lines);
             }
         }
@@ -6757,6 +6854,13 @@ std::vector<TypesetCase> pictureBookCases()
     // after them: their room comes back, the lowest drawn lower by the drop counted too, so the picture stays
     // above the bottom margin.
     cases.push_back({kDoubleBreakPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    // A paragraph of words that opens with a line break after a picture: the empty line the break opens, with the
+    // paragraph's top margin, stands above its words; the page ends before the paragraph only where that line no
+    // longer fits.
+    cases.push_back({kOpeningBreakWords, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
+    // Such paragraphs that end in two line breaks, a rule after them, then a picture: a page ends before the rule only
+    // where the rule no longer fits below its last line.
+    cases.push_back({kRuledBreakPictures, 2, 0, 1, "", {QSize(1400, 1000), 72, 0}});
     // Such a picture with a line break after it inside the larger run: the page ends before the words after the break
     // only where their line no longer fits.
     cases.push_back({kBrokenRunPictures, 1, 0, 1, "", {QSize(200, 300), 30, 0}});
