@@ -222,7 +222,7 @@ TxtXHtmlMaker::TxtXHtmlMaker(const BookInfo& book, const char* textBuffer, int32
     , m_templateText(templateText)
     , m_tail(tail)
     , tailSize(static_cast<int32_t>(tail.size()))
-    , m_plainTemplate(XmlTextReplay(1).accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
+    , m_plainTemplate(XmlTextReplay().accepts(templateText + "<h4>t</h4>\n<p></p>\n<p>&amp;&lt;&gt;</p>\n" + tail))
 { }
 
 void TxtXHtmlMaker::appendXmlText(std::string_view text, std::string* out)

@@ -122,6 +122,22 @@ std::optional<DocumentEncoding> sniffEncoding(const std::string& prolog, std::st
     return result;
 }
 
+// Where the bytes handed to expat may end, so that no piece of character data ends there that would not end there
+// anyway: after a line feed (expat hands a line end over as a piece of its own), or before a "<" that follows
+// anything but a "]" (expat keeps a "]" at the end back, for the "]]>" it may start). Expat hands over the
+// character data up to the end of what it was handed at once: an end in the middle of a text would split the text
+// in two pieces, and a piece's leading white space reads differently (see the XHTML reader). The last such end in
+// (`from`, `size`] of `data`, or 0 when there is none (`from`: the bytes before it were looked at before).
+std::size_t lastTextBoundary(const char* data, std::size_t from, std::size_t size)
+{
+    for (std::size_t at = size; at > 0 && at >= from; --at) {
+        if (data[at - 1] == '\n' || (at < size && data[at] == '<' && data[at - 1] != ']')) {
+            return at;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 XMLParser::FullNamePredicate::FullNamePredicate(const std::string& namespaceUri, const std::string& name)
@@ -231,15 +247,33 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
         }
     };
     const StreamEnd streamEnd {*this};
-    std::string converted;
+    // What was read but not handed to expat yet: the document goes to expat in pieces of about a chunk that end
+    // where no text is split (lastTextBoundary), so that the pieces of text its handlers get do not depend on where
+    // the chunks of the stream end. UTF-16 is handed over chunk by chunk as it is read.
+    std::string held;
+    const auto chunkSize = static_cast<std::size_t>(kChunkSize);
+    const bool bytesAreAscii
+        = encoding->expatEncoding == nullptr || std::strncmp(encoding->expatEncoding, "UTF-16", 6) != 0;
     while (true) {
-        const char* chunk = m_buffer.data();
+        const char* piece = nullptr;
         std::size_t size = 0;
         bool last = false;
         if (m_textComplete) {
-            // The rest was read ahead (documentText()): it is handed over from there.
-            chunk = m_text.data() + m_fed;
-            size = std::min(m_text.size() - m_fed, static_cast<std::size_t>(kChunkSize));
+            // The rest was read ahead (documentText()): it is handed over from there, what was held with it.
+            held.clear();
+            piece = m_text.data() + m_fed;
+            const std::size_t rest = m_text.size() - m_fed;
+            size = std::min(rest, chunkSize);
+            std::size_t looked = 0;
+            while (bytesAreAscii && size < rest) {
+                const std::size_t boundary = lastTextBoundary(piece, looked, size);
+                if (boundary > 0) {
+                    size = boundary;
+                    break;
+                }
+                looked = size;
+                size = std::min(rest, size + chunkSize);
+            }
             m_fed += size;
             last = m_fed == m_text.size();
         } else {
@@ -248,22 +282,36 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
                 count = 0;
             }
             // The limit is a multiple of the chunk size: a document cut there loses whole chunks only.
-            if (m_readTotal + count > kMaxDocumentSize) {
+            const bool cut = m_readTotal + count > kMaxDocumentSize;
+            if (cut) {
                 m_logger->info(tag, documentName + " : cut after " + std::to_string(kMaxDocumentSize) + " bytes");
-                break;
+                if (held.empty()) {
+                    break;
+                }
+                count = 0;
             }
             m_readTotal += count;
-            size = static_cast<std::size_t>(count);
-            last = count < kChunkSize;
-            if (transcoder != nullptr) {
-                converted.clear();
-                transcoder->convert(m_buffer.data(), size, last, converted);
-                chunk = converted.data();
-                size = converted.size();
+            last = cut || count < kChunkSize;
+            const std::size_t looked = held.size();
+            if (transcoder != nullptr && !cut) {
+                transcoder->convert(m_buffer.data(), static_cast<std::size_t>(count), last, held);
+            } else {
+                held.append(m_buffer.data(), static_cast<std::size_t>(count));
             }
+            size = held.size();
+            if (!last && bytesAreAscii) {
+                size = lastTextBoundary(held.data(), looked, held.size());
+                if (size == 0) {
+                    continue; // no place to end yet: it is read on
+                }
+            }
+            piece = held.data();
             m_fed += size;
         }
-        const bool parsed = m_internal->parseBuffer(chunk, static_cast<int>(size));
+        const bool parsed = m_internal->parseBuffer(piece, static_cast<int>(size));
+        if (!m_textComplete) {
+            held.erase(0, size);
+        }
         // The last chunk is not marked final: elements still open at the end are no error.
         if (!parsed || last || m_interrupted) {
             break;
@@ -320,7 +368,7 @@ bool XMLParser::readPlainDocument(const std::string& document, const std::string
                                   bool trusted)
 {
     if (m_replay == nullptr) {
-        m_replay = std::make_unique<XmlTextReplay>(static_cast<std::size_t>(kChunkSize));
+        m_replay = std::make_unique<XmlTextReplay>();
     }
     m_internal->forgetRefusal();
     initialize(nullptr);

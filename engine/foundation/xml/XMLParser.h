@@ -21,6 +21,10 @@ class XmlTextReplay;
 // handlers below; a subclass overrides the handlers it needs. One parser may read several documents one after
 // another; each readDocument() starts afresh.
 //
+// Text: a text arrives in pieces that end at markup, at each line end (one "\n", whatever its kind) and at each
+// entity or character reference (its characters); where the chunks of the stream end does not matter (expat is
+// handed the document in pieces that end after a line end or before markup; a UTF-16 document excepted).
+//
 // Encodings: a document is parsed as UTF-8 unless its first bytes say otherwise. A UTF-16 byte-order mark (or
 // "<?" in UTF-16) selects UTF-16. A prolog declaring "iso-8859-1" in double quotes is read as windows-1252 (a
 // superset). A document declared GBK, GB2312, GB18030 or Big5 is converted to UTF-8 before expat sees it.

@@ -188,9 +188,7 @@ const char kEventCharacters[] = "&<>\"'\n";
 
 } // namespace
 
-XmlTextReplay::XmlTextReplay(std::size_t chunkSize)
-    : m_chunkSize(chunkSize == 0 ? 1 : chunkSize)
-{ }
+XmlTextReplay::XmlTextReplay() = default;
 
 bool XmlTextReplay::accepts(const std::string& document)
 {
@@ -230,13 +228,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
     if (!readsAsUtf8(document, &p)) {
         return false;
     }
-    // Where expat's buffer ends: it is handed chunk after chunk, and a token it cannot complete waits for the next.
-    std::size_t end = std::min(m_chunkSize, size);
-    const auto need = [&end, size, this](std::size_t upTo) {
-        while (end < upTo && end < size) {
-            end = std::min(end + m_chunkSize, size);
-        }
-    };
     const auto deliverText = [this](std::size_t offset, std::size_t length) {
         m_events.push_back(Event {Event::kText, static_cast<uint32_t>(offset), static_cast<uint32_t>(length), 0});
     };
@@ -281,7 +272,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             }
             m_events.clear();
         }
-        need(p + 1);
         const char c = document[p];
         const bool content = m_openCount > 0;
         if (c == '<') {
@@ -299,7 +289,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                     || !holdsXmlCharacters(document, p + 4, close)) {
                     return false;
                 }
-                need(close + 3);
                 p = close + 3;
                 continue;
             }
@@ -312,7 +301,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                     || !holdsXmlCharacters(document, targetEnd, close)) {
                     return false;
                 }
-                need(close + 2);
                 p = close + 2;
                 continue;
             }
@@ -333,7 +321,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 if (close >= size || document[close] != '>') {
                     return false;
                 }
-                need(close + 1);
                 --m_openCount;
                 m_events.push_back(Event {Event::kEnd, static_cast<uint32_t>(m_openNames[m_openCount]), 0, 0});
                 p = close + 1;
@@ -412,7 +399,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 m_attributeText.append(document, valueStart, valueEnd - valueStart).push_back('\0');
                 q = valueEnd + 1;
             }
-            need(q);
             rootSeen = true;
             if (m_openNames.size() <= m_openCount) {
                 m_openNames.emplace_back();
@@ -454,7 +440,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             if (entity == 0) {
                 return false;
             }
-            need(close + 1);
             deliverCharacter(entity);
             p = close + 1;
             continue;
@@ -462,7 +447,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
         if (c == '\n' || c == '\r') {
             std::size_t q = p + 1;
             if (c == '\r') {
-                need(p + 2); // expat waits to see whether a line feed follows
                 if (q < size && document[q] == '\n') {
                     ++q;
                 }
@@ -471,14 +455,11 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             p = q;
             continue;
         }
-        // Character data up to the next markup, entity or line end, or to where expat's buffer ends.
+        // Character data up to the next markup, entity or line end.
         std::size_t q = p;
         const auto byte = static_cast<unsigned char>(c);
         if (c == ']') {
-            // Expat looks at up to two more bytes before it hands over a "]" that starts a piece.
-            need(p + 2);
             if (p + 1 < size && document[p + 1] == ']') {
-                need(p + 3);
                 if (p + 2 < size && document[p + 2] == '>') {
                     return false;
                 }
@@ -489,7 +470,6 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             if (length == 0) {
                 return false;
             }
-            need(p + length);
             q = p + length;
         } else {
             if (!isXmlByte(byte)) {
@@ -498,15 +478,15 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
             q = p + 1;
         }
         const char* const bytes = document.data();
-        while (q < end) {
+        while (q < size) {
             if (kPlainData[static_cast<unsigned char>(bytes[q])]) {
                 // A run of Latin text: eight bytes at a time, the rest one by one.
-                q = skipPlainAscii(bytes, q + 1, end, '&', '<', ']');
-                while (q < end && kPlainData[static_cast<unsigned char>(bytes[q])]) {
+                q = skipPlainAscii(bytes, q + 1, size, '&', '<', ']');
+                while (q < size && kPlainData[static_cast<unsigned char>(bytes[q])]) {
                     ++q;
                 }
             }
-            if (q >= end) {
+            if (q >= size) {
                 break;
             }
             const auto b = static_cast<unsigned char>(bytes[q]);
@@ -515,13 +495,13 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                     break;
                 }
                 if (b == ']') {
-                    // A "]" that the buffer's end may make part of "]]>" ends the piece before it.
-                    if (q + 1 < end) {
+                    // A "]" in "]]>" is refused; one at the document's very end is not plain XML either.
+                    if (q + 1 < size) {
                         if (document[q + 1] != ']') {
                             ++q;
                             continue;
                         }
-                        if (q + 2 < end) {
+                        if (q + 2 < size) {
                             if (document[q + 2] != '>') {
                                 ++q;
                                 continue;
@@ -538,8 +518,8 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 continue;
             }
             // A run of the common three-byte characters (full-width forms too, but not U+FFFE or U+FFFF) without
-            // the call; one the buffer's end cuts is left to the steps below.
-            const std::size_t afterRun = skipCommonThreeByteCharacters(bytes, q, end);
+            // the call.
+            const std::size_t afterRun = skipCommonThreeByteCharacters(bytes, q, size);
             if (afterRun != q) {
                 q = afterRun;
                 continue;
@@ -553,12 +533,9 @@ bool XmlTextReplay::run(const std::string& document, XMLParser* parser, const bo
                 length = 3;
             } else {
                 length = characterLength(document, q);
-                if (length == 0) {
+                if (length == 0 || length > size - q) {
                     return false;
                 }
-            }
-            if (end - q < length) {
-                break; // the character is cut by the buffer's end: it starts the next piece
             }
             q += length;
         }

@@ -13,17 +13,15 @@ class XMLParser;
 // it, one root element that ends, elements whose names are ASCII and whose attribute values are quoted and hold
 // no "&", "<", tab or line end, character data of well-formed UTF-8 XML characters (no "]]>"), the five
 // predefined entities and line ends of every kind. Such a document gives the handlers exactly the events expat
-// gives when XMLParser::readDocument reads it in chunks of `chunkSize` bytes: the same elements with the same
-// attribute lists, and the same character data in the same pieces. A piece ends at markup, at each line end
-// (handed over as one "\n", whatever its kind), at each entity (handed over as its character), and where expat's
-// buffer ended, before a character that the buffer held only in part and before a "]" at the buffer's last two
-// bytes.
+// gives when XMLParser::readDocument reads it: the same elements with the same attribute lists, and the same
+// character data in the same pieces. A piece ends at markup, at each line end (handed over as one "\n", whatever
+// its kind) and at each entity (handed over as its character); never where a chunk of the document ended.
 //
 // Thread-safety: an object is used by one thread at a time.
 class XmlTextReplay
 {
 public:
-    explicit XmlTextReplay(std::size_t chunkSize);
+    XmlTextReplay();
     XmlTextReplay(const XmlTextReplay&) = delete;
     XmlTextReplay& operator=(const XmlTextReplay&) = delete;
 
@@ -66,7 +64,6 @@ private:
     // Hands the events kept over to `parser`; false when it stopped on an interrupt or a cut.
     bool deliver(const std::string& document, XMLParser& parser, const bool* cut);
 
-    const std::size_t m_chunkSize;
     // Reused from document to document: the events, the names, the attribute texts and the pointers to them.
     std::vector<Event> m_events;
     // The names of the document's elements, each ended by a NUL; an element named as the one that started before it

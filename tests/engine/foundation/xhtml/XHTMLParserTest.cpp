@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -2354,6 +2355,100 @@ TEST_F(XHTMLParserTest, TheBlankReachesThePageEstimationAsACharacter)
 {
     ASSERT_TRUE(parse(xhtmlDocument("<p>one\n two</p>")));
     EXPECT_EQ(m_reader->parserText(), "one two");
+}
+
+// The XML reader hands its document to expat 2048 bytes at a time; expat hands a text over in pieces, and a piece
+// starts afresh where a line end, markup or an entity ends one (its leading white space only separates words).
+// Wherever the 2048-byte ends fall, a paragraph's text stays the same: the same paragraph, shifted byte by byte
+// over a chunk's end behind a padding paragraph, in a chapter read from its file, in one handed over in memory as
+// a TXT book's chapter is, and in preformatted text.
+TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::string between; // the source text between the paragraph's words
+        bool plain; // plain XML, as a TXT book's chapter is made
+    };
+    const Case cases[] = {
+        {"one blank", " ", true},
+        {"two blanks", "  ", true},
+        {"three blanks", "   ", true},
+        {"four blanks", "    ", true},
+        {"a tab", "\t", true},
+        {"blanks and tabs", " \t \t", true},
+        {"CR LF", "\r\n", true},
+        {"CR LF and an indent", "\r\n    ", true},
+        {"a no-break space", "\xC2\xA0", true},
+        {"blanks around a no-break space", "  \xC2\xA0  ", true},
+        {"a three-byte character", "\xE4\xB8\xAD", true},
+        {"a four-byte character", "\xF0\x9F\x98\x80", true},
+        {"an ampersand", "&amp;", true},
+        {"blanks around an ampersand", "  &amp;  ", true},
+        {"an ideographic space by its number", "&#x3000;", false},
+        {"blanks around a no-break space by its name", "  &nbsp;  ", false},
+    };
+    const std::size_t kChunk = 2048;
+    // TXT books' chapters open with the template's one line and have a line end after every paragraph.
+    const std::string txtHead
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+          "xml:lang=\"zh-CN\"><head><link href=\"Txt.css\" rel=\"stylesheet\" "
+          "type=\"text/css\"/></head><body>";
+    enum Source { kFile, kMemory };
+    struct Form
+    {
+        const char* name;
+        Source source;
+        const char* open;
+        const char* close;
+    };
+    const Form forms[] = {
+        {"chapter file", kFile, "<p>", "</p>\n"},
+        {"chapter file, pre", kFile, "<pre>", "</pre>\n"},
+        {"TXT chapter in memory", kMemory, "<p>", "</p>\n"},
+    };
+    // The text of the paragraph holding the words, its first byte `lead` bytes into the document.
+    const auto paragraphText = [this, &txtHead](const Form& form, const std::string& between, std::size_t lead) {
+        const std::string paragraph
+            = std::string(form.open) + "word" + between + "next" + between + "end" + between + "last" + form.close;
+        const auto document = [&](std::size_t padding) {
+            const std::string body = "<p>" + std::string(padding, 'x') + "</p>\n" + paragraph;
+            return form.source == kFile ? xhtmlDocument(body) : txtHead + body + "</body></html>";
+        };
+        const std::size_t at = document(0).find(paragraph);
+        std::string xhtml = document(lead > at ? lead - at : 0);
+        resetReader();
+        m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
+        if (form.source == kFile) {
+            EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", xhtml));
+        } else {
+            const std::string path = m_folder.writeFile("ch1.xhtml", xhtml);
+            m_parser->clearStyleStack();
+            EXPECT_TRUE(
+                m_parser->readFile(File(path), "ch1.xhtml", m_folder.path() + "/", std::string(), nullptr, &xhtml));
+        }
+        for (const RecordingBookReader::Paragraph& text : m_reader->paragraphs()) {
+            if (text.text.find("word") != std::string::npos) {
+                return text.text;
+            }
+        }
+        return std::string("(none)");
+    };
+    for (const Form& form : forms) {
+        for (const Case& test : cases) {
+            if (form.source == kMemory && !test.plain) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(form.name) + ", " + test.name);
+            const std::string whole = paragraphText(form, test.between, 900);
+            ASSERT_NE(whole.find("last"), std::string::npos) << whole;
+            // A chunk's end before, in and after what stands between the first two words, at every byte.
+            const std::size_t between = kChunk - std::strlen(form.open) - 4;
+            for (std::size_t lead = between - test.between.size() - 1; lead <= between + 1; ++lead) {
+                EXPECT_EQ(paragraphText(form, test.between, lead), whole) << "paragraph at " << lead;
+            }
+        }
+    }
 }
 
 TEST_F(XHTMLParserTest, AnchorsRecordFirstPositionAndLastPage)

@@ -1,5 +1,6 @@
 #include "engine/foundation/xml/XmlTextReplay.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -64,7 +65,9 @@ protected:
 
     // The events and result of reading `document` through expat from a file, and from memory; the memory read
     // must take the document as plain XML.
-    void expectSameAsExpat(const std::string& document, std::size_t stopAt = 0, bool cut = false)
+    // *events (when given) gets expat's events.
+    void expectSameAsExpat(const std::string& document, std::size_t stopAt = 0, bool cut = false,
+                           std::vector<std::string>* events = nullptr)
     {
         PieceParser expat;
         expat.m_stopAt = stopAt;
@@ -77,6 +80,9 @@ protected:
         ASSERT_TRUE(replayed.readPlainDocument(document, "doc.xhtml", &read));
         EXPECT_EQ(read, expatRead);
         ASSERT_EQ(replayed.m_events, expat.m_events);
+        if (events != nullptr) {
+            *events = expat.m_events;
+        }
     }
 
     TempFolder m_folder;
@@ -105,10 +111,9 @@ TEST_F(XmlTextReplayTest, SmallDocumentsGiveExpatsEvents)
     }
 }
 
-// Expat hands character data over in pieces that end where its 2048-byte buffer ends (sooner before a character
-// cut there or a "]"), and a white-space run that starts a piece counts for the XHTML reader: every kind of text
-// on every side of every offset near a buffer's end gives the same pieces.
-TEST_F(XmlTextReplayTest, PiecesEndWhereExpatsBufferEnds)
+// A white-space run that starts a piece counts for the XHTML reader, and no piece ends where a 2048-byte chunk of
+// the document ends: every kind of text on every side of every offset near a chunk's end gives expat's pieces.
+TEST_F(XmlTextReplayTest, PiecesDoNotEndWhereAChunkEnds)
 {
     const std::vector<std::string> pieces = {" ",        "  ",           "\t",
                                              "\r\n",     "\r",           "\n",
@@ -117,22 +122,35 @@ TEST_F(XmlTextReplayTest, PiecesEndWhereExpatsBufferEnds)
                                              "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
                                              "<b/>",     "</p>\n<p>",    "<!--c-->",
                                              "ab"};
-    for (std::size_t lead = 2030; lead < 2052; ++lead) {
-        for (const std::string& piece : pieces) {
-            std::string body(lead - kHead.size() - 3, 'x');
-            const std::string document = kHead + "<p>" + body + piece + "y" + piece + "z</p>" + kTail;
+    // The events from the start of the last paragraph on.
+    const auto pieceEvents = [](const std::vector<std::string>& events) {
+        const auto start = std::find(events.rbegin(), events.rend(), "<p");
+        return std::vector<std::string>(start.base(), events.end());
+    };
+    for (const std::string& piece : pieces) {
+        // The paragraph's text far from a chunk's end, after a padding paragraph; then the same text after a
+        // padding that makes it start at each offset near one.
+        const auto document = [&piece](std::size_t lead) {
+            const std::string padding = "<p>" + std::string(lead - kHead.size() - 3 - 8, 'x') + "</p>\n<p>";
+            return kHead + padding + "word" + piece + "y" + piece + "z</p>" + kTail;
+        };
+        std::vector<std::string> far;
+        expectSameAsExpat(document(1000), 0, false, &far);
+        for (std::size_t lead = 2030; lead < 2052; ++lead) {
             SCOPED_TRACE(std::to_string(lead) + " [" + piece + "]");
-            expectSameAsExpat(document);
+            std::vector<std::string> near;
+            expectSameAsExpat(document(lead), 0, false, &near);
             if (HasFatalFailure()) {
                 return;
             }
+            EXPECT_EQ(pieceEvents(near), pieceEvents(far));
         }
     }
 }
 
-// Latin text is passed over eight bytes at a time, whichever byte of a group of eight a "]" stands at: one that
-// the buffer's end may make part of "]]>" still ends the piece before it, and "]]>" is still refused, for every
-// place of the text's first byte in a group.
+// Latin text is passed over eight bytes at a time, whichever byte of a group of eight a "]" stands at: "]" and "]]"
+// stay in their piece near a chunk's end too, and "]]>" is still refused, for every place of the text's first byte
+// in a group.
 TEST_F(XmlTextReplayTest, ABracketInAnyPlaceOfALatinRunEndsItsPieceAsWithExpat)
 {
     for (std::size_t shift = 0; shift < 8; ++shift) {
@@ -175,7 +193,7 @@ TEST_F(XmlTextReplayTest, ALongChapterGivesExpatsEvents)
 }
 
 // Latin text, read eight bytes at a time where no markup, bracket, line end or other character stands among
-// them: random words and marks (never "]]>", which is left to expat), their runs ending anywhere near a buffer's
+// them: random words and marks (never "]]>", which is left to expat), their runs ending anywhere near a chunk's
 // end, give expat's pieces.
 TEST_F(XmlTextReplayTest, LatinTextGivesExpatsPiecesWhereverItsRunsEnd)
 {
