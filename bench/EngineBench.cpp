@@ -2,6 +2,7 @@
 // and prints one JSON object per book with what it found and how long each step took. See bench/README.md.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +55,37 @@ struct Options
     std::string pageStarts; // when set, the page starts of the first and the mid-book openings are written here
     std::vector<std::string> books;
 };
+
+// The work folder, once made: what a Ctrl-C or a kill removes before the program ends.
+std::atomic<const char*> g_workFolder {nullptr};
+
+// Ctrl-C, a kill or a closed terminal ends the program without leaving its work folder behind. The signals are
+// blocked in every thread (called first in main, before any thread starts, so that all threads inherit the mask)
+// and taken by a thread of their own, which may then remove the folder as any code does (a signal handler could
+// not); the program ends with the signal's exit status.
+void removeWorkFolderOnSignals()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int kind : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stopSignals, kind);
+    }
+    if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+        return;
+    }
+    std::thread([stopSignals]() {
+        int received = 0;
+        while (sigwait(&stopSignals, &received) != 0) { }
+        if (const char* folder = g_workFolder.load()) {
+            // A book being opened may still write into it meanwhile: a second pass takes what the first missed.
+            std::error_code ignored;
+            for (int pass = 0; pass < 2 && fs::exists(folder, ignored); ++pass) {
+                fs::remove_all(folder, ignored);
+            }
+        }
+        std::_Exit(128 + received);
+    }).detach();
+}
 
 void usage()
 {
@@ -465,6 +499,7 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
 
 int main(int argc, char** argv)
 {
+    removeWorkFolderOnSignals();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -484,12 +519,13 @@ int main(int argc, char** argv)
     static_cast<void>(QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("Shelf \u4e66\u67b6")));
     BenchClientService::useReaderFace();
 
-    char pattern[] = "/tmp/engine-bench-XXXXXX";
+    static char pattern[] = "/tmp/engine-bench-XXXXXX"; // static: the signal thread may read it to the end
     if (mkdtemp(pattern) == nullptr) {
         std::fprintf(stderr, "engine_bench: cannot make a work folder\n");
         return 2;
     }
     const fs::path work(pattern);
+    g_workFolder.store(pattern);
     {
         // The punctuation that may not start or end a line of CJK text: the reader's own lists, which its reading
         // widget hands to the engine before a book opens.
@@ -509,6 +545,7 @@ int main(int argc, char** argv)
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
+    g_workFolder.store(nullptr);
     std::error_code ignored;
     fs::remove_all(work, ignored);
     return allOk ? 0 : 1;
