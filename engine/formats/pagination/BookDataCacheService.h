@@ -101,8 +101,10 @@ public:
     // (style key 60), which its marker is drawn in; version 31 keeps a font size the CSS gives in px (in rem of the
     // text size), applies the rules of selectors with the child combinator and the sheet a chapter links by a "./"
     // address; version 32 writes the item's family on a table standing for an item too, and marks the paragraphs of
-    // an item its marker does not stand at (style key 24).
-    static constexpr uint32_t kFormatVersion = 32;
+    // an item its marker does not stand at (style key 24); version 33 no longer splits a text where a chunk the XML
+    // reader read of its document ends (the text was written in two pieces there, and a run of white space there
+    // could lose blanks).
+    static constexpr uint32_t kFormatVersion = 33;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;
