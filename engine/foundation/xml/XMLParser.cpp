@@ -24,6 +24,9 @@ struct DocumentEncoding
 {
     const char* expatEncoding = nullptr; // handed to expat; null: UTF-8
     const char* convertFrom = nullptr; // converted to UTF-8 from this iconv encoding before expat sees it
+    // The bytes of the text expat is handed: one per ASCII character, or two (UTF-16) in this order.
+    std::size_t unitSize = 1;
+    bool bigEndian = false;
 };
 
 std::string asciiLower(std::string text)
@@ -85,14 +88,19 @@ std::optional<DocumentEncoding> sniffEncoding(const std::string& prolog, std::st
     // UTF-16: a byte-order mark (expat follows it), or "<?" without one.
     if (startsWithBytes("\xFF\xFE", 2) || startsWithBytes("\xFE\xFF", 2)) {
         result.expatEncoding = "UTF-16";
+        result.unitSize = 2;
+        result.bigEndian = prolog[0] == '\xFE';
         return result;
     }
     if (startsWithBytes("<\0?\0", 4)) {
         result.expatEncoding = "UTF-16LE";
+        result.unitSize = 2;
         return result;
     }
     if (startsWithBytes("\0<\0?", 4)) {
         result.expatEncoding = "UTF-16BE";
+        result.unitSize = 2;
+        result.bigEndian = true;
         return result;
     }
 
@@ -127,11 +135,23 @@ std::optional<DocumentEncoding> sniffEncoding(const std::string& prolog, std::st
 // anything but a "]" (expat keeps a "]" at the end back, for the "]]>" it may start). Expat hands over the
 // character data up to the end of what it was handed at once: an end in the middle of a text would split the text
 // in two pieces, and a piece's leading white space reads differently (see the XHTML reader). The last such end in
-// (`from`, `size`] of `data`, or 0 when there is none (`from`: the bytes before it were looked at before).
-std::size_t lastTextBoundary(const char* data, std::size_t from, std::size_t size)
+// (`from`, `size`] of `data`, or 0 when there is none (`from`: the bytes before it were looked at before). `data`
+// holds whole characters of `encoding`'s units from its start on (UTF-16: two bytes each, a line feed or "<" never
+// one of a pair's).
+std::size_t lastTextBoundary(const char* data, std::size_t from, std::size_t size, const DocumentEncoding& encoding)
 {
-    for (std::size_t at = size; at > 0 && at >= from; --at) {
-        if (data[at - 1] == '\n' || (at < size && data[at] == '<' && data[at - 1] != ']')) {
+    const std::size_t unit = encoding.unitSize;
+    // The ASCII character `c` is the unit ending at `end`.
+    const auto isAt = [data, unit, &encoding](std::size_t end, char c) {
+        if (unit == 1) {
+            return data[end - 1] == c;
+        }
+        const char low = encoding.bigEndian ? data[end - 1] : data[end - 2];
+        const char high = encoding.bigEndian ? data[end - 2] : data[end - 1];
+        return low == c && high == '\0';
+    };
+    for (std::size_t at = size - size % unit; at >= unit && at >= from; at -= unit) {
+        if (isAt(at, '\n') || (at + unit <= size && isAt(at + unit, '<') && !isAt(at, ']'))) {
             return at;
         }
     }
@@ -249,11 +269,9 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
     const StreamEnd streamEnd {*this};
     // What was read but not handed to expat yet: the document goes to expat in pieces of about a chunk that end
     // where no text is split (lastTextBoundary), so that the pieces of text its handlers get do not depend on where
-    // the chunks of the stream end. UTF-16 is handed over chunk by chunk as it is read.
+    // the chunks of the stream end.
     std::string held;
     const auto chunkSize = static_cast<std::size_t>(kChunkSize);
-    const bool bytesAreAscii
-        = encoding->expatEncoding == nullptr || std::strncmp(encoding->expatEncoding, "UTF-16", 6) != 0;
     while (true) {
         const char* piece = nullptr;
         std::size_t size = 0;
@@ -265,8 +283,8 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
             const std::size_t rest = m_text.size() - m_fed;
             size = std::min(rest, chunkSize);
             std::size_t looked = 0;
-            while (bytesAreAscii && size < rest) {
-                const std::size_t boundary = lastTextBoundary(piece, looked, size);
+            while (size < rest) {
+                const std::size_t boundary = lastTextBoundary(piece, looked, size, *encoding);
                 if (boundary > 0) {
                     size = boundary;
                     break;
@@ -299,8 +317,8 @@ bool XMLParser::readDocument(InputStream* stream, const std::string& documentNam
                 held.append(m_buffer.data(), static_cast<std::size_t>(count));
             }
             size = held.size();
-            if (!last && bytesAreAscii) {
-                size = lastTextBoundary(held.data(), looked, held.size());
+            if (!last) {
+                size = lastTextBoundary(held.data(), looked, held.size(), *encoding);
                 if (size == 0) {
                     continue; // no place to end yet: it is read on
                 }

@@ -23,7 +23,8 @@ class XmlTextReplay;
 //
 // Text: a text arrives in pieces that end at markup, at each line end (one "\n", whatever its kind) and at each
 // entity or character reference (its characters); where the chunks of the stream end does not matter (expat is
-// handed the document in pieces that end after a line end or before markup; a UTF-16 document excepted).
+// handed the document in pieces that end after a line end or before markup). A windows-1252 text also ends a
+// piece where expat's 1024-character conversion buffer fills, counted from the text's start.
 //
 // Encodings: a document is parsed as UTF-8 unless its first bytes say otherwise. A UTF-16 byte-order mark (or
 // "<?" in UTF-16) selects UTF-16. A prolog declaring "iso-8859-1" in double quotes is read as windows-1252 (a

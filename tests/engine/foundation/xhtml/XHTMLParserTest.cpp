@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <iconv.h>
 #include <gtest/gtest.h>
 
 #include "engine/foundation/css/CSSService.h"
@@ -926,6 +927,28 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
         const double em = size != nullptr && size->unit == TextStyle::kUnitEm && size->value > 1.0 ? size->value : 0;
         EXPECT_EQ(em, test.fontSize);
     }
+}
+
+// `text` (UTF-8) in the encoding `to`, as iconv converts it; fails the test when it cannot.
+std::string encoded(const std::string& text, const char* to)
+{
+    iconv_t converter = iconv_open(to, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no converter to " << to;
+        return std::string();
+    }
+    std::string input = text;
+    std::string output(text.size() * 4 + 16, '\0');
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        ADD_FAILURE() << "cannot convert to " << to;
+    }
+    iconv_close(converter);
+    output.resize(output.size() - outLeft);
+    return output;
 }
 
 std::string repeated(const std::string& text, int times)
@@ -2360,8 +2383,8 @@ TEST_F(XHTMLParserTest, TheBlankReachesThePageEstimationAsACharacter)
 // The XML reader hands its document to expat 2048 bytes at a time; expat hands a text over in pieces, and a piece
 // starts afresh where a line end, markup or an entity ends one (its leading white space only separates words).
 // Wherever the 2048-byte ends fall, a paragraph's text stays the same: the same paragraph, shifted byte by byte
-// over a chunk's end behind a padding paragraph, in a chapter read from its file, in one handed over in memory as
-// a TXT book's chapter is, and in preformatted text.
+// over a chunk's end behind a padding paragraph, in a chapter read from its file (UTF-8 or UTF-16), in one handed
+// over in memory as a TXT book's chapter is, and in preformatted text.
 TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
 {
     struct Case
@@ -2401,11 +2424,15 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
         Source source;
         const char* open;
         const char* close;
+        const char* encoding; // of the file; null: UTF-8
+        std::string mark; // the byte-order mark the file starts with
     };
     const Form forms[] = {
-        {"chapter file", kFile, "<p>", "</p>\n"},
-        {"chapter file, pre", kFile, "<pre>", "</pre>\n"},
-        {"TXT chapter in memory", kMemory, "<p>", "</p>\n"},
+        {"chapter file", kFile, "<p>", "</p>\n", nullptr, ""},
+        {"chapter file, pre", kFile, "<pre>", "</pre>\n", nullptr, ""},
+        {"TXT chapter in memory", kMemory, "<p>", "</p>\n", nullptr, ""},
+        {"UTF-16LE chapter file", kFile, "<p>", "</p>\n", "UTF-16LE", ""},
+        {"UTF-16BE chapter file with a byte-order mark", kFile, "<p>", "</p>\n", "UTF-16BE", "\xFE\xFF"},
     };
     // The text of the paragraph holding the words, its first byte `lead` bytes into the document.
     const auto paragraphText = [this, &txtHead](const Form& form, const std::string& between, std::size_t lead) {
@@ -2419,7 +2446,11 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
         std::string xhtml = document(lead > at ? lead - at : 0);
         resetReader();
         m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
-        if (form.source == kFile) {
+        if (form.encoding != nullptr) {
+            const std::size_t declared = xhtml.find("utf-8");
+            EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml",
+                                   form.mark + encoded(xhtml.replace(declared, 5, "UTF-16"), form.encoding)));
+        } else if (form.source == kFile) {
             EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", xhtml));
         } else {
             const std::string path = m_folder.writeFile("ch1.xhtml", xhtml);
@@ -2442,8 +2473,10 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
             SCOPED_TRACE(std::string(form.name) + ", " + test.name);
             const std::string whole = paragraphText(form, test.between, 900);
             ASSERT_NE(whole.find("last"), std::string::npos) << whole;
-            // A chunk's end before, in and after what stands between the first two words, at every byte.
-            const std::size_t between = kChunk - std::strlen(form.open) - 4;
+            // A chunk's end before, in and after what stands between the first two words, at every byte (every
+            // character in UTF-16, whose two bytes each the ASCII before the paragraph takes).
+            const std::size_t unit = form.encoding != nullptr ? 2 : 1;
+            const std::size_t between = (kChunk - form.mark.size()) / unit - std::strlen(form.open) - 4;
             for (std::size_t lead = between - test.between.size() - 1; lead <= between + 1; ++lead) {
                 EXPECT_EQ(paragraphText(form, test.between, lead), whole) << "paragraph at " << lead;
             }
