@@ -141,17 +141,36 @@ std::optional<DocumentEncoding> sniffEncoding(const std::string& prolog, std::st
 std::size_t lastTextBoundary(const char* data, std::size_t from, std::size_t size, const DocumentEncoding& encoding)
 {
     const std::size_t unit = encoding.unitSize;
+    if (unit == 1) {
+        // Line feeds and "<" looked for with the library's search: a long run holding neither is passed over at once.
+        std::size_t result = 0;
+        const auto each = [data, size](std::size_t at, char c, auto&& take) {
+            while (at < size) {
+                const void* found = std::memchr(data + at, c, size - at);
+                if (found == nullptr) {
+                    return;
+                }
+                at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+                take(at);
+                ++at;
+            }
+        };
+        each(from > 0 ? from - 1 : 0, '\n', [&result](std::size_t at) { result = at + 1; });
+        each(std::max<std::size_t>(std::max<std::size_t>(from, 1), result), '<', [data, &result](std::size_t at) {
+            if (data[at - 1] != ']') {
+                result = std::max(result, at);
+            }
+        });
+        return result;
+    }
     // The ASCII character `c` is the unit ending at `end`.
-    const auto isAt = [data, unit, &encoding](std::size_t end, char c) {
-        if (unit == 1) {
-            return data[end - 1] == c;
-        }
+    const auto isAt = [data, &encoding](std::size_t end, char c) {
         const char low = encoding.bigEndian ? data[end - 1] : data[end - 2];
         const char high = encoding.bigEndian ? data[end - 2] : data[end - 1];
         return low == c && high == '\0';
     };
-    for (std::size_t at = size - size % unit; at >= unit && at >= from; at -= unit) {
-        if (isAt(at, '\n') || (at + unit <= size && isAt(at + unit, '<') && !isAt(at, ']'))) {
+    for (std::size_t at = size - size % 2; at >= 2 && at >= from; at -= 2) {
+        if (isAt(at, '\n') || (at + 2 <= size && isAt(at + 2, '<') && !isAt(at, ']'))) {
             return at;
         }
     }
