@@ -575,7 +575,8 @@ TEST(PlainGlyphPairsTest, TablesCutShortAreNeverReadPastTheirEnd)
 }
 
 // A glyph's class is that of the first range of the class definition that holds it: at the edges of ranges in
-// order, of ranges out of order, overlapping, or of a start past their end, and for glyphs in no range.
+// order, of ranges out of order, overlapping (by one glyph too), or of a start past their end (with a range after it
+// that starts before it), and for glyphs in no range.
 TEST(PlainGlyphPairsTest, PairsTakeTheClassOfTheFirstRangeHoldingTheirGlyphs)
 {
     const QByteArray intact = serifFile();
@@ -590,7 +591,9 @@ TEST(PlainGlyphPairsTest, PairsTakeTheClassOfTheFirstRangeHoldingTheirGlyphs)
         {"one", {{30, 30, 1}}},
         {"out of order", {{40, 49, 1}, {10, 19, 1}, {30, 35, 1}}},
         {"overlapping", {{10, 30, 1}, {20, 40, 0}, {35, 50, 1}, {5, 12, 0}}},
+        {"sharing one glyph", {{10, 20, 1}, {20, 30, 0}, {31, 40, 1}}},
         {"a start past its end", {{10, 19, 1}, {30, 25, 1}, {40, 45, 1}}},
+        {"a start past its end, then a range before that start", {{10, 19, 1}, {30, 25, 0}, {26, 28, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
