@@ -327,17 +327,7 @@ TEST(LineBreakRuleTest, EntriesPastAsciiCountForTheirCodePointsOnly)
 {
     const auto utf8 = [](uint32_t c) {
         std::string text;
-        if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        text += static_cast<char>(0x80 | (c & 0x3F));
+        UnicodeUtil::appendUtf8(&text, c);
         return text;
     };
     const std::vector<uint32_t> noStart {0x80, 0xFF, 0x2014, 0x2026, 0x203F, 0x2040, 0x3001, 0xFF0C, 0xFFFF, 0x20B9F};
