@@ -634,6 +634,45 @@ std::size_t UnicodeUtil::utf8ToUcs2(char16_t* target, const std::string& text)
                 out[0] = unit(bytes + i);
                 out += 1;
                 i += 3;
+#if defined(__SSE2__)
+                // Four characters at once while fourteen bytes follow: bytes 0 to 7 and 6 to 13 side by side, each
+                // half taken apart as two characters (its bytes 0 to 2 and 3 to 5: the lead bytes' low four bits,
+                // the continuation bytes' low six), put together as units 0 and 2 of the half, and those four units
+                // gathered and stored.
+                const __m128i leadBits = _mm_set1_epi64x(0xF00000F0);
+                const __m128i threeByteLeads = _mm_set1_epi64x(0xE00000E0);
+                const __m128i lead0 = _mm_set1_epi64x(0x00000F);
+                const __m128i second0 = _mm_set1_epi64x(0x003F00);
+                const __m128i third0 = _mm_set1_epi64x(0x3F0000);
+                const __m128i lead1 = _mm_set1_epi64x(0x0F000000);
+                const __m128i second1 = _mm_set1_epi64x(0x3F00000000);
+                const __m128i third1 = _mm_set1_epi64x(0x3F0000000000);
+                while (size - i >= 14) {
+                    const __m128i words
+                        = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i + 6)));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(words, leadBits), threeByteLeads)) != 0xFFFF) {
+                        break;
+                    }
+                    // The first character to bits 0 to 15 of each half, the second to bits 32 to 47.
+                    const __m128i first = _mm_or_si128(
+                        _mm_or_si128(_mm_slli_epi64(_mm_and_si128(words, lead0), 12),
+                                     _mm_srli_epi64(_mm_and_si128(words, second0), 2)),
+                        _mm_srli_epi64(_mm_and_si128(words, third0), 16));
+                    const __m128i second = _mm_or_si128(
+                        _mm_or_si128(_mm_slli_epi64(_mm_and_si128(words, lead1), 20),
+                                     _mm_slli_epi64(_mm_and_si128(words, second1), 6)),
+                        _mm_srli_epi64(_mm_and_si128(words, third1), 8));
+                    // The four characters stand as units 0, 2, 4 and 6 (the others are zero): each half's two moved
+                    // next to each other, then the halves' first 32 bits.
+                    const __m128i units = _mm_shufflehi_epi16(
+                        _mm_shufflelo_epi16(_mm_or_si128(first, second), _MM_SHUFFLE(3, 1, 2, 0)),
+                        _MM_SHUFFLE(3, 1, 2, 0));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(units, _MM_SHUFFLE(3, 1, 2, 0)));
+                    out += 4;
+                    i += 12;
+                }
+#endif
                 while (size - i >= 12) {
                     const unsigned char* const four = bytes + i;
                     if (((four[0] & 0xF0) ^ 0xE0) | ((four[3] & 0xF0) ^ 0xE0) | ((four[6] & 0xF0) ^ 0xE0)

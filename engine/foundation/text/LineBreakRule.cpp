@@ -123,6 +123,8 @@ LineBreakRule::LineBreakRule(const std::vector<std::string>& noLineStart, const 
     , m_noLineEnd(codePoints(noLineEnd))
     , m_asciiNoLineStart(asciiBits(m_noLineStart))
     , m_asciiNoLineEnd(asciiBits(m_noLineEnd))
+    , m_wideNoLineStart(bmpBits(m_noLineStart))
+    , m_wideNoLineEnd(bmpBits(m_noLineEnd))
 { }
 
 bool LineBreakRule::contains(const std::vector<uint32_t>& sorted, uint32_t codePoint)
@@ -137,6 +139,23 @@ LineBreakRule::AsciiBits LineBreakRule::asciiBits(const std::vector<uint32_t>& c
         if (codePoint != 0 && codePoint < 0x80) {
             bits[codePoint >> 6] |= uint64_t(1) << (codePoint & 63);
         }
+    }
+    return bits;
+}
+
+LineBreakRule::BmpBits LineBreakRule::bmpBits(const std::vector<uint32_t>& codePoints)
+{
+    BmpBits bits;
+    for (const uint32_t codePoint : codePoints) {
+        if (codePoint == 0 || codePoint >= 0x10000) {
+            continue;
+        }
+        uint16_t& block = bits.blockOf[codePoint >> 8];
+        if (block == 0) {
+            bits.blocks.emplace_back();
+            block = static_cast<uint16_t>(bits.blocks.size());
+        }
+        bits.blocks[block - 1u][(codePoint >> 6) & 3] |= uint64_t(1) << (codePoint & 63);
     }
     return bits;
 }

@@ -149,12 +149,12 @@ public:
     bool mayNotStartLine(const Item& item) const
     {
         return item.codePoint < 0x80 ? hasAscii(m_asciiNoLineStart, item.codePoint)
-                                     : contains(m_noLineStart, item.codePoint);
+                                     : has(m_wideNoLineStart, m_noLineStart, item.codePoint);
     }
     bool mayNotEndLine(const Item& item) const
     {
         return item.codePoint < 0x80 ? hasAscii(m_asciiNoLineEnd, item.codePoint)
-                                     : contains(m_noLineEnd, item.codePoint);
+                                     : has(m_wideNoLineEnd, m_noLineEnd, item.codePoint);
     }
     // Whether `items` holds something and nothing but opening marks (characters that may not end a line, and the
     // ASCII opening brackets) and blanks after them ("( ", "“ "). A paragraph's first line that holds only such marks
@@ -211,12 +211,33 @@ private:
         return (bits[codePoint >> 6] >> (codePoint & 63) & 1) != 0;
     }
     static bool contains(const std::vector<uint32_t>& sorted, uint32_t codePoint);
+    // The characters of a list below U+10000, one bit each by code point, in blocks of 256 code points: the block of
+    // the code points whose high byte is h is blocks[blockOf[h] - 1], and a blockOf of 0 names no block (none of the
+    // characters is there).
+    struct BmpBits
+    {
+        std::array<uint16_t, 256> blockOf {};
+        std::vector<std::array<uint64_t, 4>> blocks;
+    };
+    static BmpBits bmpBits(const std::vector<uint32_t>& codePoints);
+    // Whether `codePoint` (not ASCII) is one of `sorted`, whose characters below U+10000 `bits` holds.
+    static bool has(const BmpBits& bits, const std::vector<uint32_t>& sorted, uint32_t codePoint)
+    {
+        if (codePoint >= 0x10000) {
+            return contains(sorted, codePoint);
+        }
+        const uint16_t block = bits.blockOf[codePoint >> 8];
+        return block != 0 && (bits.blocks[block - 1u][(codePoint >> 6) & 3] >> (codePoint & 63) & 1) != 0;
+    }
 
     std::vector<uint32_t> m_noLineStart; // sorted
     std::vector<uint32_t> m_noLineEnd; // sorted
     // Their ASCII characters again, one bit each: most characters a line breaks at are ASCII.
     AsciiBits m_asciiNoLineStart {};
     AsciiBits m_asciiNoLineEnd {};
+    // And those below U+10000 (CJK punctuation, quotes, dashes), one bit each, rather than searched for.
+    BmpBits m_wideNoLineStart;
+    BmpBits m_wideNoLineEnd;
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_TEXT_LINEBREAKRULE_H

@@ -93,8 +93,32 @@ int coverageIndex(const QByteArray& table, uint64_t at, uint32_t glyph)
     return kNotCovered;
 }
 
-// The class of `glyph` in the class definition at `at` (0 when it names none); -1 when unreadable.
-int classOf(const QByteArray& table, uint64_t at, uint32_t glyph)
+// Whether the class definition at `at` is of format 2 with all its ranges readable, each from its start to its end,
+// and in order, each past the one before: then a glyph lies in one range at most, found by a search.
+bool rangesInOrder(const QByteArray& table, uint64_t at)
+{
+    uint16_t format = 0;
+    uint16_t count = 0;
+    if (!u16At(table, at, &format) || format != 2 || !u16At(table, at + 2, &count)
+        || at + 4 + 6 * uint64_t(count) > uint64_t(table.size())) {
+        return false;
+    }
+    uint32_t after = 0; // the first glyph past the ranges before
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t start = 0;
+        uint16_t end = 0;
+        const uint64_t range = at + 4 + 6 * uint64_t(i);
+        if (!u16At(table, range, &start) || !u16At(table, range + 2, &end) || start > end || start < after) {
+            return false;
+        }
+        after = uint32_t(end) + 1;
+    }
+    return true;
+}
+
+// The class of `glyph` in the class definition at `at` (0 when it names none); -1 when unreadable. `ordered`: the
+// definition's ranges are in order (rangesInOrder()).
+int classOf(const QByteArray& table, uint64_t at, uint32_t glyph, bool ordered)
 {
     uint16_t format = 0;
     if (!u16At(table, at, &format)) {
@@ -118,6 +142,33 @@ int classOf(const QByteArray& table, uint64_t at, uint32_t glyph)
     uint16_t count = 0;
     if (!u16At(table, at + 2, &count)) {
         return -1;
+    }
+    if (ordered) {
+        // The last range that starts at the glyph or before it, if any, is the only one that may hold it.
+        uint32_t low = 0;
+        uint32_t high = count;
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            uint16_t start = 0;
+            if (!u16At(table, at + 4 + 6 * uint64_t(middle), &start)) {
+                return -1;
+            }
+            if (start <= glyph) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        uint16_t end = 0;
+        uint16_t value = 0;
+        const uint64_t range = at + 4 + 6 * uint64_t(low);
+        if (low == 0) {
+            return 0;
+        }
+        if (!u16At(table, range - 6 + 2, &end) || !u16At(table, range - 6 + 4, &value)) {
+            return -1;
+        }
+        return glyph <= end ? int(value) : 0;
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t start = 0;
@@ -302,6 +353,7 @@ PlainGlyphPairs::PlainGlyphPairs(const QRawFont& face)
         m_pairFirsts = std::vector<uint64_t>();
         m_positioning.clear();
         m_pairSubtables.clear();
+        m_orderedClasses.clear();
         m_listedPairs.clear();
         return;
     }
@@ -774,6 +826,13 @@ bool PlainGlyphPairs::addPairCost(const QByteArray& table, uint32_t at, uint16_t
                 return false;
             }
             cost += classFormat == 2 ? ranges : 1;
+            if (rangesInOrder(table, uint64_t(at) + offset)) {
+                const auto place
+                    = std::lower_bound(m_orderedClasses.begin(), m_orderedClasses.end(), uint64_t(at) + offset);
+                if (place == m_orderedClasses.end() || *place != uint64_t(at) + offset) {
+                    m_orderedClasses.insert(place, uint64_t(at) + offset);
+                }
+            }
         }
     }
     m_pairCost += cost;
@@ -951,8 +1010,12 @@ bool PlainGlyphPairs::pairMoves(uint32_t at, uint32_t first, uint32_t second) co
         || !u16At(table, at + 12, &firstCount) || !u16At(table, at + 14, &secondCount)) {
         return true;
     }
-    const int firstClass = classOf(table, uint64_t(at) + firstClasses, first);
-    const int secondClass = classOf(table, uint64_t(at) + secondClasses, second);
+    const auto ordered = [this](uint64_t classes) {
+        return std::binary_search(m_orderedClasses.begin(), m_orderedClasses.end(), classes);
+    };
+    const int firstClass = classOf(table, uint64_t(at) + firstClasses, first, ordered(uint64_t(at) + firstClasses));
+    const int secondClass
+        = classOf(table, uint64_t(at) + secondClasses, second, ordered(uint64_t(at) + secondClasses));
     if (firstClass < 0 || secondClass < 0) {
         return true;
     }

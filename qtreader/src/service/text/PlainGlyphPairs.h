@@ -71,6 +71,9 @@ private:
     std::vector<uint64_t> m_pairFirsts; // bit per glyph index: starts a pair positioning
     QByteArray m_positioning; // the GPOS table, read by pairMoves
     std::vector<uint32_t> m_pairSubtables; // offsets of the pair positioning subtables in m_positioning
+    // Offsets in m_positioning of their class definitions whose ranges are in order (a glyph's class is searched
+    // for there), sorted.
+    std::vector<uint64_t> m_orderedClasses;
     // First glyph << 16 | second glyph of every kern table entry and of every ligature of two glyphs, sorted.
     std::vector<uint32_t> m_listedPairs;
     // What plain() reads at most in the pair positioning subtables for one pair (a few hundred numbers in the faces

@@ -1,5 +1,6 @@
 #include "engine/foundation/text/LineBreakRule.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,41 @@ TEST(LineBreakRuleTest, AsciiEntriesOfTheListsCount)
     EXPECT_TRUE(rule.mayNotStartLine(LineBreakRule::character(0, "，", true)));
     EXPECT_TRUE(rule.mayNotEndLine(LineBreakRule::character(0, "“", false)));
     EXPECT_FALSE(rule.mayNotEndLine(LineBreakRule::picture(0)));
+}
+
+// The other entries count for exactly their own code points: at the edges of a block of 256 and of 64 code points,
+// alone in their block or beside others, up to U+FFFF, and beyond it.
+TEST(LineBreakRuleTest, EntriesPastAsciiCountForTheirCodePointsOnly)
+{
+    const auto utf8 = [](uint32_t c) {
+        std::string text;
+        UnicodeUtil::appendUtf8(&text, c);
+        return text;
+    };
+    const std::vector<uint32_t> noStart {0x80, 0xFF, 0x2014, 0x2026, 0x203F, 0x2040, 0x3001, 0xFF0C, 0xFFFF, 0x20B9F};
+    const std::vector<uint32_t> noEnd {0x201C, 0x3008, 0xFF08, 0x10000};
+    std::vector<std::string> startList;
+    std::vector<std::string> endList;
+    for (const uint32_t c : noStart) {
+        startList.push_back(utf8(c));
+    }
+    for (const uint32_t c : noEnd) {
+        endList.push_back(utf8(c));
+    }
+    const LineBreakRule rule(startList, endList);
+    const auto listed = [](const std::vector<uint32_t>& list, uint32_t c) {
+        return std::find(list.begin(), list.end(), c) != list.end();
+    };
+    for (uint32_t c = 0x80; c < 0x10000; ++c) {
+        const LineBreakRule::Item item = LineBreakRule::character(0, c, false, 0);
+        ASSERT_EQ(rule.mayNotStartLine(item), listed(noStart, c)) << std::hex << c;
+        ASSERT_EQ(rule.mayNotEndLine(item), listed(noEnd, c)) << std::hex << c;
+    }
+    for (const uint32_t c : {0x10000u, 0x10001u, 0x20B9Eu, 0x20B9Fu, 0x20BA0u, 0x10FFFFu}) {
+        const LineBreakRule::Item item = LineBreakRule::character(0, c, false, 0);
+        EXPECT_EQ(rule.mayNotStartLine(item), listed(noStart, c)) << std::hex << c;
+        EXPECT_EQ(rule.mayNotEndLine(item), listed(noEnd, c)) << std::hex << c;
+    }
 }
 
 TEST(LineBreakRuleTest, EachCharacterCarriesTheFlagsOfItsKind)

@@ -284,6 +284,52 @@ QByteArray coverageSharingIndex(const std::vector<uint16_t>& glyphs)
     return coverage;
 }
 
+// A range of glyphs of one class of a class definition of format 2.
+struct ClassRange
+{
+    uint16_t start;
+    uint16_t end;
+    uint16_t value;
+};
+
+// A GPOS table of one pair positioning of format 2, named by a feature shaping applies, whose coverage covers every
+// glyph and whose one class definition of `ranges` (of classes 0 and 1) serves both glyphs of a pair; a pair of two
+// glyphs of class 1 has its first glyph's advance changed when `moves`, and no pair is changed otherwise.
+QByteArray pairsByClassRanges(const std::vector<ClassRange>& ranges, bool moves)
+{
+    const int at = 22; // the subtable
+    const int coverage = at + 24;
+    const int classes = coverage + 10;
+    QByteArray table(classes + 4 + 6 * int(ranges.size()), '\0');
+    putU16(&table, 0, 1);
+    putU16(&table, 8, 10);
+    putU16(&table, 10, 1);
+    putU16(&table, 12, 4);
+    putU16(&table, 14, 2);
+    putU16(&table, 18, 1);
+    putU16(&table, 20, uint16_t(at - 14));
+    putU16(&table, at, 2);
+    putU16(&table, at + 2, uint16_t(coverage - at));
+    putU16(&table, at + 4, 4); // an advance of the first glyph, none of the second
+    putU16(&table, at + 8, uint16_t(classes - at));
+    putU16(&table, at + 10, uint16_t(classes - at));
+    putU16(&table, at + 12, 2);
+    putU16(&table, at + 14, 2);
+    putU16(&table, at + 16 + 2 * 3, moves ? 100 : 0); // classes 1 and 1
+    putU16(&table, coverage, 2);
+    putU16(&table, coverage + 2, 1);
+    putU16(&table, coverage + 6, 0xffff);
+    putU16(&table, classes, 2);
+    putU16(&table, classes + 2, uint16_t(ranges.size()));
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const int range = classes + 4 + 6 * int(i);
+        putU16(&table, range, ranges[i].start);
+        putU16(&table, range + 2, ranges[i].end);
+        putU16(&table, range + 4, ranges[i].value);
+    }
+    return withFeature(table, "kern", 1);
+}
+
 struct Glyphs
 {
     quint32 first;
@@ -525,6 +571,57 @@ TEST(PlainGlyphPairsTest, TablesCutShortAreNeverReadPastTheirEnd)
                 static_cast<void>(pairs.plain(glyphs.first, glyphs.second));
             }
         }
+    }
+}
+
+// A glyph's class is that of the first range of the class definition that holds it: at the edges of ranges in
+// order, of ranges out of order, overlapping (by one glyph too), or of a start past their end (with a range after it
+// that starts before it), and for glyphs in no range.
+TEST(PlainGlyphPairsTest, PairsTakeTheClassOfTheFirstRangeHoldingTheirGlyphs)
+{
+    const QByteArray intact = serifFile();
+    ASSERT_FALSE(intact.isEmpty()) << "DejaVu Serif is not installed";
+    struct Case
+    {
+        const char* name;
+        std::vector<ClassRange> ranges;
+    };
+    const Case cases[] = {
+        {"in order", {{3, 3, 1}, {10, 19, 1}, {20, 20, 0}, {21, 29, 1}, {40, 40, 1}, {41, 60, 0}, {61, 70, 1}}},
+        {"one", {{30, 30, 1}}},
+        {"out of order", {{40, 49, 1}, {10, 19, 1}, {30, 35, 1}}},
+        {"overlapping", {{10, 30, 1}, {20, 40, 0}, {35, 50, 1}, {5, 12, 0}}},
+        {"sharing one glyph", {{10, 20, 1}, {20, 30, 0}, {31, 40, 1}}},
+        {"a start past its end", {{10, 19, 1}, {30, 25, 1}, {40, 45, 1}}},
+        {"a start past its end, then a range before that start", {{10, 19, 1}, {30, 25, 0}, {26, 28, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRawFont moved(withTable(intact, "GPOS", pairsByClassRanges(c.ranges, true)), 20);
+        const QRawFont unmoved(withTable(intact, "GPOS", pairsByClassRanges(c.ranges, false)), 20);
+        ASSERT_TRUE(moved.isValid());
+        ASSERT_TRUE(unmoved.isValid());
+        const PlainGlyphPairs pairs(moved);
+        const PlainGlyphPairs others(unmoved); // what the face's other tables make of each pair
+        ASSERT_TRUE(pairs.readable());
+        const auto classOf = [&c](uint32_t glyph) {
+            for (const ClassRange& range : c.ranges) {
+                if (range.start <= glyph && glyph <= range.end) {
+                    return range.value;
+                }
+            }
+            return uint16_t(0);
+        };
+        int moving = 0;
+        for (uint32_t first = 0; first < 80; ++first) {
+            for (uint32_t second = 0; second < 80; ++second) {
+                const bool movedByClass = classOf(first) == 1 && classOf(second) == 1;
+                const bool plain = others.plain(first, second) && !movedByClass;
+                moving += others.plain(first, second) && movedByClass ? 1 : 0;
+                ASSERT_EQ(pairs.plain(first, second), plain) << first << " " << second;
+            }
+        }
+        EXPECT_GT(moving, 0) << "no pair of the face's own is plain in class 1";
     }
 }
 
