@@ -112,7 +112,8 @@ bool isLetterOrDigit(const LineBreakRule::Item& item)
 
 // After an em dash that joins two words of alphabetic text ("ago—never", "off—then"): a place to break, as after a
 // blank. Not after a dash that follows a blank or another dash ("word —", "——"), nor one set in a cell (CJK text),
-// nor before what is no letter or digit (a quote or bracket goes on with the dash).
+// nor before what is no letter or digit (a quote or bracket goes on with the dash). (Nor after one that follows an
+// opening mark, "“—Never": breakBefore() sees to that, which knows the marks.)
 bool joinsWordsAfterDash(const LineBreakRule::Item* line, std::size_t kept, const LineBreakRule::Item& next)
 {
     const LineBreakRule::Item& dash = line[kept - 1];
@@ -369,7 +370,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         const Item& last = line[kept - 1];
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
-            || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0 || joinsWordsAfterDash(line, kept, next);
+            || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0
+            || (joinsWordsAfterDash(line, kept, next) && !opens(line[kept - 2]));
         // (No place lies inside a number unless a digit stands on one side of it.)
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || closes(next) || opens(last)
             || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))

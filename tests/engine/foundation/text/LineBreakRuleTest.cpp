@@ -87,6 +87,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"after the last of several", "then—so—the", "y", "then—so—", false},
         {"rather than at a blank before it", "how long precisely—hav", "i", "how long precisely—", false},
         {"not after a dash that follows a blank", "he said —neve", "r", "he said ", false},
+        {"nor after one that follows an opening mark", "he said “—neve", "r", "he said ", false},
         {"not between two dashes", "ab——cd", "e", "ab——cd", false},
         {"not before an opening quote", "said—“Nev", "e", "said—“Nev", false},
         {"not inside a range of years", "in 1835—184", "0", "in ", false},
