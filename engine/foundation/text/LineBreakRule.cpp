@@ -110,6 +110,21 @@ bool isLetterOrDigit(const LineBreakRule::Item& item)
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x20A0 && c <= 0x20CF);
 }
 
+// After an em dash that joins two words of alphabetic text ("ago—never", "off—then"): a place to break, as after a
+// blank. Not after a dash that follows a blank or another dash ("word —", "——"), nor one set in a cell (CJK text),
+// nor before what is no letter or digit (a quote or bracket goes on with the dash). (Nor after one that follows an
+// opening mark, "“—Never": breakBefore() sees to that, which knows the marks.)
+bool joinsWordsAfterDash(const LineBreakRule::Item* line, std::size_t kept, const LineBreakRule::Item& next)
+{
+    const LineBreakRule::Item& dash = line[kept - 1];
+    if (dash.codePoint != 0x2014 || (dash.flags & (LineBreakRule::kWide | LineBreakRule::kPicture)) != 0 || kept < 2) {
+        return false;
+    }
+    const LineBreakRule::Item& before = line[kept - 2];
+    return (before.flags & (LineBreakRule::kBlank | LineBreakRule::kPicture)) == 0 && before.codePoint != 0x2014
+        && isLetterOrDigit(next);
+}
+
 // The halfwidth voiced and semi-voiced sound marks: they stand after the kana they mark, which no line leaves.
 bool isSoundMark(const LineBreakRule::Item& item)
 {
@@ -374,7 +389,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         const Item& last = line[kept - 1];
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
-            || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0;
+            || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0
+            || (joinsWordsAfterDash(line, kept, next) && !opens(line[kept - 2]));
         // (No place lies inside a number unless a digit stands on one side of it.)
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || closes(next) || opens(last)
             || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))

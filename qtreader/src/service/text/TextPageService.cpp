@@ -78,7 +78,8 @@ constexpr int32_t kPreformatted = PreformattedLineSpacing::kParagraphKind;
 // The texts a word ends with: a line that ends after one of them ends between words.
 bool isWordStop(const std::string& text)
 {
-    return text == " " || text == "." || text == "," || text == "!" || text == "?" || text == ":" || text == ";";
+    return text == " " || text == "." || text == "," || text == "!" || text == "?" || text == ":" || text == ";"
+        || text == "\u2014"; // a line may end after an em dash between words: no word was cut there
 }
 
 // The characters read at most to find the number a page starts with, after its brackets and signs.

@@ -82,6 +82,16 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"without room to hang, the opening mark is left behind", "「中", "。", "「", false, false},
         {"a character that may begin a line never hangs", "中", "中", "中", false},
         {"a comma too", "Chapter", ",", "Chapte", false},
+        // An em dash between two words is a place to break after, as a blank is; not after a blank or another dash,
+        // nor before a quote or a bracket, nor inside a number.
+        {"a line breaks after an em dash between two words", "Some years ago—neve", "r", "Some years ago—", false},
+        {"after the last of several", "then—so—the", "y", "then—so—", false},
+        {"rather than at a blank before it", "how long precisely—hav", "i", "how long precisely—", false},
+        {"not after a dash that follows a blank", "he said —neve", "r", "he said ", false},
+        {"nor after one that follows an opening mark", "he said “—neve", "r", "he said ", false},
+        {"not between two dashes", "ab——cd", "e", "ab——cd", false},
+        {"not before an opening quote", "said—“Nev", "e", "said—“Nev", false},
+        {"not inside a range of years", "in 1835—184", "0", "in ", false},
         // A word longer than the line is cut, but no opening mark ends the line where anything else may: the marks go
         // on with what they open. Alone on the line, they stay (what they open takes a line of its own).
         {"a word longer than the line is cut before the opening mark it ends with", "exclaimed—“", "N", "exclaimed—",

@@ -486,6 +486,7 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"after a blank", repeat("a", 15) + " bcd", 16, false, true},
         {"after a comma", repeat("a", 15) + ",bcd", 16, false, true},
         {"after a full stop", repeat("a", 15) + ".bcd", 16, false, true},
+        {"after an em dash between two words", repeat("a", 14) + "\xE2\x80\x94" "bcd", 15, false, true},
         // (A hyphen would fit there: the comma keeps it off. A comma that would not fit takes the letter before
         // it along to the next line, so that no page ends right before it after 16 characters.)
         {"before a comma", repeat("a", 15) + ",bcd", 15, false, true},
