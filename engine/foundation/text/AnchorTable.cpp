@@ -153,9 +153,19 @@ AnchorTable::Place AnchorTable::placeOf(const Entry& entry) const
 std::size_t AnchorTable::slotOf(const Key& key, std::size_t hash) const
 {
     const std::size_t mask = m_slots.size() - 1;
+    const uint32_t sharedFlag = key.shared.empty() ? 0 : kSharedPart;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const uint32_t index = m_slots[slot];
-        if (index == 0 || keyOf(m_entries[index - 1]) == key) {
+        if (index == 0) {
+            return slot;
+        }
+        // The rest of the key ends what the entry keeps: most other keys differ there, without reading the number
+        // of their shared part.
+        const Entry& entry = m_entries[index - 1];
+        const std::size_t length = entry.keyLength & kLengthMask;
+        if ((entry.keyLength & kSharedPart) == sharedFlag && length >= key.rest.size()
+            && std::string_view(m_keys).substr(entry.keyOffset + length - key.rest.size(), key.rest.size()) == key.rest
+            && keyOf(entry) == key) {
             return slot;
         }
     }
