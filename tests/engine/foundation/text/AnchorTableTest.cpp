@@ -196,19 +196,19 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
     expectHolds(intoCleared, expected);
 }
 
-// A key's part up to its first '#' is kept once per table and numbered: keys of a thousand files (numbers of one and
-// two bytes), keys with more than one '#', with nothing before or after it, or without one, are told apart
-// by both parts, and a merge brings keys over from a table that numbered its files in another order.
+// A key's part up to its first '#' is kept once per table and numbered: keys of seventeen thousand files (numbers of
+// one, two and three bytes), keys with more than one '#', with nothing before or after it, or without one, are told
+// apart by both parts, and a merge brings keys over from a table that numbered its files in another order.
 TEST(AnchorTableTest, KeysOfOneFileShareItsName)
 {
     const auto fileOf = [](int file) { return "OEBPS/Text/section-" + std::to_string(file) + ".xhtml"; };
     std::vector<Record> forwardRecords;
     std::vector<Record> backwardRecords;
-    const int files = 1200;
+    const int files = 17000;
     for (int file = 0; file < files; ++file) {
         const int32_t block = file % 1000;
-        forwardRecords.push_back({fileOf(file) + "#p" + std::to_string(file % 3), PageAddress(block, 1),
-                                  Position(block, file % 500, 0)});
+        forwardRecords.push_back(
+            {fileOf(file) + "#p" + std::to_string(file % 3), PageAddress(block, 1), Position(block, file % 500, 0)});
         backwardRecords.push_back({fileOf(files - 1 - file) + "#q", PageAddress(block, 2), Position(block, 7, 0)});
     }
     for (const char* key : {"#", "#x", "x#", "x", "x##", "a#b#c", "a#b", "a#b#", "a##c", "OEBPS/Text/section-1.xhtml",
@@ -228,7 +228,7 @@ TEST(AnchorTableTest, KeysOfOneFileShareItsName)
     expectHolds(forward, expectedForward);
     expectHolds(backward, expectedBackward);
     for (const std::string& missing : {fileOf(1) + "#p2", fileOf(2) + "#q", fileOf(files) + "#p0", std::string("a#"),
-                                      std::string("#b#c"), std::string("a#b#c#"), std::string("x#x")}) {
+                                       std::string("#b#c"), std::string("a#b#c#"), std::string("x#x")}) {
         EXPECT_FALSE(forward.find(missing)) << missing;
     }
     forward.merge(backward);
