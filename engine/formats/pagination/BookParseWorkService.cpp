@@ -869,24 +869,19 @@ void BookParseWorkService::combineAddressMaps()
 void BookParseWorkService::numberPages()
 {
     const std::shared_ptr<BookModel> bookModel = getBookModel(m_book);
-    std::map<int32_t, PageAddress> addresses;
-    std::map<int32_t, std::map<int32_t, int32_t>> numbers;
-    int32_t globalPage = 1;
+    // Each block's pages from its page 0 up to the first it lacks.
     const int32_t blockCount = bookModel->getBlockPageMapCount();
+    std::vector<int32_t> pageCounts(static_cast<std::size_t>(std::max(blockCount, 0)), 0);
     for (int32_t block = 0; block < blockCount; ++block) {
-        std::map<int32_t, int32_t>& blockNumbers = numbers[block];
         const std::shared_ptr<const BlockPageMap> pageMap = bookModel->getBlockPageMap(block);
         if (!pageMap) {
             continue;
         }
-        for (int32_t page = 0; page < pageMap->pageCount; ++page) {
-            if (pageMap->pages.find(page) == pageMap->pages.end()) {
-                break;
-            }
-            addresses[globalPage] = PageAddress(block, page);
-            blockNumbers[page] = globalPage;
-            ++globalPage;
+        int32_t page = 0;
+        while (page < pageMap->pageCount && pageMap->pages.find(page) != pageMap->pages.end()) {
+            ++page;
         }
+        pageCounts[static_cast<std::size_t>(block)] = page;
     }
-    bookModel->setPageNumbering(std::move(addresses), std::move(numbers), globalPage - 1);
+    bookModel->setPageNumbering(pageCounts);
 }

@@ -1,5 +1,6 @@
 #include "engine/foundation/text/BookModel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -90,10 +91,8 @@ void BookModel::clearData()
     WriterMutexLock lock(&m_mapsMutex);
     m_blockPageIndexMap.clear();
     m_logger->debug(kClearTag, "~blockPageIndexMap finish !!");
-    m_pageIndexPositionMap.clear();
-    m_logger->debug(kClearTag, "~pageIndexPositionMap finish !!");
-    m_pageIndexMap.clear();
-    m_logger->debug(kClearTag, "~pageIndexMap finish !!");
+    std::vector<int32_t>().swap(m_pagesBefore);
+    m_logger->debug(kClearTag, "~page numbering finish !!");
     m_htmlFileNames.clear();
     m_htmlFileIndexMap.clear();
     m_logger->debug(kClearTag, "~htmlFileNames finish !!");
@@ -226,27 +225,46 @@ bool BookModel::getPageStartPosition(const PageAddress& page, Position* position
     return true;
 }
 
-void BookModel::setPageNumbering(std::map<int32_t, PageAddress> addresses,
-                                 std::map<int32_t, std::map<int32_t, int32_t>> numbers, int32_t pageCount)
+void BookModel::setPageNumbering(const std::vector<int32_t>& pageCounts)
 {
+    std::vector<int32_t> pagesBefore;
+    pagesBefore.reserve(pageCounts.size() + 1);
+    int32_t pages = 0;
+    pagesBefore.push_back(pages);
+    for (const int32_t count : pageCounts) {
+        pages += std::max(count, 0);
+        pagesBefore.push_back(pages);
+    }
     WriterMutexLock lock(&m_mapsMutex);
-    m_pageIndexPositionMap = std::move(addresses);
-    m_pageIndexMap = std::move(numbers);
-    m_pageCount = pageCount;
+    m_pagesBefore.swap(pagesBefore);
+    m_pageCount = pages;
 }
 
 int32_t BookModel::getGlobalPageIndex(const PageAddress& page) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    int32_t number = 0;
-    return findInBlockMap(m_pageIndexMap, page.blockIndex, page.pageIndex, &number) ? number : 0;
+    const int32_t block = page.blockIndex;
+    if (block < 0 || static_cast<std::size_t>(block) + 1 >= m_pagesBefore.size()) {
+        return 0;
+    }
+    const auto index = static_cast<std::size_t>(block);
+    const int32_t before = m_pagesBefore[index];
+    if (page.pageIndex < 0 || page.pageIndex >= m_pagesBefore[index + 1] - before) {
+        return 0;
+    }
+    return before + page.pageIndex + 1;
 }
 
 PageAddress BookModel::getPageAddressByPageIndex(int32_t globalPage) const
 {
     ReaderMutexLock lock(&m_mapsMutex);
-    const auto entry = m_pageIndexPositionMap.find(globalPage);
-    return entry == m_pageIndexPositionMap.end() ? PageAddress() : entry->second;
+    if (m_pagesBefore.empty() || globalPage < 1 || globalPage > m_pagesBefore.back()) {
+        return PageAddress();
+    }
+    // The last block with fewer pages before it than the page's: blocks without pages share its count.
+    const auto after = std::upper_bound(m_pagesBefore.begin(), m_pagesBefore.end(), globalPage - 1);
+    const auto block = static_cast<int32_t>(after - m_pagesBefore.begin()) - 1;
+    return PageAddress(block, globalPage - 1 - m_pagesBefore[static_cast<std::size_t>(block)]);
 }
 
 int32_t BookModel::getPageCount() const

@@ -180,10 +180,10 @@ public:
     // The start of a page into *position; false (and *position unchanged) when the block or page is missing.
     bool getPageStartPosition(const PageAddress& page, Position* position) const;
 
-    // Global page numbering (from 1), replaced whole after each successful parse.
-    // `addresses`: global page number -> page; `numbers`: block -> (page in block -> global page number).
-    void setPageNumbering(std::map<int32_t, PageAddress> addresses,
-                          std::map<int32_t, std::map<int32_t, int32_t>> numbers, int32_t pageCount);
+    // Global page numbering (from 1), replaced whole after each successful parse: the blocks' pages in block order,
+    // `pageCounts[block]` of them from the block's page 0 (a block past the end has none); the page count is their
+    // sum.
+    void setPageNumbering(const std::vector<int32_t>& pageCounts);
     // The global page number of a page; 0 when it has none.
     int32_t getGlobalPageIndex(const PageAddress& page) const;
     // The page of a global page number; (-1, -1) when there is none.
@@ -314,8 +314,8 @@ private:
     mutable SharedMutex m_mapsMutex;
     std::map<int32_t, std::shared_ptr<const BlockPageMap>> m_blockPageIndexMap GUARDED_BY(m_mapsMutex);
     std::map<int32_t, std::shared_ptr<const TextStyle>> m_pageStyleMap GUARDED_BY(m_mapsMutex);
-    std::map<int32_t, PageAddress> m_pageIndexPositionMap GUARDED_BY(m_mapsMutex);
-    std::map<int32_t, std::map<int32_t, int32_t>> m_pageIndexMap GUARDED_BY(m_mapsMutex);
+    // By block, the numbered pages before it, and last the numbered pages of the book; empty before a numbering.
+    std::vector<int32_t> m_pagesBefore GUARDED_BY(m_mapsMutex);
     int32_t m_pageCount GUARDED_BY(m_mapsMutex) = 0;
     std::map<int32_t, ParagraphAddressMap> m_addressTable GUARDED_BY(m_mapsMutex);
     std::map<int32_t, BlockFileState> m_blockFileStates GUARDED_BY(m_mapsMutex);

@@ -109,7 +109,7 @@ TEST(ReaderShortKeyFirstPageTest, HomeAndCtrlOneJumpToTheFirstPageOnce)
         ASSERT_TRUE(area.waitForPages(1));
         if (!book.numbered) {
             // Every block laid out, the pages not numbered yet: as in the last moments of a pagination.
-            getBookModel(area.openedBook())->setPageNumbering({}, {}, 0);
+            getBookModel(area.openedBook())->setPageNumbering({});
         }
 
         QWidget widget;

@@ -196,6 +196,66 @@ TEST(AnchorTableTest, TellsNearKeysApartAndMergesEdgeTables)
     expectHolds(intoCleared, expected);
 }
 
+// A key's part up to its first '#' is kept once per table and numbered: keys of seventeen thousand files (numbers of
+// one, two and three bytes), keys with more than one '#', with nothing before or after it, or without one, are told
+// apart by both parts, and a merge brings keys over from a table that numbered its files in another order.
+TEST(AnchorTableTest, KeysOfOneFileShareItsName)
+{
+    const auto fileOf = [](int file) { return "OEBPS/Text/section-" + std::to_string(file) + ".xhtml"; };
+    std::vector<Record> forwardRecords;
+    std::vector<Record> backwardRecords;
+    const int files = 17000;
+    for (int file = 0; file < files; ++file) {
+        const int32_t block = file % 1000;
+        forwardRecords.push_back(
+            {fileOf(file) + "#p" + std::to_string(file % 3), PageAddress(block, 1), Position(block, file % 500, 0)});
+        backwardRecords.push_back({fileOf(files - 1 - file) + "#q", PageAddress(block, 2), Position(block, 7, 0)});
+    }
+    for (const char* key : {"#", "#x", "x#", "x", "x##", "a#b#c", "a#b", "a#b#", "a##c", "OEBPS/Text/section-1.xhtml",
+                            "OEBPS/Text/section-1.xhtml#"}) {
+        forwardRecords.push_back({key, PageAddress(5, 5), Position(5, 5, 5)});
+    }
+    AnchorTable forward;
+    AnchorTable backward;
+    std::map<std::string, Expected> expectedForward;
+    std::map<std::string, Expected> expectedBackward;
+    for (const Record& record : forwardRecords) {
+        recordInto(&forward, &expectedForward, record);
+    }
+    for (const Record& record : backwardRecords) {
+        recordInto(&backward, &expectedBackward, record);
+    }
+    expectHolds(forward, expectedForward);
+    expectHolds(backward, expectedBackward);
+    for (const std::string& missing : {fileOf(1) + "#p2", fileOf(2) + "#q", fileOf(files) + "#p0", std::string("a#"),
+                                       std::string("#b#c"), std::string("a#b#c#"), std::string("x#x")}) {
+        EXPECT_FALSE(forward.find(missing)) << missing;
+    }
+    forward.merge(backward);
+    std::map<std::string, Expected> merged = expectedForward;
+    merged.insert(expectedBackward.begin(), expectedBackward.end());
+    expectHolds(forward, merged);
+}
+
+// Keys of a few files take little more room than their ids: each file's name is kept once, not with every key.
+TEST(AnchorTableTest, AFileNameIsKeptOncePerTable)
+{
+    AnchorTable table;
+    std::size_t idBytes = 0;
+    const std::size_t count = 8193;
+    const std::size_t files = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = "t" + std::to_string(i);
+        idBytes += id.size();
+        const auto block = static_cast<int32_t>(i * files / count);
+        table.record("OEBPS/Text/a-chapter-with-a-long-name-" + std::to_string(block) + ".xhtml#" + id,
+                     PageAddress(block, 1), Position(block, 1, 0));
+    }
+    ASSERT_EQ(table.size(), count);
+    // Places and index as in APlaceTakesTwentyFourBytes, the ids and a byte of file number each, and the names.
+    EXPECT_LE(table.bytes(), 2 * count * 24 + 4 * count * sizeof(uint32_t) + 2 * (idBytes + count) + files * 256);
+}
+
 // A record whose allocation fails (the index, the places or the keys grow) leaves the table as it was: the key is
 // neither counted nor half there, every earlier key is still found, and recording it again works.
 TEST(AnchorTableTest, AFailedAllocationLeavesTheTableAsItWas)

@@ -1,6 +1,7 @@
 #include "engine/foundation/text/BookModel.h"
 
 #include <atomic>
+#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
@@ -250,12 +251,46 @@ TEST_F(BookModelTest, ResultMapsKeepTheirFirstOrLastValue)
     EXPECT_EQ(model.getForwardPagePosition(1), -1);
     EXPECT_TRUE(model.getBackwardPageList().empty());
 
-    model.setPageNumbering({{1, PageAddress(0, 0)}, {2, PageAddress(1, 0)}}, {{0, {{0, 1}}}, {1, {{0, 2}}}}, 2);
+    model.setPageNumbering({1, 1});
     EXPECT_EQ(model.getGlobalPageIndex(PageAddress(1, 0)), 2);
     EXPECT_EQ(model.getGlobalPageIndex(PageAddress(1, 1)), 0);
     EXPECT_EQ(model.getPageAddressByPageIndex(2), PageAddress(1, 0));
     EXPECT_EQ(model.getPageAddressByPageIndex(3), PageAddress());
     EXPECT_EQ(model.getPageCount(), 2);
+}
+
+// The pages are numbered from 1 in block order, each block's from its page 0: blocks without pages (first, between,
+// last) take no number, and a page outside a block's count, a block past the end or a number past the last page
+// have none; a new numbering replaces the old one whole.
+TEST_F(BookModelTest, PagesAreNumberedInBlockOrder)
+{
+    BookModel model(bookWithId("numbering"));
+    EXPECT_EQ(model.getGlobalPageIndex(PageAddress(0, 0)), 0);
+    EXPECT_EQ(model.getPageAddressByPageIndex(1), PageAddress());
+    model.setPageNumbering({0, 3, 0, 0, 2, 0});
+    EXPECT_EQ(model.getPageCount(), 5);
+    const std::vector<PageAddress> pages {PageAddress(1, 0), PageAddress(1, 1), PageAddress(1, 2), PageAddress(4, 0),
+                                          PageAddress(4, 1)};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto number = static_cast<int32_t>(i + 1);
+        EXPECT_EQ(model.getPageAddressByPageIndex(number), pages[i]) << number;
+        EXPECT_EQ(model.getGlobalPageIndex(pages[i]), number) << number;
+    }
+    for (const int32_t number : {-1, 0, 6, INT32_MAX}) {
+        EXPECT_EQ(model.getPageAddressByPageIndex(number), PageAddress()) << number;
+    }
+    for (const PageAddress& page : {PageAddress(0, 0), PageAddress(1, 3), PageAddress(1, -1), PageAddress(2, 0),
+                                    PageAddress(5, 0), PageAddress(6, 0), PageAddress(-1, 0), PageAddress()}) {
+        EXPECT_EQ(model.getGlobalPageIndex(page), 0) << page.blockIndex << " " << page.pageIndex;
+    }
+    model.setPageNumbering({1});
+    EXPECT_EQ(model.getPageCount(), 1);
+    EXPECT_EQ(model.getGlobalPageIndex(PageAddress(1, 0)), 0);
+    EXPECT_EQ(model.getPageAddressByPageIndex(2), PageAddress());
+    EXPECT_EQ(model.getPageAddressByPageIndex(1), PageAddress(0, 0));
+    model.setPageNumbering({});
+    EXPECT_EQ(model.getPageCount(), 0);
+    EXPECT_EQ(model.getPageAddressByPageIndex(1), PageAddress());
 }
 
 // The cache file is written from the table itself: the reader is called once, with the whole table the copy
