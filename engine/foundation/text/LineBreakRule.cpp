@@ -137,18 +137,22 @@ bool isHyphen(const LineBreakRule::Item& item)
 }
 
 // After a hyphen that joins two words of alphabetic text into one ("Sub-Sub-Librarian", "well-known"): a place to
-// break, as after a blank; the hyphen stays on the line. Only between two letters: not after a blank, another hyphen
-// or a digit ("word -", "--width", "A1-b"), nor before a digit or what is no letter ("x-1", "re-“"), nor one set in a
-// cell (CJK text). Nor in a word that holds a hyphen after no letter or digit (a command's option: "-no-color",
+// break, as after a blank; the hyphen stays on the line. Only after two letters and before a letter: not after a
+// one-letter prefix or part ("a-" / "whaling", "X-ray", "Jack-o-lantern"), a blank, another hyphen or a digit
+// ("word -", "--width", "A1-b"), nor before a digit or what is no letter ("x-1", "re-“"), nor one set in a cell (CJK
+// text). Nor in a word that holds a hyphen after no letter or digit (a command's option: "-no-color",
 // "(--dry-run"), nor in an address (a word that holds "@" or "://"). A word runs from the line's start or the last
 // blank, picture or wide character before the hyphen to the next one after it, the overflowing character included
 // (what lies beyond that the rule does not see).
 bool joinsWordsAfterHyphen(const LineBreakRule::Item* line, std::size_t count, std::size_t kept,
                            const LineBreakRule::Item& overflowing)
 {
+    if (kept < 3) {
+        return false;
+    }
     const LineBreakRule::Item& hyphen = line[kept - 1];
-    if (!isHyphen(hyphen) || (hyphen.flags & LineBreakRule::kWide) != 0 || kept < 2 || !isLetter(line[kept - 2])
-        || !isLetter(kept < count ? line[kept] : overflowing)) {
+    if (!isHyphen(hyphen) || (hyphen.flags & LineBreakRule::kWide) != 0 || !isLetter(line[kept - 3])
+        || !isLetter(line[kept - 2]) || !isLetter(kept < count ? line[kept] : overflowing)) {
         return false;
     }
     constexpr uint8_t kApart = LineBreakRule::kBlank | LineBreakRule::kWide | LineBreakRule::kPicture;

@@ -19,8 +19,9 @@
 //   - on an empty line the character stays, alone (a line always advances);
 //   - otherwise the line breaks at the last place, going back from its end, that lies after a word end (a blank, one of
 //     . , ! ? : ;), after an em dash between two words ("ago—" / "never"), after a hyphen between two letters of a
-//     compound word ("Sub-Sub-" / "Librarian"; not in preformatted text, nor in a command's option or an address:
-//     see joinsWordsAfterHyphen() in the source), after or before a wide (CJK) character or a halfwidth katakana or
+//     compound word ("Sub-Sub-" / "Librarian"; not after a one-letter prefix, "a-whaling", nor in preformatted text,
+//     nor in a command's option or an address: see joinsWordsAfterHyphen() in the source), after or before a wide
+//     (CJK) character or a halfwidth katakana or
 //     mark (narrow, but Japanese text all the same; never before a halfwidth sound mark, which belongs to the kana
 //     before it), or after a picture, as long as the next line does not start with a blank or a character that may not
 //     begin a line (or an ASCII closing bracket ) ] }), and the line does not end with an opening mark (a character
