@@ -1878,8 +1878,9 @@ void BookParser::addData(const std::string& text)
             wrappedSinceBreak = true;
             // (A closing mark may hang past the line's end into the page's margin when the margin holds it.)
             markLineAfterDigit();
-            LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems.data(), m_lineItems.size(), item,
-                                                               -currentOverplusWidth <= m_config.leftRightSpace);
+            LineBreakRule::Break cut = m_breakRule.breakBefore(
+                m_lineItems.data(), m_lineItems.size(), item, -currentOverplusWidth <= m_config.leftRightSpace,
+                paragraphKind == PreformattedLineSpacing::kParagraphKind);
             std::size_t breakAt = pos; // where the rest of this piece is laid out from
             int32_t breakElement = elementIndex;
             std::vector<LineBreakRule::Item> carried; // items of earlier pieces that move to the next line
@@ -1971,7 +1972,8 @@ void BookParser::spaceBeforeWidePiece()
     m_lineItems.pop_back();
     markLineAfterDigit();
     const LineBreakRule::Break cut = m_breakRule.breakBefore(m_lineItems.data(), m_lineItems.size(), overflowing,
-                                                             -currentOverplusWidth <= m_config.leftRightSpace);
+                                                             -currentOverplusWidth <= m_config.leftRightSpace,
+                                                             paragraphKind == PreformattedLineSpacing::kParagraphKind);
     std::vector<LineBreakRule::Item> carried;
     if (!cut.overflowStays && cut.nextElement <= overflowing.element) {
         carried.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(cut.kept), m_lineItems.end());

@@ -125,6 +125,54 @@ bool joinsWordsAfterDash(const LineBreakRule::Item* line, std::size_t kept, cons
         && isLetterOrDigit(next);
 }
 
+// A letter of alphabetic text (no digit, and nothing isLetterOrDigit() leaves out).
+bool isLetter(const LineBreakRule::Item& item)
+{
+    return !isDigit(item) && isLetterOrDigit(item);
+}
+
+// A hyphen: the hyphen-minus or U+2010 HYPHEN.
+bool isHyphen(const LineBreakRule::Item& item)
+{
+    return item.codePoint == '-' || item.codePoint == 0x2010;
+}
+
+// After a hyphen that joins two words of alphabetic text into one ("Sub-Sub-Librarian", "well-known"): a place to
+// break, as after a blank; the hyphen stays on the line. Only after two letters and before a letter: not after a
+// one-letter prefix or part ("a-" / "whaling", "X-ray", "Jack-o-lantern"), a blank, another hyphen or a digit
+// ("word -", "--width", "A1-b"), nor before a digit or what is no letter ("x-1", "re-“"), nor one set in a cell (CJK
+// text). Nor in a word that holds a hyphen after no letter or digit (a command's option: "-no-color",
+// "(--dry-run"), nor in an address (a word that holds "@" or "://"). A word runs from the line's start or the last
+// blank, picture or wide character before the hyphen to the next one after it, the overflowing character included
+// (what lies beyond that the rule does not see).
+bool joinsWordsAfterHyphen(const LineBreakRule::Item* line, std::size_t count, std::size_t kept,
+                           const LineBreakRule::Item& overflowing)
+{
+    if (kept < 3) {
+        return false;
+    }
+    const LineBreakRule::Item& hyphen = line[kept - 1];
+    if (!isHyphen(hyphen) || (hyphen.flags & LineBreakRule::kWide) != 0 || !isLetter(line[kept - 3])
+        || !isLetter(line[kept - 2]) || !isLetter(kept < count ? line[kept] : overflowing)) {
+        return false;
+    }
+    constexpr uint8_t kApart = LineBreakRule::kBlank | LineBreakRule::kWide | LineBreakRule::kPicture;
+    const auto at = [&](std::size_t k) -> const LineBreakRule::Item& { return k < count ? line[k] : overflowing; };
+    std::size_t start = kept - 1;
+    while (start > 0 && (line[start - 1].flags & kApart) == 0) {
+        --start;
+    }
+    for (std::size_t k = start; k <= count && (at(k).flags & kApart) == 0; ++k) {
+        const LineBreakRule::Item& item = at(k);
+        if (item.codePoint == '@'
+            || (item.codePoint == ':' && k + 2 <= count && at(k + 1).codePoint == '/' && at(k + 2).codePoint == '/')
+            || (k < kept && isHyphen(item) && (k == start || !isLetterOrDigit(line[k - 1])))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The halfwidth voiced and semi-voiced sound marks: they stand after the kana they mark, which no line leaves.
 bool isSoundMark(const LineBreakRule::Item& item)
 {
@@ -368,7 +416,7 @@ bool LineBreakRule::startsWithNumber(const std::vector<Item>& items) const
 }
 
 LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t count, const Item& overflowing,
-                                                bool hangFits) const
+                                                bool hangFits, bool preformatted) const
 {
     Break result;
     const bool blank = (overflowing.flags & kBlank) != 0;
@@ -390,7 +438,8 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
         const Item& next = kept < count ? line[kept] : overflowing;
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0
-            || (joinsWordsAfterDash(line, kept, next) && !opens(line[kept - 2]));
+            || (joinsWordsAfterDash(line, kept, next) && !opens(line[kept - 2]))
+            || (!preformatted && joinsWordsAfterHyphen(line, count, kept, overflowing));
         // (No place lies inside a number unless a digit stands on one side of it.)
         if (!boundary || isSoundMark(next) || (next.flags & kBlank) != 0 || closes(next) || opens(last)
             || ((isDigit(last) || isDigit(next)) && insideNumber(line, count, kept, overflowing))

@@ -18,20 +18,22 @@
 //   - a blank that does not fit ends the line and is dropped;
 //   - on an empty line the character stays, alone (a line always advances);
 //   - otherwise the line breaks at the last place, going back from its end, that lies after a word end (a blank, one of
-//     . , ! ? : ;), after an em dash between two words ("ago—" / "never"), after or before a wide (CJK) character or a
-//     halfwidth katakana or mark (narrow, but Japanese text all the same; never before a halfwidth sound mark, which
-//     belongs to the kana before it), or after a picture, as long as the next line does not start with a blank or a
-//     character that may not begin a line (or an ASCII closing bracket ) ] }), and the line does not end with an
-//     opening mark (a character that may not end a line, one of the ASCII opening brackets ( [ {, or « ‹ „), nor with
-//     such a mark and the blanks after it ("( foo )", "{ \"a\": 1 }": a blank after the mark that does not fit is no
-//     place to break either). So a Latin word moves whole with the punctuation that touches it, a closing mark that
-//     does not fit pulls the character before it along, and an opening mark moves on with what it opens (where no place
-//     lies before the mark, the line breaks after its blanks, or drops the blank that does not fit). No line breaks
-//     inside a number: between two of its digits (full-width digits are wide), before or after a separator between two
-//     (the "," of "100,000", the "." of "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the
-//     full-width ones), nor between the number and the plus, minus or currency sign it starts with ("−12.5", "£1,000";
-//     see isLeadingSign()); nor on either side of a minus sign of mathematics (U+2212, U+2213) between letters or
-//     digits ("x5−32", "2−x");
+//     . , ! ? : ;), after an em dash between two words ("ago—" / "never"), after a hyphen between two letters of a
+//     compound word ("Sub-Sub-" / "Librarian"; not after a one-letter prefix, "a-whaling", nor in preformatted text,
+//     nor in a command's option or an address: see joinsWordsAfterHyphen() in the source), after or before a wide
+//     (CJK) character or a halfwidth katakana or
+//     mark (narrow, but Japanese text all the same; never before a halfwidth sound mark, which belongs to the kana
+//     before it), or after a picture, as long as the next line does not start with a blank or a character that may not
+//     begin a line (or an ASCII closing bracket ) ] }), and the line does not end with an opening mark (a character
+//     that may not end a line, one of the ASCII opening brackets ( [ {, or « ‹ „), nor with such a mark and the blanks
+//     after it ("( foo )", "{ \"a\": 1 }": a blank after the mark that does not fit is no place to break either). So a
+//     Latin word moves whole with the punctuation that touches it, a closing mark that does not fit pulls the character
+//     before it along, and an opening mark moves on with what it opens (where no place lies before the mark, the line
+//     breaks after its blanks, or drops the blank that does not fit). No line breaks inside a number: between two of
+//     its digits (full-width digits are wide), before or after a separator between two (the "," of "100,000", the "."
+//     of "3.15", the "/" of "1/2", the Arabic decimal and thousands separators, the full-width ones), nor between the
+//     number and the plus, minus or currency sign it starts with ("−12.5", "£1,000"; see isLeadingSign()); nor on
+//     either side of a minus sign of mathematics (U+2212, U+2213) between letters or digits ("x5−32", "2−x");
 //   - when there is no such place, the overflowing character starts the next line, with the opening marks the line
 //     ends with when anything else stands on it (a word longer than the line is cut before "“No!", not after its
 //     "“"); when it is a mark that ends words or a closing mark, the last character before it that may begin a
@@ -138,13 +140,16 @@ public:
 
     // Where the line `line` breaks when `overflowing` does not fit after it. `hangFits`: left on this line,
     // `overflowing` would still lie within the page (the margin past the line's end holds it), so that it may hang
-    // there when nothing else keeps it from starting a line.
-    Break breakBefore(const std::vector<Item>& line, const Item& overflowing, bool hangFits = false) const
+    // there when nothing else keeps it from starting a line. `preformatted`: the line is one of preformatted text
+    // (code), where a hyphen between two letters joins the two ("a-b", "--dry-run") rather than two words.
+    Break breakBefore(const std::vector<Item>& line, const Item& overflowing, bool hangFits = false,
+                      bool preformatted = false) const
     {
-        return breakBefore(line.data(), line.size(), overflowing, hangFits);
+        return breakBefore(line.data(), line.size(), overflowing, hangFits, preformatted);
     }
     // The same for the line of the `count` items from `line` on.
-    Break breakBefore(const Item* line, std::size_t count, const Item& overflowing, bool hangFits = false) const;
+    Break breakBefore(const Item* line, std::size_t count, const Item& overflowing, bool hangFits = false,
+                      bool preformatted = false) const;
 
     bool mayNotStartLine(const Item& item) const
     {

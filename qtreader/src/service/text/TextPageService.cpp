@@ -78,8 +78,10 @@ constexpr int32_t kPreformatted = PreformattedLineSpacing::kParagraphKind;
 // The texts a word ends with: a line that ends after one of them ends between words.
 bool isWordStop(const std::string& text)
 {
+    // A line may end after an em dash or a hyphen between words: no word was cut there. (Nor does a hyphen follow
+    // one where a word longer than the line was cut right after it.)
     return text == " " || text == "." || text == "," || text == "!" || text == "?" || text == ":" || text == ";"
-        || text == "\u2014"; // a line may end after an em dash between words: no word was cut there
+        || text == "\u2014" || text == "-" || text == "\u2010";
 }
 
 // The characters read at most to find the number a page starts with, after its brackets and signs.
@@ -1335,7 +1337,8 @@ int32_t TextPageService::breakBeforePageLimit(TextLine* line, TextParagraphServi
     }
     items.insert(items.end(), overflow.fitting.begin(), overflow.fitting.end());
     markLineAfterDigit(&items, *paragraph);
-    const LineBreakRule::Break cut = m_breakRule.breakBefore(items, overflow.overflowing, overflow.hangFits);
+    const LineBreakRule::Break cut = m_breakRule.breakBefore(items, overflow.overflowing, overflow.hangFits,
+                                                             controlCodeAt(*paragraph, 0) == kPreformatted);
     if (cut.overflowStays || cut.kept >= live.size()) {
         return -1;
     }
@@ -1369,8 +1372,8 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
     }
     markLineAfterDigit(&items, *paragraph);
     const bool wide = word->charClass == TextWordElement::kWideChar;
-    const LineBreakRule::Break cut
-        = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide), hangFits);
+    const LineBreakRule::Break cut = m_breakRule.breakBefore(items, LineBreakRule::character(e, word->text, wide),
+                                                             hangFits, controlCodeAt(*paragraph, 0) == kPreformatted);
     if (cut.overflowStays) {
         // Wider than the whole line: it stays, alone, so that the layout advances as pagination does. Or a closing
         // mark with nothing before it that could go along: it hangs past the line's end.

@@ -52,6 +52,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         bool overflowStays;
         bool hangFits = true; // the page holds the overflowing character past the line's end
         bool afterDigit = false; // the line's first character follows a digit that ended the line above
+        bool preformatted = false; // a line of preformatted text
     } cases[] = {
         {"a word moves whole after the blank", "against your coming", "s", "against your ", false},
         {"a line ending with a comma and a blank keeps both", "Michael, and Raphael, ", "c", "Michael, and Raphael, ",
@@ -92,6 +93,32 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"not between two dashes", "ab——cd", "e", "ab——cd", false},
         {"not before an opening quote", "said—“Nev", "e", "said—“Nev", false},
         {"not inside a range of years", "in 1835—184", "0", "in ", false},
+        // So is a hyphen between two letters of a compound word; not after a blank, another hyphen or a digit, nor
+        // before a digit or what is no letter, nor in a command's option or an address, nor in preformatted text.
+        {"a line breaks after a hyphen between two letters", "EXTRACTS (Supplied by a Sub-Sub-Libr", "a",
+         "EXTRACTS (Supplied by a Sub-Sub-", false},
+        {"before the overflowing letter", "a sea-", "c", "a sea-", false},
+        {"a compound longer than the line breaks at its hyphen", "well-know", "n", "well-", false},
+        {"after a U+2010 hyphen", "a well‐kno", "w", "a well‐", false},
+        {"after a hyphen between accented letters", "a café-bà", "r", "a café-", false},
+        {"not after a one-letter prefix", "a a-whal", "i", "a ", false},
+        {"nor a capital one", "an X-ra", "y", "an ", false},
+        {"nor one after a bracket", "(e-mai", "l", "(e-mai", false},
+        {"nor a one-letter part after a hyphen", "a Jack-o-lan", "t", "a Jack-", false},
+        {"a one-letter prefix alone on the line stays with its word", "e-mai", "l", "e-mai", false},
+        {"not after a hyphen that follows a blank", "word -nex", "t", "word ", false},
+        {"not in an option after two hyphens", "use --widt", "h", "use ", false},
+        {"not between two hyphens", "x ab--cd", "e", "x ", false},
+        {"not in an option that holds a hyphen between letters", "run --dry-ru", "n", "run ", false},
+        {"nor in one after a bracket", "use (-no-colo", "r", "use ", false},
+        {"not before a digit", "see x-", "1", "see ", false},
+        {"not after a digit", "type A1-bo", "x", "type ", false},
+        {"not before a quote", "a re-“", "e", "a ", false},
+        {"not in an address with an at sign before the hyphen", "to me@my-sit", "e", "to ", false},
+        {"nor with one after it", "to first-name@", "x", "to ", false},
+        {"nor in a web address (its colon ends a word, as before)", "see http://my-sit", "e", "see http:", false},
+        {"not in preformatted text", "a Sub-Sub-Libr", "a", "a ", false, true, false, true},
+        {"nor in a word of it longer than the line", "well-know", "n", "well-know", false, true, false, true},
         // A word longer than the line is cut, but no opening mark ends the line where anything else may: the marks go
         // on with what they open. Alone on the line, they stay (what they open takes a line of its own).
         {"a word longer than the line is cut before the opening mark it ends with", "exclaimed—“", "N", "exclaimed—",
@@ -233,7 +260,7 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         }
         const LineBreakRule::Item overflowing = LineBreakRule::character(
             2 + static_cast<int32_t>(line.size()), test.overflowing, UnicodeUtil::isWideCharacter(test.overflowing));
-        const LineBreakRule::Break cut = rule.breakBefore(line, overflowing, test.hangFits);
+        const LineBreakRule::Break cut = rule.breakBefore(line, overflowing, test.hangFits, test.preformatted);
         EXPECT_EQ(firstCharacters(test.line, cut.kept), test.kept);
         EXPECT_EQ(cut.overflowStays, test.overflowStays);
         // The next line starts with the first character that left the line; a dropped blank, and a character

@@ -487,6 +487,10 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"after a comma", repeat("a", 15) + ",bcd", 16, false, true},
         {"after a full stop", repeat("a", 15) + ".bcd", 16, false, true},
         {"after an em dash between two words", repeat("a", 14) + "\xE2\x80\x94" "bcd", 15, false, true},
+        {"after a hyphen between two letters", repeat("a", 14) + "-bcd", 15, false, true},
+        {"after a U+2010 hyphen between two letters", repeat("a", 14) + "\u2010bcd", 15, false, true},
+        // (Nor after one where a word longer than the line was cut.)
+        {"after a hyphen before a quote", repeat("a", 14) + "-“bcd”", 15, false, true},
         // (A hyphen would fit there: the comma keeps it off. A comma that would not fit takes the letter before
         // it along to the next line, so that no page ends right before it after 16 characters.)
         {"before a comma", repeat("a", 15) + ",bcd", 15, false, true},
@@ -519,7 +523,9 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         EXPECT_EQ(built->justified, cases[i].justified);
         const std::vector<std::string> texts = areaTexts(*built);
         ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(texts.back() == "-", cases[i].hyphen);
+        // (The book's own hyphen may end the line: an added one stands for the next page's first character.)
+        EXPECT_EQ(texts.back() == "-" && built->textElementAreaList.back()->getElementIndex() == 2 + cases[i].limitAt,
+                  cases[i].hyphen);
         if (cases[i].hyphen) {
             const ElementArea& hyphen = *built->textElementAreaList.back();
             const ElementArea& before = *built->textElementAreaList[built->textElementAreaList.size() - 2];

@@ -344,8 +344,10 @@ std::string markLinesChapter()
 constexpr const char* kSpacedBrackets = "spaced-brackets.epub";
 
 // Paragraphs of brackets and quotes that hold blanks inside ("( foo )", "{ \"a\": 1 }", "“ so ”"), words of every
-// length before them bringing each to every place of a line; then a block of code, which keeps its blanks, with
-// lines wider than a narrow column.
+// length before them bringing each to every place of a line, and of words joined by hyphens (a place to break in
+// prose, but for a command's options); then a block of code, which keeps its blanks, with lines wider than a narrow
+// column, hyphens between letters among them (no place to break in code); then words after a one-letter prefix (no
+// place to break either).
 std::string spacedBracketsChapter()
 {
     std::string body;
@@ -353,7 +355,17 @@ std::string spacedBracketsChapter()
         const std::string word(static_cast<std::size_t>(paragraph % 10 + 1), 'w');
         body += "<p>" + word + " ( foo ) and { \"a\": 1 } or “ so ” " + word + " [ x ] end.</p>\n";
     }
-    body += "<pre>if ( ready ) {  run( { \"a\": 1, \"b\": [ 2, 3 ] } );  }\nwhile ( x ) { x = next( x ); }</pre>\n";
+    for (int paragraph = 0; paragraph < 10; ++paragraph) {
+        const std::string word(static_cast<std::size_t>(paragraph + 1), 'w');
+        body += "<p>" + word + " a well-known sea-captain, a Sub-Sub-Librarian; run --dry-run " + word
+            + " x-1 re-“enter” end.</p>\n";
+    }
+    body += "<pre>if ( ready ) {  run( { \"a\": 1, \"b\": [ 2, 3 ] } );  }\nwhile ( x ) { x = next( x ); }\n"
+            "tool --dry-run --no-color a-b well-known-name-of-a-thing</pre>\n";
+    for (int paragraph = 0; paragraph < 10; ++paragraph) {
+        const std::string word(static_cast<std::size_t>(paragraph + 1), 'w');
+        body += "<p>" + word + " a-whaling, an X-ray e-mail end.</p>\n";
+    }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Brackets</title></head><body>\n"
         + body + "</body></html>\n";
