@@ -1069,7 +1069,8 @@ INSTANTIATE_TEST_SUITE_P(SharedBooks, TxtBookTextTest, ::testing::ValuesIn(kTxtB
                          });
 
 // The block files, paragraph addresses and page starts of every shared TXT book are those the engine has always
-// made of it: positions stored in marks, notes and caches keep pointing where they did.
+// made of it: positions stored in marks, notes and caches keep pointing where they did. (The English book's page
+// starts moved once its lines could end after an em dash or a compound's hyphen; its records did not.)
 TEST_P(TxtBookTextTest, RecordsAndPagesAreThoseOfEarlierBuilds)
 {
     const TxtBook& param = GetParam();
@@ -1077,12 +1078,12 @@ TEST_P(TxtBookTextTest, RecordsAndPagesAreThoseOfEarlierBuilds)
     ASSERT_NE(parse, nullptr);
     const std::string name = std::string(param.file) + " " + std::to_string(param.part);
     const std::map<std::string, uint64_t> expected = {
-        {"moby-dick.txt 0", 257967212141282566ull},
-        {"moby-dick.txt 1", 11643606450320330812ull},
-        {"moby-dick.txt 2", 16704410448519964517ull},
-        {"moby-dick.txt 3", 3889883843777996923ull},
-        {"moby-dick.txt 4", 732285007933261081ull},
-        {"moby-dick.txt 5", 13313344897325059883ull},
+        {"moby-dick.txt 0", 10527308238945200030ull},
+        {"moby-dick.txt 1", 1902995270841920957ull},
+        {"moby-dick.txt 2", 546112294880971481ull},
+        {"moby-dick.txt 3", 8860297998556956623ull},
+        {"moby-dick.txt 4", 2544869562675361970ull},
+        {"moby-dick.txt 5", 2964915825027002610ull},
         {"sanguo-full-utf8.txt 0", 1738422836532645598ull},
         {"sanguo-full-utf8.txt 1", 3218423867293587086ull},
         // The same text in five encodings, imported as the shelf imports it.
@@ -1117,7 +1118,8 @@ TEST_F(TxtServiceTest, OddLinesGiveTheRecordsAndPagesOfEarlierBuilds)
     ASSERT_TRUE(opened->open()) << opened->error();
     ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
     EXPECT_EQ(opened->model()->getHtmlFileCount(), 3);
-    EXPECT_EQ(parseDigest(cache, *opened->model()), 17528731019183265688ull);
+    // (Its runs of two blanks no longer lose one where the reader's chunks of the chapter ended.)
+    EXPECT_EQ(parseDigest(cache, *opened->model()), 4943079762543524876ull);
 }
 
 // The files the reader will build into its resources hold what the engine expects of them.
