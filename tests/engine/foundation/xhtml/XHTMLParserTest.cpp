@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <gmock/gmock.h>
-#include <iconv.h>
 #include <gtest/gtest.h>
 
 #include "engine/foundation/css/CSSService.h"
@@ -20,6 +19,7 @@
 #include "engine/foundation/text/TextStyle.h"
 #include "tests/engine/foundation/xhtml/RecordingBookReader.h"
 #include "tests/support/CapturingLogger.h"
+#include "tests/support/EncodedText.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/PlainFSManager.h"
 #include "tests/support/TestFiles.h"
@@ -927,28 +927,6 @@ TEST_F(XHTMLParserTest, TheCascadeCombinesEveryMatchingRuleByPriorityAndSpecific
         const double em = size != nullptr && size->unit == TextStyle::kUnitEm && size->value > 1.0 ? size->value : 0;
         EXPECT_EQ(em, test.fontSize);
     }
-}
-
-// `text` (UTF-8) in the encoding `to`, as iconv converts it; fails the test when it cannot.
-std::string encoded(const std::string& text, const char* to)
-{
-    iconv_t converter = iconv_open(to, "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no converter to " << to;
-        return std::string();
-    }
-    std::string input = text;
-    std::string output(text.size() * 4 + 16, '\0');
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    char* out = output.data();
-    std::size_t outLeft = output.size();
-    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "cannot convert to " << to;
-    }
-    iconv_close(converter);
-    output.resize(output.size() - outLeft);
-    return output;
 }
 
 std::string repeated(const std::string& text, int times)
@@ -2449,7 +2427,7 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
         if (form.encoding != nullptr) {
             const std::size_t declared = xhtml.find("utf-8");
             EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml",
-                                   form.mark + encoded(xhtml.replace(declared, 5, "UTF-16"), form.encoding)));
+                                   form.mark + encodedText(xhtml.replace(declared, 5, "UTF-16"), form.encoding)));
         } else if (form.source == kFile) {
             EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", xhtml));
         } else {

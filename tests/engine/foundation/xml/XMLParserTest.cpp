@@ -1,9 +1,7 @@
 #include "engine/foundation/xml/XMLParser.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
-#include <iconv.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "tests/engine/foundation/zip/ZipTestArchive.h"
 #include "tests/support/CapturingLogger.h"
+#include "tests/support/EncodedText.h"
 #include "tests/support/EngineTestPlatform.h"
 #include "tests/support/TestFiles.h"
 
@@ -87,28 +86,6 @@ public:
     UnixFileInputStream m_file;
     std::vector<std::pair<int, int>> m_reads; // a seek is recorded as (-1, offset)
 };
-
-// `text` (UTF-8) in the encoding `to`, as iconv converts it; fails the test when it cannot.
-std::string encode(const std::string& text, const char* to)
-{
-    iconv_t converter = iconv_open(to, "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no converter to " << to;
-        return std::string();
-    }
-    std::string input = text;
-    std::string output(text.size() * 4 + 16, '\0');
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    char* out = output.data();
-    std::size_t outLeft = output.size();
-    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "cannot convert to " << to << ": errno " << errno;
-    }
-    iconv_close(converter);
-    output.resize(output.size() - outLeft);
-    return output;
-}
 
 class XMLParserTest : public ::testing::Test
 {
@@ -206,14 +183,16 @@ TEST_F(XMLParserTest, ChaptersInOtherEncodingsArriveAsUtf8)
         std::string text;
     };
     const Case cases[] = {
-        {"GBK", encode(document("GBK", simplified), "GBK"), simplified},
-        {"GB2312 label on GBK bytes", encode(document("gb2312", simplified), "GBK"), simplified},
-        {"GB18030", encode(document("GB18030", simplified), "GB18030"), simplified},
-        {"Big5", encode(document("Big5", traditional), "BIG5"), traditional},
-        {"UTF-16LE with byte-order mark", "\xFF\xFE" + encode(document("UTF-16", simplified), "UTF-16LE"), simplified},
-        {"UTF-16BE with byte-order mark", "\xFE\xFF" + encode(document("UTF-16", simplified), "UTF-16BE"), simplified},
-        {"UTF-16LE without byte-order mark", encode(document("UTF-16", simplified), "UTF-16LE"), simplified},
-        {"windows-1252", encode(document("ISO-8859-1", latin), "WINDOWS-1252"), latin},
+        {"GBK", encodedText(document("GBK", simplified), "GBK"), simplified},
+        {"GB2312 label on GBK bytes", encodedText(document("gb2312", simplified), "GBK"), simplified},
+        {"GB18030", encodedText(document("GB18030", simplified), "GB18030"), simplified},
+        {"Big5", encodedText(document("Big5", traditional), "BIG5"), traditional},
+        {"UTF-16LE with byte-order mark", "\xFF\xFE" + encodedText(document("UTF-16", simplified), "UTF-16LE"),
+         simplified},
+        {"UTF-16BE with byte-order mark", "\xFE\xFF" + encodedText(document("UTF-16", simplified), "UTF-16BE"),
+         simplified},
+        {"UTF-16LE without byte-order mark", encodedText(document("UTF-16", simplified), "UTF-16LE"), simplified},
+        {"windows-1252", encodedText(document("ISO-8859-1", latin), "WINDOWS-1252"), latin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +262,7 @@ TEST_F(XMLParserTest, AHandlerSeesTheWholeDocumentAndTheReadingGoesOn)
          "<doc>" + filler + "<look/><a>x</a></doc>", false, true},
         {"a look at a chunk's end", "<doc>" + std::string(2048 - 12, ' ') + "<look/>" + filler + "</doc>",
          "<doc>" + std::string(2048 - 12, ' ') + "<look/>" + filler + "</doc>", false, true},
-        {"GBK arrives as UTF-8", encode(gbk, "GBK"), gbk, false, true},
+        {"GBK arrives as UTF-8", encodedText(gbk, "GBK"), gbk, false, true},
         {"read leniently after a fault", "<html><body><p>a & b</p><look>" + filler + "</body></html>",
          "<html><body><p>a & b</p><look>" + filler + "</body></html>", true, true},
         {"a parser that keeps no text sees none", "<doc><look/>" + filler + "</doc>", "", false, false},
@@ -448,7 +427,7 @@ TEST_F(XMLParserTest, LenientReadingKeepsAttributesEncodingsAndInterrupts)
         SCOPED_TRACE(encoding);
         RecordingParser other;
         other.m_html = true;
-        EXPECT_TRUE(parse(other, encode("\xEF\xBB\xBF<?xml version=\"1.0\"?>" + text, encoding)));
+        EXPECT_TRUE(parse(other, encodedText("\xEF\xBB\xBF<?xml version=\"1.0\"?>" + text, encoding)));
         EXPECT_EQ(other.m_text, "a\xC3\xA9\xE2\x82\xAC");
     }
     RecordingParser latin;
