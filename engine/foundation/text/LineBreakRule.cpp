@@ -111,9 +111,10 @@ bool isLetterOrDigit(const LineBreakRule::Item& item)
 }
 
 // After an em dash that joins two words of alphabetic text ("ago—never", "off—then"): a place to break, as after a
-// blank. Not after a dash that follows a blank or another dash ("word —", "——"), nor one set in a cell (CJK text),
-// nor before what is no letter or digit (a quote or bracket goes on with the dash). (Nor after one that follows an
-// opening mark, "“—Never": breakBefore() sees to that, which knows the marks.)
+// blank. Not after a dash that follows a blank or another dash ("word —", "——"), nor before what is no letter or
+// digit (a quote or bracket goes on with the dash; in CJK text the wide character after it is none), nor after one
+// set in a cell. (Nor after one that follows an opening mark, "“—Never": breakBefore() sees to that, which knows the
+// marks.)
 bool joinsWordsAfterDash(const LineBreakRule::Item* line, std::size_t kept, const LineBreakRule::Item& next)
 {
     const LineBreakRule::Item& dash = line[kept - 1];
@@ -140,11 +141,11 @@ bool isHyphen(const LineBreakRule::Item& item)
 // After a hyphen that joins two words of alphabetic text into one ("Sub-Sub-Librarian", "well-known"): a place to
 // break, as after a blank; the hyphen stays on the line. Only after two letters and before a letter: not after a
 // one-letter prefix or part ("a-" / "whaling", "X-ray", "Jack-o-lantern"), a blank, another hyphen or a digit
-// ("word -", "--width", "A1-b"), nor before a digit or what is no letter ("x-1", "re-“"), nor one set in a cell (CJK
-// text). Nor in a word that holds a hyphen after no letter or digit (a command's option: "-no-color",
-// "(--dry-run"), nor in an address (a word that holds "@" or "://"). A word runs from the line's start or the last
-// blank, picture or wide character before the hyphen to the next one after it, the overflowing character included
-// (what lies beyond that the rule does not see).
+// ("word -", "--width", "A1-b"), nor before a digit or what is no letter ("x-1", "re-“"; in CJK text the wide
+// characters around it are none), nor one set in a cell. Nor in a word that holds a hyphen after no letter or digit
+// (a command's option: "-no-color", "(--dry-run"), nor in an address (a word that holds "@" or "://"). A word runs
+// from the line's start or the last blank, picture or wide character before the hyphen to the next one after it, the
+// overflowing character included (what lies beyond that the rule does not see).
 bool joinsWordsAfterHyphen(const LineBreakRule::Item* line, std::size_t count, std::size_t kept,
                            const LineBreakRule::Item& overflowing)
 {
