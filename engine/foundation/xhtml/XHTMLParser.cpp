@@ -895,8 +895,12 @@ void XHTMLParser::addBodyText(const char* text, int length)
         return;
     }
     std::size_t start = 0;
-    while (start < size && isAsciiSpace(static_cast<unsigned char>(text[start]))) {
-        ++start;
+    // A piece that continues a text whose characters came before it is taken as it stands: its white space is
+    // inside the run, as it would be had the reader not cut it there.
+    if (!textContinues() || m_pendingSpace) {
+        while (start < size && isAsciiSpace(static_cast<unsigned char>(text[start]))) {
+            ++start;
+        }
     }
     if (start > 0) {
         m_pendingSpace = true;

@@ -67,7 +67,9 @@ struct StyleStackEntry
 // Text: inside the body, white space at the start of each piece of character data is not copied. A white-space
 // run that the XML reader hands over at the start of a piece (after a line end, a tag or an entity; where a chunk
 // of the document ends does not matter, see XMLParser) becomes one blank when the characters on both sides of it,
-// in the same paragraph, are not CJK (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped.
+// in the same paragraph, are not CJK (Han, kana, CJK punctuation, full-width forms); otherwise it is dropped. A
+// piece that continues the previous one (a text the reader cut, XMLParser::textContinues()) is not a new piece:
+// its leading white space stays as it stands after characters of the text.
 // Inside pre every character is kept.
 // A table gives a paragraph that starts it, and each of its rows (tr) a paragraph whose cells (td, th) are regions
 // of it (see XHTMLTagTableAction). The text of script elements is dropped, and so is everything inside an element that

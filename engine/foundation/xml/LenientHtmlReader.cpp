@@ -135,12 +135,16 @@ bool LenientHtmlReader::read(const std::string& document, const std::vector<std:
     // The text is UTF-8 whatever the document declares (without this the parser guesses ISO-8859-1).
     static_cast<void>(xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8));
     m_context = context;
+    m_given = &all;
+    m_eventAt = 0;
+    m_textEnd = 0;
     // The result only says whether the document was well-formed HTML; what it held has been delivered.
     static_cast<void>(htmlParseDocument(context));
     if (m_inPrefix && !m_stopped) {
         pastPrefix();
     }
     m_context = nullptr;
+    m_given = nullptr;
     htmlFreeParserCtxt(context);
     return true;
 }
@@ -164,6 +168,35 @@ std::size_t LenientHtmlReader::position() const
     }
     return static_cast<std::size_t>(context->input->consumed)
         + static_cast<std::size_t>(context->input->cur - context->input->base);
+}
+
+void LenientHtmlReader::noteEvent()
+{
+    m_eventAt = position();
+    m_textEnd = 0;
+}
+
+void LenientHtmlReader::deliverText(const char* text, std::size_t length, bool goesOn)
+{
+    // A line end of the text before ends its piece: the text after it starts a new one.
+    bool continues = goesOn && m_textEnd != '\r' && m_textEnd != '\n';
+    std::size_t at = 0;
+    while (at < length && !m_stopped) {
+        std::size_t end = at;
+        while (end < length && text[end] != '\n' && text[end] != '\r') {
+            ++end;
+        }
+        if (end > at) {
+            XMLReaderInternal::deliverText(m_owner, text + at, static_cast<int>(end - at), continues);
+        }
+        if (end == length || m_stopped) {
+            break;
+        }
+        const std::size_t lineEnd = text[end] == '\r' && end + 1 < length && text[end + 1] == '\n' ? 2 : 1;
+        XMLReaderInternal::deliverText(m_owner, text + end, static_cast<int>(lineEnd));
+        continues = false;
+        at = end + lineEnd;
+    }
 }
 
 int64_t LenientHtmlReader::documentOffset(std::size_t at) const
@@ -239,6 +272,7 @@ void LenientHtmlReader::onStart(void* context, const xmlChar* name, const xmlCha
     if (reader.m_stopped || name == nullptr) {
         return;
     }
+    reader.noteEvent();
     if (!reader.pastPrefix()) {
         reader.m_prefixStack.emplace_back(text(name));
         return;
@@ -269,6 +303,7 @@ void LenientHtmlReader::onEnd(void* context, const xmlChar* name)
     if (reader.m_stopped || name == nullptr) {
         return;
     }
+    reader.noteEvent();
     try {
         if (!reader.pastPrefix()) {
             std::vector<std::string>& stack = reader.m_prefixStack;
@@ -293,9 +328,22 @@ void LenientHtmlReader::onText(void* context, const xmlChar* characters, int len
         return;
     }
     try {
+        // Text as it stands in the document since the last event (the parser hands a run over at its end, at its
+        // last character when it cuts it): none of a reference, nor text after markup the handlers do not see.
+        const std::size_t at = reader.position();
+        const std::string& given = *reader.m_given;
+        const std::size_t from = std::min(reader.m_eventAt, given.size());
+        const std::size_t to = std::min(std::max(at, from), given.size());
+        const bool asItStands = to > from
+            && std::find_if(given.begin() + static_cast<std::ptrdiff_t>(from),
+                            given.begin() + static_cast<std::ptrdiff_t>(to),
+                            [](char c) { return c == '&' || c == '<'; })
+                == given.begin() + static_cast<std::ptrdiff_t>(to);
+        reader.m_eventAt = at;
         if (reader.pastPrefix()) {
-            XMLReaderInternal::deliverText(reader.m_owner, text(characters), length);
+            reader.deliverText(text(characters), static_cast<std::size_t>(length), asItStands && reader.m_textEnd != 0);
         }
+        reader.m_textEnd = asItStands ? text(characters)[length - 1] : 0;
     } catch (...) {
         reader.stop();
     }

@@ -25,6 +25,12 @@ class XMLParser;
 // case; entities, HTML named ones included, arrive decoded; the text of a CDATA section arrives as text. The
 // document's own encoding declarations are ignored: the text given is UTF-8.
 //
+// Text arrives in pieces as expat's does: a piece ends at markup, at a reference (its characters a piece of their
+// own) and at each line end, a piece of its own. A line end arrives as it stands, a CR LF or a lone CR too (expat's
+// are one "\n"): preformatted text has always kept the CR of a document read so, and stored positions count it.
+// Where the parser cuts a run of text of its own accord (every 1000 bytes), the piece after the cut continues the one
+// before (XMLParser::textContinues()).
+//
 // Thread-safety: one reader per thread; libxml2 is initialised once for the process.
 class LenientHtmlReader
 {
@@ -56,6 +62,11 @@ private:
 
     // The parser's position in the text given to it.
     std::size_t position() const;
+    // An event other than text was delivered (or would have been) at the parser's position.
+    void noteEvent();
+    // Hands `length` bytes of text over, a piece per line; `goesOn`: they go on from the text of the last event, as
+    // both stand in the document (no reference, markup or other event between).
+    void deliverText(const char* text, std::size_t length, bool goesOn);
     // The offset in the document's text of the position `at` in the text given to the parser; -1 when unknown.
     int64_t documentOffset(std::size_t at) const;
     // Called before each event: once the parser is past the open elements' start tags, the handlers' elements
@@ -72,6 +83,11 @@ private:
     std::vector<int64_t> m_handedOffsets; // where their start tags stand, when known
     std::vector<std::string> m_prefixStack; // the parser's open elements while it reads the prefix
     std::vector<OpenElement> m_open; // after the prefix: the parser's open elements, outermost first
+    const std::string* m_given = nullptr; // the text given to the parser while read() runs
+    // Where the parser stood at the last event; when that event was text as it stands in the document (no
+    // reference, no markup), its last character, else 0.
+    std::size_t m_eventAt = 0;
+    char m_textEnd = 0;
     // Where the pieces of the document given to the parser unchanged begin, in the text given to it and in the
     // document's text (the CDATA sections between them are rewritten); empty when offsets are not known.
     std::vector<std::pair<std::size_t, int64_t>> m_pieces;

@@ -562,6 +562,7 @@ void XMLParser::initialize(const char* encoding)
 {
     m_internal->init(encoding != nullptr ? encoding : "utf-8", readsHtml());
     m_interrupted = false;
+    m_textContinues = false;
     m_namespaces.clear();
     m_namespaces.push_back(OpenScope {std::make_shared<NamespaceScope>(), 0});
 }

@@ -23,8 +23,9 @@ class XmlTextReplay;
 //
 // Text: a text arrives in pieces that end at markup, at each line end (one "\n", whatever its kind) and at each
 // entity or character reference (its characters); where the chunks of the stream end does not matter (expat is
-// handed the document in pieces that end after a line end or before markup). A windows-1252 text also ends a
-// piece where expat's 1024-character conversion buffer fills, counted from the text's start.
+// handed the document in pieces that end after a line end or before markup). A reader may also cut a text in pieces
+// of its own (expat converting a windows-1252 or UTF-16 document, 1024 bytes of UTF-8 at a time; the lenient HTML
+// reading below): each piece after such a cut says so (textContinues()).
 //
 // Encodings: a document is parsed as UTF-8 unless its first bytes say otherwise. A UTF-16 byte-order mark (or
 // "<?" in UTF-16) selects UTF-16. A prolog declaring "iso-8859-1" in double quotes is read as windows-1252 (a
@@ -42,7 +43,8 @@ class XmlTextReplay;
 // text, void elements such as br, img, meta are closed, mismatched end tags close what they close), and the
 // handlers receive its events as they would expat's: the elements the fault found open stay open, and each end
 // they get closes one the handlers saw start. The fault is logged as above, with a line saying the document was
-// read on leniently. What lies after the document's root element is not read.
+// read on leniently. What lies after the document's root element is not read. Its line ends arrive as they stand
+// in the document (CR LF, CR or LF), each a piece of its own.
 //
 // Namespaces: when processNamespaces() answers true, every element's namespace declarations ("xmlns",
 // "xmlns:p") are in force for testTag() and FullNamePredicate from its start tag to its end tag.
@@ -148,6 +150,10 @@ public:
     // handler is called for this document, and readDocument() counts it as read (as it does a malformed one).
     void cutDocument();
     bool isInterrupted() const { return m_interrupted; }
+    // Called from characterDataHandler(): true when the text handed over continues the text of the previous call
+    // with nothing between, a run of characters the reader cut (see above); false for a piece that starts after a
+    // line end, markup or a reference, and for every piece of a UTF-8 document read by expat or from memory.
+    bool textContinues() const { return m_textContinues; }
 
     // The value of the first attribute named exactly `name`, or null. The text lives as long as `attributes`.
     static const char* attributeValue(const char** attributes, const char* name);
@@ -184,6 +190,7 @@ private:
     const std::string* namespaceUri(const std::string& prefix) const;
 
     bool m_interrupted = false;
+    bool m_textContinues = false; // see textContinues()
     int64_t m_startTagOffset = -1; // see startTagOffset()
     bool m_replaying = false; // readPlainDocument() is handing events over
     bool m_replayCut = false; // cutDocument() was called meanwhile

@@ -106,6 +106,10 @@ void XMLReaderInternal::init(const char* encoding, bool html)
     m_openElements.clear();
     m_openOffsets.clear();
     m_encoding = encoding != nullptr ? encoding : "utf-8";
+    m_converts = !equalsIgnoringCase(m_encoding.c_str(), "utf-8");
+    m_unitSize
+        = m_converts && m_encoding.size() >= 6 && equalsIgnoringCase(m_encoding.substr(0, 6).c_str(), "utf-16") ? 2 : 1;
+    m_textEnd = -1;
     if (m_parser == nullptr) {
         return;
     }
@@ -267,6 +271,7 @@ void XMLCALL XMLReaderInternal::onSkippedEntity(void* userData, const XML_Char* 
         return;
     }
     internal.noteEvent();
+    internal.m_textEnd = -1;
     const uint32_t codePoint = HtmlEntityTable::codePoint(name);
     if (codePoint != 0) {
         std::string text;
@@ -286,6 +291,7 @@ void XMLCALL XMLReaderInternal::onStartElement(void* userData, const XML_Char* t
     XMLReaderInternal& internal = *parser.m_internal;
     // The bytes expat is handed are the document's text (converted to UTF-8 when expat could not read it itself).
     const auto offset = static_cast<int64_t>(XML_GetCurrentByteIndex(internal.m_parser));
+    internal.m_textEnd = -1;
     if (internal.m_html) {
         internal.noteEvent();
         internal.m_openElements.emplace_back(tag);
@@ -298,6 +304,7 @@ void XMLCALL XMLReaderInternal::onEndElement(void* userData, const XML_Char* tag
 {
     XMLParser& parser = *static_cast<XMLParser*>(userData);
     XMLReaderInternal& internal = *parser.m_internal;
+    internal.m_textEnd = -1;
     if (internal.m_html) {
         internal.noteEvent();
         if (!internal.m_openElements.empty()) {
@@ -315,6 +322,19 @@ void XMLCALL XMLReaderInternal::onCharacterData(void* userData, const XML_Char* 
     XMLReaderInternal& internal = *parser.m_internal;
     if (internal.m_html) {
         internal.noteEvent();
+    }
+    if (internal.m_converts && length > 0) {
+        // A piece continues the previous one when both are character data of the document's text and the one
+        // starts where the other ended. A reference's piece is not (its characters are fewer than its units,
+        // "&amp;" or "&#x4E2D;", while every unit of text gives at least one byte of UTF-8), nor a line end's.
+        const auto start = static_cast<int64_t>(XML_GetCurrentByteIndex(internal.m_parser));
+        const int count = XML_GetCurrentByteCount(internal.m_parser);
+        const bool isText = start >= 0 && text[0] != '\n'
+            && static_cast<int64_t>(length) * internal.m_unitSize >= static_cast<int64_t>(count);
+        const bool continues = isText && internal.m_textEnd >= 0 && start == internal.m_textEnd;
+        internal.m_textEnd = isText ? start + count : -1;
+        deliverText(parser, text, length, continues);
+        return;
     }
     deliverText(parser, text, length);
 }
@@ -377,5 +397,19 @@ void XMLReaderInternal::deliverText(XMLParser& parser, const char* text, int len
     if (parser.m_interrupted) {
         return;
     }
+    parser.characterDataHandler(text, length);
+}
+
+void XMLReaderInternal::deliverText(XMLParser& parser, const char* text, int length, bool continues)
+{
+    if (parser.m_interrupted) {
+        return;
+    }
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; } // whatever the handler does
+    } reset {parser.m_textContinues};
+    parser.m_textContinues = continues;
     parser.characterDataHandler(text, length);
 }

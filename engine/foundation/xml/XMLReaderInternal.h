@@ -63,6 +63,9 @@ public:
     static void deliverStart(XMLParser& parser, const char* tag, const char** attributes, int64_t offset = -1);
     static void deliverEnd(XMLParser& parser, const char* tag);
     static void deliverText(XMLParser& parser, const char* text, int length);
+    // `continues`: the text continues that of the previous event, a run of characters the reader cut
+    // (XMLParser::textContinues()); the overload above hands over text that does not.
+    static void deliverText(XMLParser& parser, const char* text, int length, bool continues);
 
 private:
     static int XMLCALL onUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
@@ -84,6 +87,12 @@ private:
     std::string m_documentName;
     std::string m_refusal;
     std::string m_encoding; // the current document's, as handed to expat
+    // Expat converts the document to UTF-8 (windows-1252, UTF-16: bytes per unit 1 or 2), and hands a text over in
+    // pieces of what fits its conversion buffer: where the last piece of character data ended in the document when
+    // the last event was one, -1 otherwise.
+    bool m_converts = false;
+    int m_unitSize = 1;
+    int64_t m_textEnd = -1;
 
     // HTML content only.
     bool m_html = false;

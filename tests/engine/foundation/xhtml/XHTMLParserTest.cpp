@@ -2362,7 +2362,11 @@ TEST_F(XHTMLParserTest, TheBlankReachesThePageEstimationAsACharacter)
 // starts afresh where a line end, markup or an entity ends one (its leading white space only separates words).
 // Wherever the 2048-byte ends fall, a paragraph's text stays the same: the same paragraph, shifted byte by byte
 // over a chunk's end behind a padding paragraph, in a chapter read from its file (UTF-8 or UTF-16), in one handed
-// over in memory as a TXT book's chapter is, and in preformatted text.
+// over in memory as a TXT book's chapter is, and in preformatted text. A reader may also cut one text in pieces of
+// its own, counted from the text's start: expat where it converts windows-1252 or UTF-16 (1024 bytes of UTF-8 at a
+// time), the lenient HTML reader after a fault (1000 bytes at a time). Shifted over those cuts by letters in front of
+// its first word, the paragraph reads as the well-formed UTF-8 chapter's does (but for the CR of a CR LF, which
+// preformatted text read leniently keeps).
 TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
 {
     struct Case
@@ -2370,24 +2374,27 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
         const char* name;
         std::string between; // the source text between the paragraph's words
         bool plain; // plain XML, as a TXT book's chapter is made
+        bool latin; // of characters windows-1252 has
     };
     const Case cases[] = {
-        {"one blank", " ", true},
-        {"two blanks", "  ", true},
-        {"three blanks", "   ", true},
-        {"four blanks", "    ", true},
-        {"a tab", "\t", true},
-        {"blanks and tabs", " \t \t", true},
-        {"CR LF", "\r\n", true},
-        {"CR LF and an indent", "\r\n    ", true},
-        {"a no-break space", "\xC2\xA0", true},
-        {"blanks around a no-break space", "  \xC2\xA0  ", true},
-        {"a three-byte character", "\xE4\xB8\xAD", true},
-        {"a four-byte character", "\xF0\x9F\x98\x80", true},
-        {"an ampersand", "&amp;", true},
-        {"blanks around an ampersand", "  &amp;  ", true},
-        {"an ideographic space by its number", "&#x3000;", false},
-        {"blanks around a no-break space by its name", "  &nbsp;  ", false},
+        {"one blank", " ", true, true},
+        {"two blanks", "  ", true, true},
+        {"three blanks", "   ", true, true},
+        {"four blanks", "    ", true, true},
+        {"a tab", "\t", true, true},
+        {"blanks and tabs", " \t \t", true, true},
+        {"CR LF", "\r\n", true, true},
+        {"CR LF and an indent", "\r\n    ", true, true},
+        {"a no-break space", "\xC2\xA0", true, true},
+        {"blanks around a no-break space", "  \xC2\xA0  ", true, true},
+        {"a three-byte character", "\xE4\xB8\xAD", true, false},
+        {"a four-byte character", "\xF0\x9F\x98\x80", true, false},
+        {"an ampersand", "&amp;", true, true},
+        {"blanks around an ampersand", "  &amp;  ", true, true},
+        {"an ideographic space by its number", "&#x3000;", false, true},
+        {"blanks around a no-break space by its name", "  &nbsp;  ", false, true},
+        {"blanks around a comment", "  <!-- c -->  ", false, true},
+        {"blanks around an element", "  <b>b</b>  ", false, true},
     };
     const std::size_t kChunk = 2048;
     // TXT books' chapters open with the template's one line and have a line end after every paragraph.
@@ -2404,6 +2411,9 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
         const char* close;
         const char* encoding; // of the file; null: UTF-8
         std::string mark; // the byte-order mark the file starts with
+        // The reader's own pieces of a text, counted from its start; 0: only the chunks of the document count.
+        std::size_t textPiece = 0;
+        bool fault = false; // a stray ampersand before the paragraph: it is read by the lenient HTML reader
     };
     const Form forms[] = {
         {"chapter file", kFile, "<p>", "</p>\n", nullptr, ""},
@@ -2411,23 +2421,32 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
         {"TXT chapter in memory", kMemory, "<p>", "</p>\n", nullptr, ""},
         {"UTF-16LE chapter file", kFile, "<p>", "</p>\n", "UTF-16LE", ""},
         {"UTF-16BE chapter file with a byte-order mark", kFile, "<p>", "</p>\n", "UTF-16BE", "\xFE\xFF"},
+        {"windows-1252 chapter file", kFile, "<p>", "</p>\n", "WINDOWS-1252", "", 1024},
+        {"UTF-16LE chapter file, cut by the conversion", kFile, "<p>", "</p>\n", "UTF-16LE", "", 1024},
+        {"windows-1252 chapter file, pre", kFile, "<pre>", "</pre>\n", "WINDOWS-1252", "", 1024},
+        {"chapter file read leniently", kFile, "<p>", "</p>\n", nullptr, "", 1000, true},
+        {"chapter file read leniently, pre", kFile, "<pre>", "</pre>\n", nullptr, "", 1000, true},
     };
-    // The text of the paragraph holding the words, its first byte `lead` bytes into the document.
+    // The text of the paragraph holding the words, from its first word on: its first byte `lead` bytes into the
+    // document, or with a reader's own pieces, its first word `lead` bytes into its text.
     const auto paragraphText = [this, &txtHead](const Form& form, const std::string& between, std::size_t lead) {
-        const std::string paragraph
-            = std::string(form.open) + "word" + between + "next" + between + "end" + between + "last" + form.close;
+        const std::string words = "word" + between + "next" + between + "end" + between + "last";
+        const std::string paragraph = std::string(form.open) + (form.textPiece > 0 ? std::string(lead, 'x') : "")
+            + words + form.close;
         const auto document = [&](std::size_t padding) {
-            const std::string body = "<p>" + std::string(padding, 'x') + "</p>\n" + paragraph;
+            const std::string body
+                = "<p>" + std::string(padding, 'x') + (form.fault ? " & " : "") + "</p>\n" + paragraph;
             return form.source == kFile ? xhtmlDocument(body) : txtHead + body + "</body></html>";
         };
         const std::size_t at = document(0).find(paragraph);
-        std::string xhtml = document(lead > at ? lead - at : 0);
+        std::string xhtml = document(form.textPiece == 0 && lead > at ? lead - at : 0);
         resetReader();
         m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
         if (form.encoding != nullptr) {
-            const std::size_t declared = xhtml.find("utf-8");
-            EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml",
-                                   form.mark + encodedText(xhtml.replace(declared, 5, "UTF-16"), form.encoding)));
+            const std::size_t declared = xhtml.find("\"utf-8\"");
+            const bool utf16 = std::strncmp(form.encoding, "UTF-16", 6) == 0;
+            xhtml.replace(declared, 7, utf16 ? "\"UTF-16\"" : "\"iso-8859-1\"");
+            EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", form.mark + encodedText(xhtml, form.encoding)));
         } else if (form.source == kFile) {
             EXPECT_TRUE(parseXhtml(*m_parser, m_folder, "ch1.xhtml", xhtml));
         } else {
@@ -2437,24 +2456,37 @@ TEST_F(XHTMLParserTest, AParagraphsTextDoesNotDependOnWhereTheReadersChunksEnd)
                 m_parser->readFile(File(path), "ch1.xhtml", m_folder.path() + "/", std::string(), nullptr, &xhtml));
         }
         for (const RecordingBookReader::Paragraph& text : m_reader->paragraphs()) {
-            if (text.text.find("word") != std::string::npos) {
-                return text.text;
+            const std::size_t first = text.text.find("word");
+            if (first != std::string::npos) {
+                return text.text.substr(first);
             }
         }
         return std::string("(none)");
     };
     for (const Form& form : forms) {
         for (const Case& test : cases) {
-            if (form.source == kMemory && !test.plain) {
+            if ((form.source == kMemory && !test.plain)
+                || (form.encoding != nullptr && std::strcmp(form.encoding, "WINDOWS-1252") == 0 && !test.latin)) {
                 continue;
             }
             SCOPED_TRACE(std::string(form.name) + ", " + test.name);
-            const std::string whole = paragraphText(form, test.between, 900);
+            const std::string whole = paragraphText(form, test.between, form.textPiece > 0 ? 10 : 900);
             ASSERT_NE(whole.find("last"), std::string::npos) << whole;
-            // A chunk's end before, in and after what stands between the first two words, at every byte (every
-            // character in UTF-16, whose two bytes each the ASCII before the paragraph takes).
-            const std::size_t unit = form.encoding != nullptr ? 2 : 1;
-            const std::size_t between = (kChunk - form.mark.size()) / unit - std::strlen(form.open) - 4;
+            if (form.textPiece > 0) {
+                // Read as a well-formed UTF-8 chapter reads it.
+                const Form wellFormed {"", kFile, form.open, form.close, nullptr, ""};
+                std::string read = whole;
+                if (form.fault && std::strcmp(form.open, "<pre>") == 0) {
+                    read.erase(std::remove(read.begin(), read.end(), '\r'), read.end());
+                }
+                EXPECT_EQ(read, paragraphText(wellFormed, test.between, 900));
+            }
+            // A chunk's end (or a piece's) before, in and after what stands between the first two words, at every
+            // byte (every character in UTF-16, whose two bytes each the ASCII before the paragraph takes).
+            const std::size_t unit = form.encoding != nullptr && std::strncmp(form.encoding, "UTF-16", 6) == 0 ? 2 : 1;
+            const std::size_t between = form.textPiece > 0
+                ? form.textPiece - 4
+                : (kChunk - form.mark.size()) / unit - std::strlen(form.open) - 4;
             for (std::size_t lead = between - test.between.size() - 1; lead <= between + 1; ++lead) {
                 EXPECT_EQ(paragraphText(form, test.between, lead), whole) << "paragraph at " << lead;
             }

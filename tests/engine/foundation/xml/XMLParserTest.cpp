@@ -46,6 +46,12 @@ public:
         }
         m_events.back().append(text, static_cast<std::size_t>(length));
         m_text.append(text, static_cast<std::size_t>(length));
+        if (textContinues() && !m_pieces.empty()) {
+            m_pieces.back().append(text, static_cast<std::size_t>(length));
+            ++m_continued;
+        } else {
+            m_pieces.emplace_back(text, static_cast<std::size_t>(length));
+        }
     }
 
     bool processNamespaces() override { return m_namespaces; }
@@ -54,6 +60,8 @@ public:
 
     std::vector<std::string> m_events;
     std::string m_text; // all character data
+    std::vector<std::string> m_pieces; // the pieces of text, each with those that continue it
+    int m_continued = 0; // the pieces that continued the one before
     bool m_namespaces = false;
     bool m_html = false;
     std::function<void(const char*, const char**)> m_onStart;
@@ -230,6 +238,69 @@ TEST_F(XMLParserTest, TheDocumentIsReadIn2048ByteChunks)
         EXPECT_TRUE(parser.readDocument(&stream));
         EXPECT_EQ(stream.m_reads, c.reads);
         EXPECT_EQ(parser.m_events, (std::vector<std::string> {"<doc", filler, "</doc"}));
+    }
+}
+
+// A text arrives in pieces that end at a line end, a reference or markup. A reader that cuts a text elsewhere (expat
+// converting windows-1252 or UTF-16 1024 bytes of UTF-8 at a time, the lenient HTML reader 1000 bytes at a time)
+// says that the piece after the cut continues the one before: joined so, the pieces are those of the UTF-8 text read
+// by expat. The lenient reader hands each line end over as a piece of its own too, as it stands (expat's are "\n").
+TEST_F(XMLParserTest, APieceOfTextAfterAReadersOwnCutContinuesTheOneBefore)
+{
+    // Runs of blanks where the cuts fall, a run longer than two cuts, and before and after the cuts a reference,
+    // a comment, an element and line ends of each kind.
+    std::string run;
+    for (int i = 0; run.size() < 2600; ++i) {
+        run += "word" + std::string(static_cast<std::size_t>(1 + i % 4), ' ');
+    }
+    const std::string text
+        = run + "  &amp;  " + run + "\r\n  one <!-- c -->  two\rthree\n  <i>four</i>  " + run + "\r\n";
+    const auto document = [&text](const std::string& encoding, const std::string& fault) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding
+            + "\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>" + fault + "</p><p>" + text
+            + "</p></body></html>";
+    };
+    RecordingParser utf8;
+    utf8.m_html = true;
+    ASSERT_TRUE(parse(utf8, document("utf-8", "")));
+    EXPECT_EQ(utf8.m_continued, 0);
+    std::vector<std::string> expected = utf8.m_pieces;
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "\n"), 4);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool lenient;
+    };
+    const Case cases[] = {
+        {"windows-1252", encodedText(document("iso-8859-1", ""), "WINDOWS-1252"), false},
+        {"UTF-16LE", encodedText(document("UTF-16", ""), "UTF-16LE"), false},
+        {"UTF-16BE with a byte-order mark", "\xFE\xFF" + encodedText(document("UTF-16", ""), "UTF-16BE"), false},
+        {"read leniently after a fault", document("utf-8", "a & b"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingParser parser;
+        parser.m_html = true;
+        ASSERT_TRUE(parse(parser, c.bytes));
+        std::vector<std::string> pieces = parser.m_pieces;
+        if (c.lenient) {
+            // Expat's up to the fault, the lenient reader's after it.
+            ASSERT_GT(pieces.size(), 3u);
+            EXPECT_EQ(pieces[0] + "|" + pieces[1] + "|" + pieces[2], "a |&| b");
+            pieces.erase(pieces.begin(), pieces.begin() + 3);
+            std::string lineEnds;
+            for (std::string& piece : pieces) {
+                if (piece == "\r\n" || piece == "\r" || piece == "\n") {
+                    lineEnds += piece == "\r\n" ? "2" : piece == "\r" ? "r" : "n";
+                    piece = "\n";
+                }
+            }
+            EXPECT_EQ(lineEnds, "2rn2");
+        }
+        EXPECT_EQ(pieces, expected);
+        EXPECT_GE(parser.m_continued, 6); // two cuts in each long run at least
     }
 }
 
