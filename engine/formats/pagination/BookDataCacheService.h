@@ -103,8 +103,10 @@ public:
     // address; version 32 writes the item's family on a table standing for an item too, and marks the paragraphs of
     // an item its marker does not stand at (style key 24); version 33 no longer splits a text where a chunk the XML
     // reader read of its document ends (the text was written in two pieces there, and a run of white space there
-    // could lose blanks).
-    static constexpr uint32_t kFormatVersion = 33;
+    // could lose blanks); version 34 keeps the blanks of a run where the XML reader cuts a text of its own accord
+    // (windows-1252 and UTF-16 chapters, chapters read leniently after a fault), and writes a line end of a chapter
+    // read leniently as a blank between words, as in a well-formed one.
+    static constexpr uint32_t kFormatVersion = 34;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;
