@@ -1031,11 +1031,16 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         int32_t drawnEnd = x + width;
         if (!hasAreas(*line)) {
             // A line's first character was measured after the one that ended the line before (a blank the line
-            // broke at): the kerning between the two is in its width, as pagination counts it, but its glyph
-            // stands alone, at the area's left edge. Narrowed by that kerning, its area starts that much further
-            // left (a pixel into the margin), so that it holds the glyph's whole advance and the line still ends
-            // where pagination ends it.
-            drawnAt = std::max(x + std::min(how.kerning, 0), -m_config.leftRightSpace);
+            // broke at, or the letter before it where a word was cut): the kerning between the two is in its width,
+            // as pagination counts it, but its glyph stands alone, at the area's left edge. Narrowed by that
+            // kerning, its area starts that much further left (a pixel into the margin), so that it holds the
+            // glyph's whole advance and the line still ends where pagination ends it. Where the two stand apart
+            // and the line opens inside a word (a hyphen or apostrophe after the letter the line before ended
+            // with), the room the kerning keeps stands before the glyph, as within a line, rather than the mark
+            // take more room than the face draws it in; after a blank the glyph stands at the margin.
+            const TextWordElement* before = how.kerning > 0 ? wordAt(*paragraph, e - 1) : nullptr;
+            const bool insideWord = before != nullptr && before->text != " " && before->text != "\xC2\xA0";
+            drawnAt = std::max(x + (insideWord ? how.kerning : std::min(how.kerning, 0)), -m_config.leftRightSpace);
             how.kerning = 0;
             if (drawnEnd > m_config.readWidth) {
                 // A first character that the margins leave too little room for (a narrow page in large text) is

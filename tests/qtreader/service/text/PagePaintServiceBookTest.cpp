@@ -667,9 +667,14 @@ void PagePaintServiceBookTest::expectCharactersPaintedInTheirRoom()
                     && UnicodeUtil::isKerningCharacter(text.text.toStdString())) {
                     const QString first = QString::fromStdString(previous->text);
                     const int after = metrics.horizontalAdvance(first + text.text) - metrics.horizontalAdvance(first);
-                    // The first glyph of a line stands at the margin.
-                    kerning = before->right == area.left ? after - advance : 0;
-                    advance = after;
+                    // The first glyph of a line stands at the margin; where the line opens inside a word and the
+                    // kerning sets it apart from the letter that ended the line before, its area starts after the
+                    // room the kerning keeps and holds only its own advance.
+                    const bool opensLine = before->right != area.left;
+                    if (!(opensLine && after > advance && previous->text != " " && previous->text != "\xC2\xA0")) {
+                        kerning = opensLine ? 0 : after - advance;
+                        advance = after;
+                    }
                 }
                 if (area.left + kerning == qRound(text.point.x())) {
                     found = &area;

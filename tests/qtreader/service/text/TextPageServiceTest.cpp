@@ -672,11 +672,13 @@ TEST_F(TextPageServiceTest, WordAreasChainAcrossLines)
     EXPECT_TRUE(areas[0]->previousArea.isNull()) << "a paragraph's first area has no predecessor";
 }
 
-// A font that tucks a "T" 3 px towards the blank before it, as real faces kern some capitals after a blank.
+// A font that tucks a "T" 3 px towards the blank before it, as real faces kern some capitals after a blank, and
+// sets a hyphen 2 px further from an "S" before it, as they space some pairs.
 class KerningReadService : public FixedWidthReadService
 {
 public:
     static constexpr int32_t kTuck = 3;
+    static constexpr int32_t kSpread = 2;
 
     using FixedWidthReadService::FixedWidthReadService;
 
@@ -684,7 +686,10 @@ public:
                               bool bold = false, bool italic = false) override
     {
         const int32_t width = getTextWidth(pixelSize, text, family, bold, italic);
-        return previous == QLatin1String(" ") && text == QLatin1String("T") ? width - kTuck : width;
+        if (previous == QLatin1String(" ") && text == QLatin1String("T")) {
+            return width - kTuck;
+        }
+        return previous == QLatin1String("S") && text == QLatin1String("-") ? width + kSpread : width;
     }
 };
 
@@ -737,6 +742,37 @@ TEST_F(TextPageServiceKerningTest, ALinesFirstCharacterHoldsItsWholeGlyph)
         ASSERT_GE(areas.size(), 2u);
         EXPECT_EQ(areas[0]->right - areas[0]->left, kCharWidth) << "the glyph's whole advance";
         EXPECT_EQ(areas[0]->right, test.columnLeft + narrowed) << "as wide as pagination measured it";
+        EXPECT_EQ(areas[0]->kerning, 0) << "no character before it on its line";
+        EXPECT_EQ(areas[1]->left, areas[0]->right);
+    }
+}
+
+// A word longer than the line cut right before its hyphen: the next line opens with the hyphen, measured after the
+// "S" that ended the line before. Pagination counts the room the kerning between the two keeps, but the hyphen's
+// glyph stands alone: its area is as wide as the glyph's own advance, after that room, and ends where the measured
+// width ends it, so that it is no wider than the face draws it.
+TEST_F(TextPageServiceKerningTest, AHyphenThatOpensALineAfterACutHoldsOnlyItsGlyph)
+{
+    const struct
+    {
+        const char* style;
+        int32_t columnLeft;
+        int32_t letters; // as many as fill the column
+    } cases[] = {
+        {"text-indent: 0", 0, kReadWidth / kCharWidth},
+        {"text-indent: 0; margin-left: 40px", 40, (kReadWidth - 40) / kCharWidth},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.style);
+        ASSERT_TRUE(m_book->openChapters({chapterOf(divs({repeat("S", test.letters) + "-abc"}, test.style))}));
+        m_page.clear();
+        const std::vector<TextLine*> lines = layOut(paragraph(0));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(areaTexts(*lines[1]), (std::vector<std::string> {"-", "a", "b", "c"}));
+        const auto& areas = lines[1]->textElementAreaList;
+        EXPECT_EQ(areas[0]->right - areas[0]->left, kCharWidth) << "the glyph's own advance";
+        EXPECT_EQ(areas[0]->right, test.columnLeft + kCharWidth + KerningReadService::kSpread)
+            << "as wide as pagination measured it";
         EXPECT_EQ(areas[0]->kerning, 0) << "no character before it on its line";
         EXPECT_EQ(areas[1]->left, areas[0]->right);
     }

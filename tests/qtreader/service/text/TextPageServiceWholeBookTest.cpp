@@ -1358,6 +1358,11 @@ std::vector<TypesetCase> typesetCases()
     // Runs of pictures in no paragraph: each is a paragraph of its own on a line of its own, ended before the next.
     cases.push_back({kLoosePictureRuns, 1, 0, 1, "", {QSize(240, 320), 30, 0}});
     cases.push_back({kLoosePictureRuns, 2, 0, 1, kDefaultReadingFace, {QSize(600, 800), 20, 0}});
+    // A small page in the reader's default face, in text so large that a line holds a few letters: a line that a cut
+    // word opens with its hyphen, measured after the capital that ended the line before ("S" / "-"), takes the room
+    // the kerning between the two keeps before the hyphen's glyph, not in a hyphen wider than the Latin face draws
+    // it. One page in sixty-four, from one that shows such a line.
+    cases.push_back({"epub/childrens-literature.epub", 1, 9, 64, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
     return cases;
 }
 
