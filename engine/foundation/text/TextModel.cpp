@@ -288,7 +288,9 @@ void TextModel::addText(const std::string* pieces, std::size_t count)
         const std::string& piece = *next;
         const std::size_t room = pending + piece.size(); // never more units than bytes
         if (room > m_unitRoom || !m_units) {
-            auto larger = std::make_unique<char16_t[]>(room);
+            // (Not zero-filled: every unit is written before it is read, and the room of a long paragraph is
+            // megabytes.)
+            std::unique_ptr<char16_t[]> larger(new char16_t[room]);
             std::copy(m_units.get(), m_units.get() + pending, larger.get());
             m_units = std::move(larger);
             m_unitRoom = room;
