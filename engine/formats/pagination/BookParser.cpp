@@ -385,6 +385,12 @@ bool spacedBefore(const std::string& text, std::size_t position)
     return layoutClassOf(std::string_view(text).substr(position, 3)) == kThreeBytes;
 }
 
+// spacedBefore() out of line, for the loops over plain runs: they keep their registers.
+__attribute__((noinline)) bool spacedBeforeOutOfLine(const std::string& text, std::size_t position)
+{
+    return spacedBefore(text, position);
+}
+
 std::size_t byteCountOf(int32_t charClass)
 {
     switch (charClass) {
@@ -2157,11 +2163,11 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
         const unsigned char lead = bytes[pos];
         if (lead < 0x80) {
 #if defined(LUMIVEL_SIXTEEN_ASCII_AT_ONCE)
-            // Sixteen ASCII characters at a time while sixteen follow (and the byte after them is no lead byte of
-            // a character that a word space may stand before), as many as the room past the line's end holds; the
-            // rest one by one.
+            // Sixteen ASCII characters at a time while sixteen follow (and no word space stands before the
+            // character after them), as many as the room past the line's end holds; the rest one by one.
             const std::size_t countBefore = count;
-            while (itemsLeft - count >= 16 && length - pos >= 16 && bytes[pos + 16] < 0xE0
+            while (itemsLeft - count >= 16 && length - pos >= 16
+                   && (bytes[pos + 16] < 0xE0 || !spacedBeforeOutOfLine(text, pos + 16))
                    && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos))) == 0) {
                 const std::size_t taken = layOutSixteenAscii(bytes + pos, pos, element, rows, &row, &room,
                                                              items + count, itemBytes + count);
@@ -2177,8 +2183,9 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                 continue;
             }
 #endif
-            // An ASCII character before one of one or two bytes (never a word space before it) whose width is kept;
-            // and so the ASCII characters right after it, as many as the room past the line's end and the text hold.
+            // An ASCII character whose width is kept, before a character no word space stands before (one of one or
+            // two bytes, or a narrow one of three, as curly quotes and dashes are); and so the ASCII characters right
+            // after it, as many as the room past the line's end and the text hold.
             const std::size_t runEnd = pos + std::min(itemsLeft - count, length - pos);
             unsigned char character = lead;
             for (;;) {
@@ -2186,9 +2193,13 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                 // A line end is never kept in a row (CharWidthMemo::note()): its kNoWidth stops the run too.
                 const uint8_t kept = row[character];
                 const int32_t width = int32_t(kept) - CharWidthMemo::kRowBias;
-                if (next >= 0xE0 || kept == CharWidthMemo::kNoWidth || room - width < 0) {
-                    // A word space may follow it (before a character of three or four bytes), it is measured, or the
-                    // line is full: by addData().
+                // (One test for most characters, marked unlikely to fail; the word space is asked only before a
+                // character of three or four bytes.)
+                const bool stops = kept == CharWidthMemo::kNoWidth || room - width < 0;
+                if (__builtin_expect(next >= 0xE0 || stops, 0)
+                    && (stops || spacedBeforeOutOfLine(text, pos + 1))) {
+                    // A word space follows it (before a wide character), it is measured, or the line is full: by
+                    // addData().
                     return endPlainRun(text, first, pos, count, room, element);
                 }
                 room -= width;
