@@ -161,22 +161,32 @@ std::size_t layOutSixteenAscii(const unsigned char* characters, std::size_t pos,
         left -= _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4) - 16 * CharWidthMemo::kRowBias;
     }
     if (unknown != 0 || negative != 0 || left < 0) {
-        // The line ends among them, a width is not kept, or one is below 0: one by one up to there.
-        alignas(16) uint16_t kept[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(kept), keptFirst);
-        _mm_store_si128(reinterpret_cast<__m128i*>(kept + 8), keptLast);
-        const std::size_t known = unknown != 0 ? static_cast<std::size_t>(__builtin_ctz(unknown)) : 16;
-        left = *room;
-        for (taken = 0; taken < known; ++taken) {
-            const int32_t width = int32_t(kept[taken]) - CharWidthMemo::kRowBias;
-            if (left - width < 0) {
-                break;
-            }
-            left -= width;
-        }
+        // The line ends among them, a width is not kept, or one is below 0: they are taken up to the first whose
+        // width, with the widths before it, no longer fits the room, or up to the first not kept. The room each
+        // leaves is found for all sixteen at once, their widths summed from the first in 16-bit lanes (sixteen
+        // widths of a byte each never leave them; those not kept are summed too, but never taken).
+        const auto runningSums = [](__m128i widths) {
+            widths = _mm_add_epi16(widths, _mm_slli_si128(widths, 2));
+            widths = _mm_add_epi16(widths, _mm_slli_si128(widths, 4));
+            return _mm_add_epi16(widths, _mm_slli_si128(widths, 8));
+        };
+        const __m128i sumsFirst = runningSums(_mm_sub_epi16(keptFirst, bias));
+        // (The sum of the first eight, in every lane.)
+        const __m128i firstEight = _mm_shuffle_epi32(_mm_shufflehi_epi16(sumsFirst, 0xFF), 0xFF);
+        const __m128i sumsLast = _mm_add_epi16(runningSums(_mm_sub_epi16(keptLast, bias)), firstEight);
+        const auto room16 = static_cast<int16_t>(std::clamp<int32_t>(*room, INT16_MIN, INT16_MAX));
+        const __m128i roomLanes = _mm_set1_epi16(room16);
+        const auto over = static_cast<unsigned int>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpgt_epi16(sumsFirst, roomLanes), _mm_cmpgt_epi16(sumsLast, roomLanes))));
+        const unsigned int stops = unknown | over;
+        taken = stops != 0 ? static_cast<std::size_t>(__builtin_ctz(stops)) : 16;
         if (taken == 0) {
             return 0;
         }
+        alignas(16) int16_t sums[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), sumsFirst);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums + 8), sumsLast);
+        left = *room - sums[taken - 1];
     }
     *room = left;
     if (taken == 16) {
@@ -373,6 +383,12 @@ bool spacedBefore(const std::string& text, std::size_t position)
         return false;
     }
     return layoutClassOf(std::string_view(text).substr(position, 3)) == kThreeBytes;
+}
+
+// spacedBefore() out of line, for the loops over plain runs: they keep their registers.
+__attribute__((noinline)) bool spacedBeforeOutOfLine(const std::string& text, std::size_t position)
+{
+    return spacedBefore(text, position);
 }
 
 std::size_t byteCountOf(int32_t charClass)
@@ -2147,11 +2163,11 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
         const unsigned char lead = bytes[pos];
         if (lead < 0x80) {
 #if defined(LUMIVEL_SIXTEEN_ASCII_AT_ONCE)
-            // Sixteen ASCII characters at a time while sixteen follow (and the byte after them is no lead byte of
-            // a character that a word space may stand before), as many as the room past the line's end holds; the
-            // rest one by one.
+            // Sixteen ASCII characters at a time while sixteen follow (and no word space stands before the
+            // character after them), as many as the room past the line's end holds; the rest one by one.
             const std::size_t countBefore = count;
-            while (itemsLeft - count >= 16 && length - pos >= 16 && bytes[pos + 16] < 0xE0
+            while (itemsLeft - count >= 16 && length - pos >= 16
+                   && (bytes[pos + 16] < 0xE0 || !spacedBeforeOutOfLine(text, pos + 16))
                    && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos))) == 0) {
                 const std::size_t taken = layOutSixteenAscii(bytes + pos, pos, element, rows, &row, &room,
                                                              items + count, itemBytes + count);
@@ -2167,8 +2183,9 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                 continue;
             }
 #endif
-            // An ASCII character before one of one or two bytes (never a word space before it) whose width is kept;
-            // and so the ASCII characters right after it, as many as the room past the line's end and the text hold.
+            // An ASCII character whose width is kept, before a character no word space stands before (one of one or
+            // two bytes, or a narrow one of three, as curly quotes and dashes are); and so the ASCII characters right
+            // after it, as many as the room past the line's end and the text hold.
             const std::size_t runEnd = pos + std::min(itemsLeft - count, length - pos);
             unsigned char character = lead;
             for (;;) {
@@ -2176,9 +2193,13 @@ std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos,
                 // A line end is never kept in a row (CharWidthMemo::note()): its kNoWidth stops the run too.
                 const uint8_t kept = row[character];
                 const int32_t width = int32_t(kept) - CharWidthMemo::kRowBias;
-                if (next >= 0xE0 || kept == CharWidthMemo::kNoWidth || room - width < 0) {
-                    // A word space may follow it (before a character of three or four bytes), it is measured, or the
-                    // line is full: by addData().
+                // (One test for most characters, marked unlikely to fail; the word space is asked only before a
+                // character of three or four bytes.)
+                const bool stops = kept == CharWidthMemo::kNoWidth || room - width < 0;
+                if (__builtin_expect(next >= 0xE0 || stops, 0)
+                    && (stops || spacedBeforeOutOfLine(text, pos + 1))) {
+                    // A word space follows it (before a wide character), it is measured, or the line is full: by
+                    // addData().
                     return endPlainRun(text, first, pos, count, room, element);
                 }
                 room -= width;

@@ -233,6 +233,22 @@ void TextModel::writeTextRecord(const char16_t* units, std::size_t count)
     // is little-endian).
     uint8_t* out = m_buffer.get() + m_buffered;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (static_cast<int64_t>(2 * count) >= kFlushThreshold) {
+        // A record of a long paragraph, as large as the buffer's threshold or larger: the buffer goes out with the
+        // record's head, and the units go out from where they stand rather than copied into the buffer first. The
+        // file gets the same bytes, and its sum is taken over them alike.
+        writeBuffer();
+        const auto bytes = static_cast<int64_t>(2 * count);
+        if (!m_failed && !m_cachedMemory.write(reinterpret_cast<const char*>(units), bytes)) {
+            m_failed = true;
+        }
+        if (!m_failed) {
+            m_checkSum = blockCheckSum(m_checkSum, units, static_cast<std::size_t>(bytes));
+        }
+        m_flushed += bytes;
+        endRecord();
+        return;
+    }
     if (count > 0) {
         std::memcpy(out, units, 2 * count);
     }
@@ -288,7 +304,9 @@ void TextModel::addText(const std::string* pieces, std::size_t count)
         const std::string& piece = *next;
         const std::size_t room = pending + piece.size(); // never more units than bytes
         if (room > m_unitRoom || !m_units) {
-            auto larger = std::make_unique<char16_t[]>(room);
+            // (Not zero-filled: every unit is written before it is read, and the room of a long paragraph is
+            // megabytes.)
+            std::unique_ptr<char16_t[]> larger(new char16_t[room]);
             std::copy(m_units.get(), m_units.get() + pending, larger.get());
             m_units = std::move(larger);
             m_unitRoom = room;

@@ -241,6 +241,11 @@ TEST_F(TextModelTest, LongTextIsSplitIntoDecodableRecords)
     // The second paragraph starts right after the first one's records.
     EXPECT_EQ(m_model->getParagraphAddress(0, 1), static_cast<int64_t>(bytes.size() - 4));
     EXPECT_EQ(records.back().offset, bytes.size() - 4);
+    // The block's size and sum are those of every byte of its file, a record larger than the buffer's threshold
+    // among them.
+    const BlockFileState state = m_model->getBlockFileState(0);
+    EXPECT_EQ(state.writtenSize, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(state.writtenCheckSum, TextModel::blockCheckSum(0, bytes.data(), bytes.size()));
 }
 
 // A paragraph's text of up to 32,767 bytes, however many pieces it comes in, is one record; a longer one may take two.
