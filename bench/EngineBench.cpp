@@ -34,8 +34,10 @@
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "engine/qt/QTFSManager.h"
+#include "qtreader/common/src/ui/InterfaceFont.h"
 #include "qtreader/src/service/text/BookDataClient.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PaginationFonts.h"
 
 namespace fs = std::filesystem;
 
@@ -518,6 +520,10 @@ int main(int argc, char** argv)
     // before a book opens (the shelf lays out its labels), so neither is the work or the memory of a parse.
     static_cast<void>(QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("Shelf \u4e66\u67b6")));
     BenchClientService::useReaderFace();
+    // The reader loads its font on the pagination threads when its settings load (PaginationFonts), long before a
+    // book opens: so does the benchmark, in the reader's default face at the text size of the runs.
+    PaginationFonts::prepare(InterfaceFont::cjkFamily(), options.fontSize);
+    PaginationFonts::waitUntilPrepared();
 
     static char pattern[] = "/tmp/engine-bench-XXXXXX"; // static: the signal thread may read it to the end
     if (mkdtemp(pattern) == nullptr) {

@@ -43,6 +43,7 @@
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
 #include "qtreader/src/service/text/PagePaintService.h"
+#include "qtreader/src/service/text/PaginationFonts.h"
 #include "qtreader/src/service/text/ReaderAccountInfo.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 #include "qtreader/src/service/text/ReaderService.h"
@@ -163,6 +164,9 @@ public:
         if (m_config->getFontName().isEmpty()) {
             m_config->setFontName(InterfaceFont::cjkFamily());
         }
+        // The reader loads its font on the pagination threads when its settings load, long before a book opens.
+        PaginationFonts::prepare(m_config->getFontName(), m_config->getTextSize());
+        PaginationFonts::waitUntilPrepared();
         m_config->setPageNum(options.pageMode);
         m_config->setReaderAreaSize(options.pageMode == 2 ? QSize(options.width / 2, options.height)
                                                           : QSize(options.width, options.height));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "engine/formats/client/ClientService.h"
 #include "engine/formats/client/LocalService.h"
 #include "engine/formats/pagination/BookDataCacheService.h"
+#include "engine/formats/pagination/PaginationThread.h"
 #include "engine/formats/pagination/ParseParameter.h"
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
@@ -45,6 +47,38 @@ void releaseFreedMemory()
     malloc_trim(0);
 #endif
 }
+
+// A direction's job on a process-wide pagination thread, waited for when the object goes (also when the parse
+// leaves by an exception): nothing the job uses may be released before it has run.
+class HeldThread
+{
+public:
+    HeldThread() = default;
+    ~HeldThread() { end(); }
+    HeldThread(const HeldThread&) = delete;
+    HeldThread& operator=(const HeldThread&) = delete;
+
+    // Starts `job` on `thread`; false when another parse holds it (nothing runs then).
+    bool begin(PaginationThread& thread, std::function<void()> job)
+    {
+        if (!thread.begin(std::move(job))) {
+            return false;
+        }
+        m_thread = &thread;
+        return true;
+    }
+    // Waits for the job begun, if any.
+    void end()
+    {
+        if (m_thread != nullptr) {
+            m_thread->end();
+            m_thread = nullptr;
+        }
+    }
+
+private:
+    PaginationThread* m_thread = nullptr;
+};
 
 } // namespace
 
@@ -330,7 +364,7 @@ bool BookParseWorkService::beginForwardAll(int64_t number, const std::string& an
     parameterF->bookReader->init(recordModel);
     m_logger->info(m_tag, "beginForwardAll bookReader->init over");
 
-    runDirection(parameterF.get(), true);
+    runForward();
     if (errorMessage != nullptr) {
         *errorMessage = parameterF->errorMessage;
     }
@@ -373,18 +407,23 @@ int32_t BookParseWorkService::startThread(int32_t blockIndex, int64_t number, co
         return kParseFailed;
     }
 
-    // The backward direction runs on a thread of its own, the forward one on the calling thread: the calling
-    // thread's heap and loaded fonts serve the forward direction instead of a third thread building its own. The
-    // backward thread is joined here, whatever happens: nothing it uses is released before.
+    // Each direction runs on its process-wide thread, where the text measuring's fonts stay loaded from one parse
+    // to the next. While another parse holds one (two books paginated at once), the forward direction runs on the
+    // calling thread and the backward one on a thread made for it. Both are waited for here, whatever happens:
+    // nothing they use is released before.
+    HeldThread heldBackward;
     std::thread backwardThread;
     try {
-        backwardThread = std::thread([this]() { runDirection(parameterB.get(), false); });
+        if (!heldBackward.begin(PaginationThread::backward(), [this]() { runDirection(parameterB.get(), false); })) {
+            backwardThread = std::thread([this]() { runDirection(parameterB.get(), false); });
+        }
     } catch (const std::exception& e) {
         parameterB->success = false;
         parameterB->errorMessage = std::string("cannot start the backward thread : ") + e.what();
         m_logger->error(m_tag, parameterB->errorMessage);
     }
-    runDirection(parameterF.get(), true);
+    runForward();
+    heldBackward.end();
     if (backwardThread.joinable()) {
         backwardThread.join();
     }
@@ -406,6 +445,20 @@ int32_t BookParseWorkService::startThread(int32_t blockIndex, int64_t number, co
         return getBookModel(m_book)->getOver() ? kParseCancelled : kParseSucceeded;
     }
     return kParseFailed;
+}
+
+void BookParseWorkService::runForward()
+{
+    HeldThread held;
+    bool handedOver = false;
+    try {
+        handedOver = held.begin(PaginationThread::forward(), [this]() { runDirection(parameterF.get(), true); });
+    } catch (const std::exception& e) {
+        m_logger->error(m_tag, std::string("cannot hand over the forward direction : ") + e.what());
+    }
+    if (!handedOver) {
+        runDirection(parameterF.get(), true);
+    }
 }
 
 void BookParseWorkService::runDirection(ParseParameter* parameter, bool forward)

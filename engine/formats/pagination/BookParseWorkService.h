@@ -112,6 +112,9 @@ private:
     int32_t startParse(int32_t blockIndex, int64_t number, const std::string& anchor, const std::string& address);
     bool beginForwardAll(int64_t number, const std::string& anchor, const std::string& address);
     int32_t startThread(int32_t blockIndex, int64_t number, const std::string& anchor, const std::string& address);
+    // Runs the forward direction (runDirection) on the process-wide forward thread, whose fonts earlier parses
+    // loaded, or on the calling thread while another parse holds that one; returns when it has run.
+    void runForward();
     // Runs a direction's body and turns every exception into the direction's failure.
     void runDirection(ParseParameter* parameter, bool forward);
     // What the forward direction knows of the first part while it runs.

@@ -50,6 +50,7 @@
 #include "qtreader/src/page/ui/TabWidgetUIService.h"
 #include "qtreader/src/page/widget/ReaderWindowHandler.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PaginationFonts.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
     m_settings = std::make_unique<QSettings>(AppConfigService::readerConfigFilePath(), QSettings::IniFormat);
     m_configCoreService = std::make_unique<ConfigCoreService>(userId, m_settings.get());
     m_configCoreService->load();
+    // The reading font is loaded on the pagination threads long before a book opens.
+    PaginationFonts::prepare(m_configCoreService->getFontName(), m_configCoreService->getTextSize());
 
     loadTxtParseConfig();
     initStoragePaths();

@@ -27,6 +27,7 @@
 #include "qtreader/src/page/PopupCloseService.h"
 #include "qtreader/src/page/widget/AppConfigProxy.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/PaginationFonts.h"
 #include "qtreader/src/service/text/ReaderHandler.h"
 
 namespace {
@@ -455,6 +456,7 @@ void WordSettingUIService::systemCurrentIndexChanged(int index)
         }
         settings->setFontName(faces[index - 1].family);
     }
+    PaginationFonts::prepare(settings->getFontName(), settings->getTextSize());
     m_handler->startChangeConfig(-1);
 }
 
@@ -465,6 +467,7 @@ void WordSettingUIService::fontSizeValueChanged(int value)
         return;
     }
     settings->setTextSize(value);
+    PaginationFonts::prepare(settings->getFontName(), settings->getTextSize());
     m_handler->startChangeConfig(-1);
 }
 

@@ -19,6 +19,7 @@
 #include "qtreader/common/src/ui/SvgPicture.h"
 #include "qtreader/src/service/text/BookFontService.h"
 #include "qtreader/src/service/text/BookResourceReader.h"
+#include "qtreader/src/service/text/PaginationFonts.h"
 #include "qtreader/src/service/text/TextAheadQueue.h"
 
 namespace {
@@ -101,7 +102,10 @@ QTLocalService::QTLocalService(TextWidthCache* widths, ParseFinishData* parseRes
     , m_parseResults(parseResults)
     , m_defaultFamily(defaultFamily)
     , m_textAhead(textAhead)
-{ }
+{
+    // The engine measures through this object on its pagination threads, which keep the fonts they load.
+    PaginationFonts::releaseWithApplication();
+}
 
 bool QTLocalService::wantsTextAhead()
 {

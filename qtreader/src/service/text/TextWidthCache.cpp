@@ -850,3 +850,35 @@ int TextWidthCache::measureUncached(int pixelSize, const QString& text, const QS
 {
     return widthIn(QFontMetrics(makeFont(pixelSize, family, bold, italic)), text);
 }
+
+void TextWidthCache::loadFaces(int pixelSize, const QString& family)
+{
+    // Common characters of Chinese and Japanese text and its punctuation, and the letters, digits and punctuation
+    // of Latin text: measuring each loads its glyph, and with the first glyph of a face what the face's hinting
+    // reads of the whole face.
+    static const QString cjk = QStringLiteral(
+        "\u7684\u4e00\u662f\u4e86\u6211\u4e0d\u4eba\u5728\u4ed6\u6709\u8fd9\u4e2a\u4e0a\u4eec\u6765\u5230"
+        "\u65f6\u5927\u5730\u4e3a\u570b\u8aaa\u3042\u306e\u30a2\u30f3"
+        "\uff0c\u3002\u3001\uff1b\uff1a\uff1f\uff01\u201c\u201d\u2018\u2019\uff08\uff09\u300a\u300b"
+        "\u300c\u300d\u2026\u2014\u3000");
+    static const QString latin
+        = QStringLiteral("The quick brown fox jumps over the lazy dog. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG! "
+                         "0123456789,;:?'\"()-[]&*/");
+    const QString partner = latinPartnerOf(family);
+    for (const bool bold : {false, true}) {
+        const QFontMetrics metrics(makeFont(pixelSize, family, bold, false));
+        for (const QString* text : {&cjk, &latin}) {
+            for (const QChar character : *text) {
+                static_cast<void>(unitWidthIn(metrics, character.unicode()));
+            }
+            static_cast<void>(widthIn(metrics, text->left(2)));
+        }
+        if (partner != family) {
+            const QFontMetrics latinMetrics(makeFont(pixelSize, partner, bold, false));
+            for (const QChar character : latin) {
+                static_cast<void>(unitWidthIn(latinMetrics, character.unicode()));
+            }
+            static_cast<void>(widthIn(latinMetrics, latin.left(2)));
+        }
+    }
+}

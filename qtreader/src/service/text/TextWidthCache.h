@@ -88,6 +88,13 @@ public:
     // once per font, unless its font keeps more pairs than its table has room for; pairs set side by side are not.
     std::size_t shapedPairs();
 
+    // Loads on the calling thread what the toolkit keeps per thread for measuring text of `pixelSize` pixels in
+    // `family` (empty: the application font's family) and in its Latin partner, plain and bold: the faces and the
+    // font engines of the fonts this cache makes for them, with those of the faces put in place of characters they
+    // lack among the common letters, digits and punctuation of CJK and Latin text. Changes no width: every width
+    // is the one a font made later measures.
+    static void loadFaces(int pixelSize, const QString& family);
+
     // The width of `text` measured now in a font made for this call alone, without any cache: the value every
     // cached width equals.
     static int measureUncached(int pixelSize, const QString& text, const QString& family, bool bold = false,

@@ -18,6 +18,7 @@
 #include "engine/formats/client/LocalService.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/pagination/BookParserFinishedData.h"
+#include "engine/formats/pagination/PaginationThread.h"
 #include "engine/foundation/base/CondVar.h"
 #include "engine/foundation/base/Mutex.h"
 #include "engine/foundation/base/MutexLock.h"
@@ -387,6 +388,9 @@ TEST_F(BookDataServiceTest, CancelAtAnyMomentReturns1000AndLeavesNoThreadRunning
     const std::vector<std::vector<int64_t>> clean = pageStarts();
     const int64_t measuresPerParse = m_client->measureCount();
     ASSERT_GT(measuresPerParse, 100);
+    // Both process-wide pagination threads exist before the count: they stay, idle, after every parse.
+    static_cast<void>(PaginationThread::forward());
+    static_cast<void>(PaginationThread::backward());
     const std::size_t threadsBefore = processThreadCount();
 
     std::atomic<int64_t> cancelAt {-1};

@@ -28,6 +28,7 @@
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/pagination/BookParserFinishedData.h"
 #include "engine/formats/pagination/CharBlockCachedStorage.h"
+#include "engine/formats/pagination/PaginationThread.h"
 #include "engine/formats/pagination/ParseParameter.h"
 #include "engine/foundation/base/Mutex.h"
 #include "engine/foundation/base/MutexLock.h"
@@ -258,13 +259,25 @@ protected:
     PageStarts m_starts;
 };
 
-TEST_F(BookParseWorkServiceTest, ParseFromTheBeginningRunsForwardAloneOnTheCallersThread)
+// The id of the thread `thread` runs its jobs on.
+std::thread::id threadIdOf(PaginationThread& thread)
+{
+    std::thread::id id;
+    thread.post([&id]() { id = std::this_thread::get_id(); });
+    thread.waitForPosted();
+    return id;
+}
+
+// The forward direction runs on the process-wide forward thread, which keeps the fonts it loads from one parse to
+// the next; the caller waits for it and reports the end.
+TEST_F(BookParseWorkServiceTest, ParseFromTheBeginningRunsForwardAloneOnTheForwardPaginationThread)
 {
     writeBook(eightChapters());
     open();
     int32_t publishedAtFinishPart = -2;
     m_client->setOnFinishPart(
         [this, &publishedAtFinishPart](const PageAddress&) { publishedAtFinishPart = lastPublishedFrom(0); });
+    const std::thread::id forwardThread = threadIdOf(PaginationThread::forward());
     const std::size_t threadsBefore = processThreadCount();
 
     EXPECT_EQ(m_service->startParse(0), BookDataService::kParseSucceeded);
@@ -275,10 +288,10 @@ TEST_F(BookParseWorkServiceTest, ParseFromTheBeginningRunsForwardAloneOnTheCalle
     ASSERT_EQ(services.size(), 2u);
     EXPECT_EQ(services[0]->multiThreadModes(), std::vector<bool> {false});
     EXPECT_EQ(services[1]->multiThreadModes(), std::vector<bool> {false});
-    const std::set<std::thread::id> callerOnly = {std::this_thread::get_id()};
-    EXPECT_EQ(m_client->measuringThreads()[0], callerOnly);
+    EXPECT_NE(forwardThread, std::this_thread::get_id());
+    EXPECT_EQ(m_client->measuringThreads()[0], std::set<std::thread::id> {forwardThread});
     EXPECT_TRUE(m_client->measuringThreads()[1].empty());
-    EXPECT_EQ(m_client->finishPartThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
+    EXPECT_EQ(m_client->finishPartThreads(), std::vector<std::thread::id> {forwardThread});
     EXPECT_EQ(m_client->finishParseThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
     EXPECT_EQ(m_client->events(), (std::vector<std::string> {"finishPart", "finishParse"}));
     // Block 0 has two pages or more: the pages around the target exist once block 3 is laid out.
@@ -341,31 +354,71 @@ TEST_F(BookParseWorkServiceTest, PageStylesCanBeReadWhilePaginationMergesBodySty
     RecordProperty("styleReads", static_cast<int>(seen));
 }
 
-// The forward direction reuses the calling thread (its heap and its loaded fonts); only the backward one gets a
-// thread of its own, joined before the parse returns.
-TEST_F(BookParseWorkServiceTest, MidBookParseRunsForwardOnTheCallingThreadAndBackwardOnAJoinedThread)
+// Each direction runs on its process-wide thread, the same at every parse, so that the fonts a parse loaded serve
+// the next one: a parse makes no thread, and the second finds the threads of the first.
+TEST_F(BookParseWorkServiceTest, MidBookParsesRunEachDirectionOnItsPaginationThread)
 {
     writeBook(eightChapters());
     open();
+    const std::thread::id forwardThread = threadIdOf(PaginationThread::forward());
+    const std::thread::id backwardThread = threadIdOf(PaginationThread::backward());
+    ASSERT_NE(forwardThread, backwardThread);
     const std::size_t threadsBefore = processThreadCount();
 
-    EXPECT_EQ(m_service->startParse(Position(4, 1, 3).getCurrentNumber()), BookDataService::kParseSucceeded);
+    for (int parse = 0; parse < 2; ++parse) {
+        EXPECT_EQ(m_service->startParse(Position(4, 1, 3).getCurrentNumber()), BookDataService::kParseSucceeded)
+            << parse;
+        EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41) << parse;
+    }
 
     EXPECT_EQ(processThreadCountSettledAt(threadsBefore), threadsBefore);
-    EXPECT_EQ(m_client->threadsRunningCalls(), (std::vector<bool> {true, false}));
+    EXPECT_EQ(m_client->threadsRunningCalls(), (std::vector<bool> {true, false, true, false}));
     const std::vector<FixedWidthLocalService*> services = m_client->probeLocalServices();
-    EXPECT_EQ(services[0]->multiThreadModes(), std::vector<bool> {true});
-    EXPECT_EQ(services[1]->multiThreadModes(), std::vector<bool> {true});
+    ASSERT_EQ(services.size(), 2u);
+    EXPECT_EQ(services[0]->multiThreadModes(), (std::vector<bool> {true, true}));
+    EXPECT_EQ(services[1]->multiThreadModes(), (std::vector<bool> {true, true}));
+    EXPECT_EQ(m_client->measuringThreads()[0], std::set<std::thread::id> {forwardThread});
+    EXPECT_EQ(m_client->measuringThreads()[1], std::set<std::thread::id> {backwardThread});
+    EXPECT_EQ(m_client->finishPartThreads(), (std::vector<std::thread::id> {forwardThread, forwardThread}));
+    const std::thread::id caller = std::this_thread::get_id();
+    EXPECT_EQ(m_client->finishParseThreads(), (std::vector<std::thread::id> {caller, caller}));
+    EXPECT_EQ(m_client->events(),
+              (std::vector<std::string> {"finishPart", "finishParse", "finishPart", "finishParse"}));
+}
+
+// While another parse holds the pagination threads (two books paginated at once), a parse runs its forward
+// direction on the calling thread and its backward one on a thread made for it, and neither waits for the other.
+TEST_F(BookParseWorkServiceTest, ParseWhileAnotherHoldsThePaginationThreadsRunsOnThreadsOfItsOwn)
+{
+    writeBook(eightChapters());
+    open();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id holders[2];
+    PaginationThread* threads[2] = {&PaginationThread::forward(), &PaginationThread::backward()};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(threads[i]->begin([&holders, i, released]() {
+            holders[i] = std::this_thread::get_id();
+            released.wait();
+        }));
+    }
+
+    const int32_t result = m_service->startParse(Position(4, 1, 3).getCurrentNumber());
+    release.set_value();
+    threads[0]->end();
+    threads[1]->end();
+
+    EXPECT_EQ(result, BookDataService::kParseSucceeded);
+    EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
     const std::set<std::thread::id> forward = m_client->measuringThreads()[0];
     const std::set<std::thread::id> backward = m_client->measuringThreads()[1];
-    ASSERT_EQ(forward.size(), 1u);
+    EXPECT_EQ(forward, std::set<std::thread::id> {std::this_thread::get_id()});
     ASSERT_EQ(backward.size(), 1u);
-    EXPECT_EQ(*forward.begin(), std::this_thread::get_id());
+    for (const std::thread::id holder : holders) {
+        EXPECT_EQ(backward.count(holder), 0u);
+    }
     EXPECT_NE(*backward.begin(), std::this_thread::get_id());
-    EXPECT_EQ(m_client->finishPartThreads(), std::vector<std::thread::id> {*forward.begin()});
-    EXPECT_EQ(m_client->finishParseThreads(), std::vector<std::thread::id> {std::this_thread::get_id()});
     EXPECT_EQ(m_client->events(), (std::vector<std::string> {"finishPart", "finishParse"}));
-    EXPECT_EQ(BookParserFinishedData(m_book).getTotalPageCount(), 41);
 }
 
 TEST_F(BookParseWorkServiceTest, FinishPartReportsTheTargetPageAfterTheRightBlock)
@@ -850,6 +903,12 @@ TEST_F(BookParseWorkServiceTest, InterruptedRecordingLeavesNoCacheThatVouchesFor
 // wrote, or records the book again, and gives the same pages; a cache it saves loads in the opening after it.
 TEST_F(BookParseWorkServiceTest, AnOpeningKilledAnywhereLeavesACacheThatLoadsRightOrNone)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The openings run in forked processes, and the process-wide pagination threads of this one run on while it
+    // forks: ThreadSanitizer cannot start a thread in a process forked from one with threads (the plain and the
+    // AddressSanitizer builds run this case).
+    GTEST_SKIP() << "threads started after a fork of a process with threads";
+#endif
     writeBook(eightChapters());
     const int64_t mid = Position(4, 1, 3).getCurrentNumber();
     open();

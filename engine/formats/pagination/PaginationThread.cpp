@@ -1,0 +1,149 @@
+#include "engine/formats/pagination/PaginationThread.h"
+
+#include <unistd.h>
+#include <utility>
+
+#include "engine/foundation/base/MutexLock.h"
+
+PaginationThread::PaginationThread()
+    : m_thread([this]() { run(); })
+{ }
+
+PaginationThread::~PaginationThread()
+{
+    {
+        MutexLock lock(&m_mutex);
+        m_stopping = true;
+    }
+    m_jobsChanged.signalAll();
+    m_thread.join();
+}
+
+namespace {
+
+// One of the process-wide threads. A process made by fork() has none of its parent's threads: the first use in it
+// makes another.
+class ProcessWideThread
+{
+public:
+    PaginationThread& get()
+    {
+        MutexLock lock(&m_mutex);
+        const pid_t process = getpid();
+        if (m_thread == nullptr || m_process != process) {
+            // Never destroyed: a thread joined while the process ends would free the text measuring's per-thread
+            // data after the platform it belongs to, and nothing may wait for a parse while the process ends. The
+            // one a forked process inherited has no thread and is left alone.
+            m_thread = new PaginationThread;
+            m_process = process;
+        }
+        return *m_thread;
+    }
+
+private:
+    Mutex m_mutex;
+    PaginationThread* m_thread GUARDED_BY(m_mutex) = nullptr;
+    pid_t m_process GUARDED_BY(m_mutex) = 0;
+};
+
+} // namespace
+
+PaginationThread& PaginationThread::forward()
+{
+    static ProcessWideThread* const thread = new ProcessWideThread; // never destroyed, as what it holds
+    return thread->get();
+}
+
+PaginationThread& PaginationThread::backward()
+{
+    static ProcessWideThread* const thread = new ProcessWideThread;
+    return thread->get();
+}
+
+bool PaginationThread::begin(std::function<void()> job)
+{
+    {
+        MutexLock lock(&m_mutex);
+        if (m_held) {
+            return false;
+        }
+        m_held = true;
+        m_jobs.push_back(std::move(job));
+        m_heldJob = ++m_handedOver;
+    }
+    m_jobsChanged.signal();
+    return true;
+}
+
+void PaginationThread::end()
+{
+    MutexLock lock(&m_mutex);
+    while (m_done < m_heldJob) {
+        m_jobDone.wait();
+    }
+    m_held = false;
+}
+
+void PaginationThread::post(std::function<void()> job)
+{
+    {
+        MutexLock lock(&m_mutex);
+        m_jobs.push_back(std::move(job));
+        ++m_handedOver;
+    }
+    m_jobsChanged.signal();
+}
+
+void PaginationThread::waitForPosted()
+{
+    MutexLock lock(&m_mutex);
+    const uint64_t last = m_handedOver;
+    while (m_done < last) {
+        m_jobDone.wait();
+    }
+}
+
+void PaginationThread::restart()
+{
+    MutexLock restarting(&m_restartMutex);
+    {
+        MutexLock lock(&m_mutex);
+        m_stopping = true;
+    }
+    m_jobsChanged.signalAll();
+    m_thread.join();
+    {
+        MutexLock lock(&m_mutex);
+        m_stopping = false;
+    }
+    m_thread = std::thread([this]() { run(); });
+}
+
+void PaginationThread::run()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            MutexLock lock(&m_mutex);
+            while (m_jobs.empty() && !m_stopping) {
+                m_jobsChanged.wait();
+            }
+            if (m_jobs.empty()) {
+                return; // stopping, every job run
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (...) {
+            // Dropped: a job reports its own failures.
+        }
+        job = nullptr; // what the job holds goes before it counts as run
+        {
+            MutexLock lock(&m_mutex);
+            ++m_done;
+        }
+        m_jobDone.signalAll();
+    }
+}

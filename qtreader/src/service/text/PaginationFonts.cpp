@@ -1,0 +1,49 @@
+#include "qtreader/src/service/text/PaginationFonts.h"
+
+#include <QCoreApplication>
+
+#include "engine/formats/pagination/PaginationThread.h"
+#include "engine/foundation/base/Mutex.h"
+#include "engine/foundation/base/MutexLock.h"
+#include "qtreader/src/service/text/TextWidthCache.h"
+
+namespace {
+
+// Runs when the application object goes, before its platform: the fonts the pagination threads loaded go with the
+// threads, which start again without any.
+void releaseFonts()
+{
+    PaginationThread::forward().restart();
+    PaginationThread::backward().restart();
+}
+
+} // namespace
+
+void PaginationFonts::prepare(const QString& family, int textSize)
+{
+    if (textSize < 1) {
+        return;
+    }
+    releaseWithApplication();
+    for (PaginationThread* thread : {&PaginationThread::forward(), &PaginationThread::backward()}) {
+        thread->post([family, textSize]() { TextWidthCache::loadFaces(textSize, family); });
+    }
+}
+
+void PaginationFonts::releaseWithApplication()
+{
+    static Mutex mutex;
+    static QCoreApplication* releasedWith = nullptr; // the application object the release is added to
+    MutexLock lock(&mutex);
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (application != nullptr && application != releasedWith) {
+        qAddPostRoutine(releaseFonts);
+        releasedWith = application;
+    }
+}
+
+void PaginationFonts::waitUntilPrepared()
+{
+    PaginationThread::forward().waitForPosted();
+    PaginationThread::backward().waitForPosted();
+}
