@@ -504,8 +504,13 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
             const bool afterOpening = pass == 1;
             for (std::size_t kept = count - 1; kept > 0; --kept) {
                 const Item& next = line[kept];
-                if ((next.flags & (kWordEnd | kPicture)) == 0 && !closes(next)
-                    && (afterOpening || !opens(line[kept - 1]))) {
+                const Item& last = line[kept - 1];
+                // Never inside a number of narrow digits the marks close ("(9081)" before ","): it stays whole, as
+                // when the mark follows its last digit (above). A full-width number is cut as CJK text.
+                const bool narrowDigit = (isDigit(last) && (last.flags & kWide) == 0)
+                    || (isDigit(next) && (next.flags & kWide) == 0);
+                if ((next.flags & (kWordEnd | kPicture)) == 0 && !closes(next) && (afterOpening || !opens(last))
+                    && !(narrowDigit && insideNumber(line, count, kept, overflowing))) {
                     result.kept = kept;
                     result.nextElement = next.element;
                     return result;

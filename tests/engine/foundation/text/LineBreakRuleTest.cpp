@@ -169,6 +169,10 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a closing mark after an opening mark and its number hangs", "“1870", "”", "“1870", true},
         {"without room to hang, the opening mark stays alone", "“1870", "”", "“", false, false},
         {"a number wider than the line is cut", "18351835", "1", "18351835", false},
+        // A closing bracket already after the number: a comma or full stop that follows takes no digit along.
+        {"a closing mark after a bracketed number that fills the line hangs", "(9081)", "，", "(9081)", true},
+        {"a comma that may not hang leaves the bracket alone rather than cut the number", "(9081)", ",", "(", false},
+        {"a full stop after a number and its bracket that start the line", "1870)", ".", "1870)", false, false},
         {"a letter after a number", "x1835", "a", "x1835", false},
         {"a full stop after a digit ending a word", "Chapter1", ".", "Chapter", false},
         // Halfwidth katakana are narrow but Japanese: a line breaks between any two, not only at blanks, and never

@@ -1363,6 +1363,9 @@ std::vector<TypesetCase> typesetCases()
     // the kerning between the two keeps before the hyphen's glyph, not in a hyphen wider than the Latin face draws
     // it. One page in sixty-four, from one that shows such a line.
     cases.push_back({"epub/childrens-literature.epub", 1, 9, 64, kDefaultReadingFace, {QSize(320, 480), 90, 0}});
+    // A line as wide as a bracketed number ("(9081)," in a list of towns): the comma after the closing bracket
+    // takes no digit along to the next line; the number stays whole. One page in sixty-four, from one that shows it.
+    cases.push_back({"epub/georgia-pls-ssml.epub", 1, 13, 64, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     return cases;
 }
 
