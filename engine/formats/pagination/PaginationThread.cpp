@@ -1,5 +1,6 @@
 #include "engine/formats/pagination/PaginationThread.h"
 
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -64,11 +65,11 @@ bool PaginationThread::begin(std::function<void()> job)
 {
     {
         MutexLock lock(&m_mutex);
-        if (m_held) {
+        if (m_held || !m_running) {
             return false;
         }
+        m_jobs.push_back(std::move(job)); // first: held only once the job is in line
         m_held = true;
-        m_jobs.push_back(std::move(job));
         m_heldJob = ++m_handedOver;
     }
     m_jobsChanged.signal();
@@ -88,6 +89,12 @@ void PaginationThread::post(std::function<void()> job)
 {
     {
         MutexLock lock(&m_mutex);
+        if (!m_running) {
+            // No thread to run it (none could be started): dropped, as if it had run, so that no one waits for it.
+            ++m_handedOver;
+            ++m_done;
+            return;
+        }
         m_jobs.push_back(std::move(job));
         ++m_handedOver;
     }
@@ -115,8 +122,17 @@ void PaginationThread::restart()
     {
         MutexLock lock(&m_mutex);
         m_stopping = false;
+        m_running = false;
     }
-    m_thread = std::thread([this]() { run(); });
+    try {
+        m_thread = std::thread([this]() { run(); });
+    } catch (const std::system_error&) {
+        // The system has no thread to give (it may be ending): parses run their directions on threads of their
+        // own, and posted jobs are dropped rather than waited for forever.
+        return;
+    }
+    MutexLock lock(&m_mutex);
+    m_running = true;
 }
 
 void PaginationThread::run()

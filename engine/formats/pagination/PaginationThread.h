@@ -46,7 +46,8 @@ public:
     // Waits until every job handed over before the call has run.
     void waitForPosted();
     // Ends the thread once the jobs handed over have run, and starts another: what they kept in the thread's own
-    // storage goes with the old one (the platform's per-thread data, before the platform itself goes).
+    // storage goes with the old one (the platform's per-thread data, before the platform itself goes). When no
+    // thread can be started, begin() refuses every parse and posted jobs are dropped.
     void restart();
 
 private:
@@ -62,6 +63,7 @@ private:
     bool m_held GUARDED_BY(m_mutex) = false; // a parse holds the thread
     uint64_t m_heldJob GUARDED_BY(m_mutex) = 0; // the number of that parse's job among those handed over
     bool m_stopping GUARDED_BY(m_mutex) = false;
+    bool m_running GUARDED_BY(m_mutex) = true; // a thread runs the jobs (false when a restart could start none)
     std::thread m_thread; // last: started when everything above exists
 };
 

@@ -1,5 +1,8 @@
 #include "qtreader/src/service/text/PaginationFonts.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <QCoreApplication>
 
 #include "engine/formats/pagination/PaginationThread.h"
@@ -25,8 +28,15 @@ void PaginationFonts::prepare(const QString& family, int textSize)
         return;
     }
     releaseWithApplication();
+    // Only the latest font asked for is loaded: a text size stepped through many values queues no load for each.
+    static std::atomic<uint64_t> latest {0};
+    const uint64_t request = ++latest;
     for (PaginationThread* thread : {&PaginationThread::forward(), &PaginationThread::backward()}) {
-        thread->post([family, textSize]() { TextWidthCache::loadFaces(textSize, family); });
+        thread->post([family, textSize, request]() {
+            if (request == latest.load()) {
+                TextWidthCache::loadFaces(textSize, family);
+            }
+        });
     }
 }
 

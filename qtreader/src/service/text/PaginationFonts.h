@@ -16,13 +16,14 @@ public:
     PaginationFonts() = delete;
 
     // Loads `family` (empty: the application font's family) of `textSize` pixels and its Latin partner on the
-    // pagination threads; returns at once. A size below 1 loads nothing.
+    // pagination threads; returns at once. A size below 1 loads nothing. A call made before the threads came to an
+    // earlier one's loading replaces it (only the latest font asked for is loaded).
     static void prepare(const QString& family, int textSize);
     // Has the fonts loaded on the pagination threads, by prepare() or by a parse, released when the application
     // object goes, before its platform (the threads start again without them). prepare() calls it, and so does
     // every measuring service of a parse.
     static void releaseWithApplication();
-    // Waits until what the calls of prepare() before this one asked for is loaded.
+    // Waits until what the latest call of prepare() before this one asked for is loaded.
     static void waitUntilPrepared();
 };
 
