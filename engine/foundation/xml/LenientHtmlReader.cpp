@@ -180,12 +180,18 @@ void LenientHtmlReader::deliverText(const char* text, std::size_t length, bool g
 {
     // A line end of the text before ends its piece: the text after it starts a new one.
     bool continues = goesOn && m_textEnd != '\r' && m_textEnd != '\n';
+    // Where the first `c` in [from, to) stands, `to` when none does.
+    const auto next = [text](char c, std::size_t from, std::size_t to) {
+        const void* found = std::memchr(text + from, c, to - from);
+        return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : to;
+    };
     std::size_t at = 0;
+    std::size_t lineFeed = next('\n', 0, length); // the first at or after `at`
     while (at < length && !m_stopped) {
-        std::size_t end = at;
-        while (end < length && text[end] != '\n' && text[end] != '\r') {
-            ++end;
+        if (lineFeed < at) {
+            lineFeed = next('\n', at, length);
         }
+        const std::size_t end = next('\r', at, lineFeed);
         if (end > at) {
             XMLReaderInternal::deliverText(m_owner, text + at, static_cast<int>(end - at), continues);
         }
@@ -334,11 +340,8 @@ void LenientHtmlReader::onText(void* context, const xmlChar* characters, int len
         const std::string& given = *reader.m_given;
         const std::size_t from = std::min(reader.m_eventAt, given.size());
         const std::size_t to = std::min(std::max(at, from), given.size());
-        const bool asItStands = to > from
-            && std::find_if(given.begin() + static_cast<std::ptrdiff_t>(from),
-                            given.begin() + static_cast<std::ptrdiff_t>(to),
-                            [](char c) { return c == '&' || c == '<'; })
-                == given.begin() + static_cast<std::ptrdiff_t>(to);
+        const bool asItStands = to > from && std::memchr(given.data() + from, '&', to - from) == nullptr
+            && std::memchr(given.data() + from, '<', to - from) == nullptr;
         reader.m_eventAt = at;
         if (reader.pastPrefix()) {
             reader.deliverText(text(characters), static_cast<std::size_t>(length), asItStands && reader.m_textEnd != 0);

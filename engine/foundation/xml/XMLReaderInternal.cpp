@@ -325,18 +325,33 @@ void XMLCALL XMLReaderInternal::onCharacterData(void* userData, const XML_Char* 
     }
     if (internal.m_converts && length > 0) {
         // A piece continues the previous one when both are character data of the document's text and the one
-        // starts where the other ended. A reference's piece is not (its characters are fewer than its units,
-        // "&amp;" or "&#x4E2D;", while every unit of text gives at least one byte of UTF-8), nor a line end's.
+        // starts where the other ended. A line end's piece is not, nor a reference's: the units it stands for in
+        // the document start with "&" (a character reference, "&amp;", or an entity the document declares, whose
+        // text, however long, stands where its name does).
         const auto start = static_cast<int64_t>(XML_GetCurrentByteIndex(internal.m_parser));
         const int count = XML_GetCurrentByteCount(internal.m_parser);
-        const bool isText = start >= 0 && text[0] != '\n'
-            && static_cast<int64_t>(length) * internal.m_unitSize >= static_cast<int64_t>(count);
+        const bool isText
+            = start >= 0 && count >= internal.m_unitSize && text[0] != '\n' && !internal.startsWithAmpersand();
         const bool continues = isText && internal.m_textEnd >= 0 && start == internal.m_textEnd;
         internal.m_textEnd = isText ? start + count : -1;
         deliverText(parser, text, length, continues);
         return;
     }
     deliverText(parser, text, length);
+}
+
+bool XMLReaderInternal::startsWithAmpersand() const
+{
+    int offset = 0;
+    int size = 0;
+    const char* buffer = XML_GetInputContext(m_parser, &offset, &size);
+    if (buffer == nullptr || offset < 0 || size - offset < m_unitSize) {
+        return true; // not known: taken as a reference's
+    }
+    const char* unit = buffer + offset;
+    // A UTF-16 unit of "&" holds it and 0, in the document's byte order; either order is taken (the other is a
+    // text starting with U+2600 at worst, which then starts a piece as before).
+    return m_unitSize == 2 ? (unit[0] == '&' && unit[1] == '\0') || (unit[0] == '\0' && unit[1] == '&') : *unit == '&';
 }
 
 void XMLReaderInternal::deliverStart(XMLParser& parser, const char* tag, const char** attributes, int64_t offset)

@@ -74,6 +74,8 @@ private:
 
     // HTML content: an event ends where expat is now.
     void noteEvent();
+    // Whether the document's text of the current event starts with "&" (true when it cannot be seen).
+    bool startsWithAmpersand() const;
     // The bytes of `document` from where the last event ended, as UTF-8; *base the offset in `document` of the
     // first byte returned when the bytes are returned as they stand there, -1 when they are not.
     std::string remainderAsUtf8(const std::string& document, int64_t* base) const;

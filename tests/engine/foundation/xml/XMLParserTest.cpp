@@ -304,6 +304,40 @@ TEST_F(XMLParserTest, APieceOfTextAfterAReadersOwnCutContinuesTheOneBefore)
     }
 }
 
+// An entity the document declares stands in it by its name, however long its text: its piece, and the text after
+// it, continue nothing in any encoding, as a character reference's do not.
+TEST_F(XMLParserTest, AnEntityTheDocumentDeclaresContinuesNoText)
+{
+    const auto document = [](const std::string& encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding
+            + "\"?>\n<!DOCTYPE html [<!ENTITY e \"  the text of an entity  \">]>\n"
+              "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>word  &e;   next&#32;  &e;&e;  "
+              "last</p></body></html>";
+    };
+    const std::vector<std::string> expected = {"word  ",
+                                               "  the text of an entity  ",
+                                               "   next",
+                                               " ",
+                                               "  ",
+                                               "  the text of an entity  ",
+                                               "  the text of an entity  ",
+                                               "  last"};
+    const std::pair<const char*, std::string> cases[] = {
+        {"UTF-8", document("utf-8")},
+        {"windows-1252", encodedText(document("iso-8859-1"), "WINDOWS-1252")},
+        {"UTF-16LE", encodedText(document("UTF-16"), "UTF-16LE")},
+        {"UTF-16BE with a byte-order mark", "\xFE\xFF" + encodedText(document("UTF-16"), "UTF-16BE")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        RecordingParser parser;
+        parser.m_html = true;
+        ASSERT_TRUE(parse(parser, bytes));
+        EXPECT_EQ(parser.m_pieces, expected);
+        EXPECT_EQ(parser.m_continued, 0);
+    }
+}
+
 // A handler may look at the whole document ahead (a table's later rows): the events after the look are those of a
 // reading without it, over chunk ends, encodings and lenient reading alike.
 TEST_F(XMLParserTest, AHandlerSeesTheWholeDocumentAndTheReadingGoesOn)
