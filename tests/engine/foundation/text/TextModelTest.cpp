@@ -779,20 +779,28 @@ TEST_F(TextModelTest, BlockFailsWhenAWriteFails)
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    ASSERT_TRUE(m_textModel->startBlock(2, blockPath(2)));
-    m_textModel->addParagraphAddress(0);
-    const std::string chunk(32767, 'z');
-    for (int i = 0; i < 140; ++i) {
-        m_textModel->addText({chunk});
+    // Paragraphs that wait in the buffer, and one long paragraph whose records go out past it: the second record
+    // fails half-way.
+    const std::vector<std::string> shortParagraphs(140, std::string(32767, 'z'));
+    const std::vector<std::string> longParagraph {std::string(300000, 'z')};
+    int failures = 0;
+    for (const std::vector<std::string>* paragraphs : {&shortParagraphs, &longParagraph}) {
+        ASSERT_TRUE(m_textModel->startBlock(2, blockPath(2)));
+        m_textModel->addParagraphAddress(0);
+        for (const std::string& paragraph : *paragraphs) {
+            m_textModel->addText({paragraph});
+        }
+        EXPECT_TRUE(m_textModel->hasFailed());
+        EXPECT_FALSE(m_textModel->flush());
+        EXPECT_FALSE(m_textModel->close());
+        EXPECT_EQ(m_model->getParagraphCount(2), 0);
+        EXPECT_EQ(m_model->getBlockFileState(2).writtenSize, -1);
+        EXPECT_EQ(m_log->linesWithTag("CachedMemory").size(), static_cast<std::size_t>(++failures));
+        m_folder.writeFile("2.cache", std::string());
     }
-    EXPECT_TRUE(m_textModel->hasFailed());
-    EXPECT_FALSE(m_textModel->flush());
-    EXPECT_FALSE(m_textModel->close());
 
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(m_model->getParagraphCount(2), 0);
-    EXPECT_EQ(m_log->linesWithTag("CachedMemory").size(), 1u);
 
     // The next block works again.
     const std::string bytes = recordBlock(1, [](TextModel& m) { m.addText({"ok"}); });
