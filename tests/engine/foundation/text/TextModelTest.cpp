@@ -248,6 +248,99 @@ TEST_F(TextModelTest, LongTextIsSplitIntoDecodableRecords)
     EXPECT_EQ(state.writtenCheckSum, TextModel::blockCheckSum(0, bytes.data(), bytes.size()));
 }
 
+// The records of a long paragraph are, byte for byte, each record's head and its units little-endian, behind what the
+// buffer held before them and before what follows, with the block's size and sum those of the file: records just
+// below, at and past the buffer's threshold of 32 KiB, at the 16-bit limit, a surrogate pair where a record would end,
+// and a paragraph of many records.
+TEST_F(TextModelTest, LongParagraphRecordsAreTheirUnitsBehindTheirHeads)
+{
+    const auto head = [](uint16_t kind, std::size_t value) {
+        return bytesOf({kind & 0xFF, kind >> 8, static_cast<int>(value & 0xFF), static_cast<int>(value >> 8)});
+    };
+    // The record of `units`, and the records the model splits a paragraph of them into (32,767 units each, one
+    // fewer where a high surrogate would end one).
+    const auto textRecord = [&head](const std::u16string& units) {
+        std::string bytes = head(1, 2 * units.size());
+        for (const char16_t unit : units) {
+            bytes += bytesOf({unit & 0xFF, unit >> 8});
+        }
+        return bytes;
+    };
+    const auto paragraphRecords = [&textRecord](const std::u16string& units) {
+        std::string bytes;
+        std::size_t at = 0;
+        while (units.size() - at > 32767) {
+            const std::size_t count = units[at + 32766] >= 0xD800 && units[at + 32766] <= 0xDBFF ? 32766 : 32767;
+            bytes += textRecord(units.substr(at, count));
+            at += count;
+        }
+        return bytes + textRecord(units.substr(at));
+    };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::u16string units;
+        std::size_t records;
+    };
+    const auto ascii = [](std::size_t count) {
+        std::string text;
+        std::u16string units;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('a' + i % 26);
+            units += static_cast<char16_t>('a' + i % 26);
+        }
+        return std::make_pair(text, units);
+    };
+    std::vector<Case> cases;
+    for (const std::size_t last : {16383u, 16384u, 16385u, 32767u}) { // the second record's units
+        const auto [text, units] = ascii(32767 + last);
+        cases.push_back({"a record of a few units about 32 KiB", text, units, 2});
+    }
+    {
+        auto [text, units] = ascii(32766);
+        text += "\xF0\x9F\x98\x80" + ascii(20000).first;
+        units += u"\U0001F600" + ascii(20000).second;
+        cases.push_back({"a pair where the first record would end", text, units, 2});
+    }
+    {
+        std::string text;
+        std::u16string units;
+        for (int i = 0; i < 100000; ++i) {
+            text += i % 3 == 0 ? "\xE4\xB8\xAD" : i % 3 == 1 ? "\xF0\x9F\x98\x80" : "z";
+            units += i % 3 == 0 ? u"\u4E2D" : i % 3 == 1 ? u"\U0001F600" : u"z";
+        }
+        cases.push_back({"a paragraph of many records", text, units, 5});
+    }
+    int next = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.units.size()) + " units");
+        const int block = next++ % 8;
+        const std::u16string before(3000, u'b'); // the buffer holds a record when the paragraph comes
+        const std::string bytes = recordBlock(block, [&](TextModel& m) {
+            m.addParagraphAddress(0);
+            m.addText({std::string(before.begin(), before.end())});
+            m.addParagraphAddress(1);
+            m.addText({c.text});
+            m.addParagraphAddress(2);
+            m.beginTextType(51);
+        });
+        const std::string records = paragraphRecords(c.units);
+        const std::string expected = textRecord(before) + records + head(30, 51);
+        ASSERT_EQ(bytes.size(), expected.size());
+        EXPECT_TRUE(bytes == expected);
+        std::vector<Record> decoded;
+        std::string error;
+        ASSERT_TRUE(TextRecordDecoder::decode(bytes, &decoded, &error)) << error;
+        EXPECT_EQ(decoded.size(), c.records + 2);
+        EXPECT_EQ(m_model->getParagraphAddress(block, 2), static_cast<int64_t>(expected.size() - 4));
+        const BlockFileState state = m_model->getBlockFileState(block);
+        EXPECT_EQ(state.writtenSize, static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(state.writtenCheckSum,
+                  crc32(0, reinterpret_cast<const Bytef*>(expected.data()), static_cast<uInt>(expected.size())));
+    }
+}
+
 // A paragraph's text of up to 32,767 bytes, however many pieces it comes in, is one record; a longer one may take two.
 // The record after it starts where the text ends.
 TEST_F(TextModelTest, TextUpToTheRecordLimitIsOneRecord)
@@ -686,20 +779,28 @@ TEST_F(TextModelTest, BlockFailsWhenAWriteFails)
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    ASSERT_TRUE(m_textModel->startBlock(2, blockPath(2)));
-    m_textModel->addParagraphAddress(0);
-    const std::string chunk(32767, 'z');
-    for (int i = 0; i < 140; ++i) {
-        m_textModel->addText({chunk});
+    // Paragraphs that wait in the buffer, and one long paragraph whose records go out past it: the second record
+    // fails half-way.
+    const std::vector<std::string> shortParagraphs(140, std::string(32767, 'z'));
+    const std::vector<std::string> longParagraph {std::string(300000, 'z')};
+    int failures = 0;
+    for (const std::vector<std::string>* paragraphs : {&shortParagraphs, &longParagraph}) {
+        ASSERT_TRUE(m_textModel->startBlock(2, blockPath(2)));
+        m_textModel->addParagraphAddress(0);
+        for (const std::string& paragraph : *paragraphs) {
+            m_textModel->addText({paragraph});
+        }
+        EXPECT_TRUE(m_textModel->hasFailed());
+        EXPECT_FALSE(m_textModel->flush());
+        EXPECT_FALSE(m_textModel->close());
+        EXPECT_EQ(m_model->getParagraphCount(2), 0);
+        EXPECT_EQ(m_model->getBlockFileState(2).writtenSize, -1);
+        EXPECT_EQ(m_log->linesWithTag("CachedMemory").size(), static_cast<std::size_t>(++failures));
+        m_folder.writeFile("2.cache", std::string());
     }
-    EXPECT_TRUE(m_textModel->hasFailed());
-    EXPECT_FALSE(m_textModel->flush());
-    EXPECT_FALSE(m_textModel->close());
 
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(m_model->getParagraphCount(2), 0);
-    EXPECT_EQ(m_log->linesWithTag("CachedMemory").size(), 1u);
 
     // The next block works again.
     const std::string bytes = recordBlock(1, [](TextModel& m) { m.addText({"ok"}); });
