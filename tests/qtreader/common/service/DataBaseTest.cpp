@@ -166,7 +166,7 @@ TEST_F(DataBaseTest, QueryListAppendsRowsInOrderAndKeepsTheListOnFailure)
     EXPECT_EQ(list.size(), 1);
 
     MessageCapture capture;
-    MessageCapture::messages().clear();
+    MessageCapture::clear();
     EXPECT_FALSE(table.select("select name from missing_table", QVariant(), &list));
     EXPECT_EQ(list.size(), 1);
     ASSERT_EQ(MessageCapture::messages().size(), 1);
@@ -213,7 +213,7 @@ TEST_F(DataBaseTest, UnopenableDatabaseGivesAClosedHandleSilently)
 {
     NameTable table(QString::fromStdString(m_folder.filePath("no/such/folder/data")));
     MessageCapture capture;
-    MessageCapture::messages().clear();
+    MessageCapture::clear();
     {
         QSqlDatabase database = table.open("unopenable");
         EXPECT_FALSE(database.isOpen());
