@@ -1,6 +1,5 @@
 #include "engine/formats/pagination/PaginationThread.h"
 
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -17,7 +16,9 @@ PaginationThread::~PaginationThread()
         m_stopping = true;
     }
     m_jobsChanged.signalAll();
-    m_thread.join();
+    if (m_thread.joinable()) { // none after a restart that could start none
+        m_thread.join();
+    }
 }
 
 namespace {
@@ -65,8 +66,8 @@ bool PaginationThread::begin(std::function<void()> job)
 {
     {
         MutexLock lock(&m_mutex);
-        if (m_held || !m_running) {
-            return false;
+        if (m_held || m_restarting || !m_running) {
+            return false; // while a restart is under way, no thread may be there to run the job
         }
         m_jobs.push_back(std::move(job)); // first: held only once the job is in line
         m_held = true;
@@ -89,7 +90,7 @@ void PaginationThread::post(std::function<void()> job)
 {
     {
         MutexLock lock(&m_mutex);
-        if (!m_running) {
+        if (!m_running && !m_restarting) {
             // No thread to run it (none could be started): dropped, as if it had run, so that no one waits for it.
             ++m_handedOver;
             ++m_done;
@@ -115,24 +116,43 @@ void PaginationThread::restart()
     MutexLock restarting(&m_restartMutex);
     {
         MutexLock lock(&m_mutex);
+        m_restarting = true;
         m_stopping = true;
     }
     m_jobsChanged.signalAll();
-    m_thread.join();
+    if (m_thread.joinable()) { // none after a restart that could start none
+        m_thread.join();
+    }
     {
         MutexLock lock(&m_mutex);
         m_stopping = false;
-        m_running = false;
     }
+    bool started = true;
     try {
         m_thread = std::thread([this]() { run(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // The system has no thread to give (it may be ending): parses run their directions on threads of their
         // own, and posted jobs are dropped rather than waited for forever.
-        return;
+        started = false;
     }
-    MutexLock lock(&m_mutex);
-    m_running = true;
+    std::deque<std::function<void()>> dropped; // posted as the old thread ended, with no thread to run them
+    {
+        MutexLock lock(&m_mutex);
+        m_restarting = false;
+        m_running = started;
+        if (started) {
+            return;
+        }
+        dropped.swap(m_jobs);
+    }
+    // Dropped as if they had run: what they hold goes before they count as run.
+    const uint64_t count = dropped.size();
+    dropped.clear();
+    {
+        MutexLock lock(&m_mutex);
+        m_done += count;
+    }
+    m_jobDone.signalAll();
 }
 
 void PaginationThread::run()

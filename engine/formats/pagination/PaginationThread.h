@@ -46,8 +46,10 @@ public:
     // Waits until every job handed over before the call has run.
     void waitForPosted();
     // Ends the thread once the jobs handed over have run, and starts another: what they kept in the thread's own
-    // storage goes with the old one (the platform's per-thread data, before the platform itself goes). When no
-    // thread can be started, begin() refuses every parse and posted jobs are dropped.
+    // storage goes with the old one (the platform's per-thread data, before the platform itself goes). Parses are
+    // refused while it restarts; jobs posted meanwhile run on one thread or the other. When no thread can be
+    // started, those the old one left are dropped, and until a restart starts one begin() refuses every parse and
+    // posted jobs are dropped.
     void restart();
 
 private:
@@ -63,6 +65,7 @@ private:
     bool m_held GUARDED_BY(m_mutex) = false; // a parse holds the thread
     uint64_t m_heldJob GUARDED_BY(m_mutex) = 0; // the number of that parse's job among those handed over
     bool m_stopping GUARDED_BY(m_mutex) = false;
+    bool m_restarting GUARDED_BY(m_mutex) = false; // a restart is under way
     bool m_running GUARDED_BY(m_mutex) = true; // a thread runs the jobs (false when a restart could start none)
     std::thread m_thread; // last: started when everything above exists
 };
