@@ -1731,12 +1731,12 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         || m_listState.collecting || inTableCell()) {
         return false;
     }
-    // The sheets in force follow from the style elements and the linked sheets (see updateStyleIndexes()).
+    // The sheets in force follow from the style elements and the linked sheets (see updateStyleIndexes()). Both
+    // lists only grow until clearStyleStack() empties them, and forgets this style with them: the same counts are
+    // the same sheets.
     if (m_plainParagraph.known
         && (m_plainParagraph.styleElements != styleElementMaps.size()
-            || !std::equal(m_plainParagraph.linkedMaps.begin(), m_plainParagraph.linkedMaps.end(),
-                           linkedStyleMaps.begin(), linkedStyleMaps.end(),
-                           [](const StyleMap* a, const StyleMap* b) { return a == b; }))) {
+            || m_plainParagraph.linkedSheets != linkedStyleMaps.size())) {
         m_plainParagraph.known = false; // a sheet came into force
     }
     if (!m_plainParagraph.known) {
@@ -1764,7 +1764,7 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         static std::atomic<uint64_t> lastNumber {0};
         m_plainParagraph.number = lastNumber.fetch_add(2) + 1;
         m_plainParagraph.styleElements = styleElementMaps.size();
-        m_plainParagraph.linkedMaps = linkedStyleMaps;
+        m_plainParagraph.linkedSheets = linkedStyleMaps.size();
         m_plainParagraph.known = true;
     }
     return !m_plainParagraph.hidden;

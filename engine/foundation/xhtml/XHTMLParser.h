@@ -694,9 +694,9 @@ private:
         bool open = false;
         bool known = false; // the fields below hold the document's plain paragraph style
         bool hidden = false; // that style hides the paragraph: such paragraphs take the ordinary way
-        // The sheets in force when it was worked out: the number of style elements and the linked sheets.
+        // The sheets in force when it was worked out: the numbers of style elements and of linked sheets.
         std::size_t styleElements = 0;
-        std::vector<const StyleMap*> linkedMaps;
+        std::size_t linkedSheets = 0;
         std::unique_ptr<TextStyle> style; // currentTextStyle() inside such a paragraph
         // The number of `style` for the book reader (see AbstractBookReader::addKeptParagraphStyle); `indented`
         // has the next one. New numbers whenever the two are worked out again.
