@@ -2585,11 +2585,8 @@ void BookParser::openBreakLine(int32_t size)
     wrappedSinceBreak = false;
 }
 
-void BookParser::settleWaitingBreak(bool textFollows)
+void BookParser::settleWaitingBreaks(bool textFollows)
 {
-    if (m_waitingBreaks.empty()) {
-        return;
-    }
     const std::vector<WaitingBreak> breaks = std::move(m_waitingBreaks);
     m_waitingBreaks.clear();
     // Pictures before any text of their paragraph on lines line breaks end: the page layout draws them as beside
@@ -2753,11 +2750,8 @@ void BookParser::endTextType()
     }
 }
 
-void BookParser::endParagraph()
+void BookParser::endOpenParagraph()
 {
-    if (!m_paragraphOpen) {
-        return; // ended already (at the end of its block), or none began
-    }
     m_paragraphOpen = false;
     if (inTableRow()) {
         m_rowEnded = true;

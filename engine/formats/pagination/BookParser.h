@@ -107,8 +107,14 @@ public:
     // A text kind ends: the font of the enclosing kind applies again. Without an open kind nothing happens.
     void endTextType();
     // The paragraph ends: waiting images are placed when the line holds no text, and the bottom margin is taken.
-    // Nothing happens when no paragraph is open (it ended at the end of its block).
-    void endParagraph();
+    // Nothing happens when no paragraph is open (it ended at the end of its block, or the reader ends each
+    // paragraph again before the next begins: without a call).
+    void endParagraph()
+    {
+        if (m_paragraphOpen) {
+            endOpenParagraph();
+        }
+    }
     // An image of the given size (already scaled to the page).
     void addImage(const ImageSize& size);
     // A picture that did not load: it shows nothing and takes no room, but it is an element of its paragraph (the
@@ -163,8 +169,18 @@ private:
     void openBreakLine(int32_t size);
     // The line breaks among pictures that wait before any text of their paragraph are taken now, as they stood:
     // each picture is placed on the line the break after it ends (at the size the page layout draws it beside
-    // text when `textFollows`), each break opens its line. Nothing happens when no break waits.
-    void settleWaitingBreak(bool textFollows);
+    // text when `textFollows`), each break opens its line. Nothing happens when no break waits (the common case,
+    // asked at every paragraph and piece of text: without a call).
+    void settleWaitingBreak(bool textFollows)
+    {
+        if (!m_waitingBreaks.empty()) {
+            settleWaitingBreaks(textFollows);
+        }
+    }
+    // settleWaitingBreak() where a break waits.
+    void settleWaitingBreaks(bool textFollows);
+    // endParagraph() of the open paragraph.
+    void endOpenParagraph();
     // The pictures and line breaks of a paragraph of pictures only, at its end: each picture on a line of its own;
     // a break right after a picture opens no line (it ends the picture's line), each further one ends an empty
     // line.

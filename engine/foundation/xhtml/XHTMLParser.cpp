@@ -1827,11 +1827,8 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
     bookReader->addParagraphStyle(*style);
 }
 
-void XHTMLParser::recordAnchor(const char** attributes)
+void XHTMLParser::recordIdAnchor(const char** attributes)
 {
-    if (attributes == nullptr || attributes[0] == nullptr) {
-        return; // (most elements of a book, a chapter's paragraphs: no id to look for)
-    }
     const char* id = attributeValue(attributes, "id");
     if (id != nullptr && *id != '\0') {
         m_pendingAnchors.push_back(fileName + "#" + id);
@@ -1941,11 +1938,8 @@ void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::
     }
 }
 
-bool XHTMLParser::addEndElement(int32_t type)
+bool XHTMLParser::bufferEndElement(int32_t type)
 {
-    if (!m_listState.collecting) {
-        return false;
-    }
     std::vector<HtmlElement>* elements = m_listState.currentElements();
     if (elements == nullptr) {
         return false;

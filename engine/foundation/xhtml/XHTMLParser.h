@@ -244,7 +244,14 @@ public:
     // next content of the document (text or a picture) lands, so that a link to an element that holds no text of
     // its own (a section, an empty a element before a heading) leads to the text that follows it; anchors still
     // waiting at the end of the document are recorded there.
-    void recordAnchor(const char** attributes);
+    void recordAnchor(const char** attributes)
+    {
+        if (attributes != nullptr && attributes[0] != nullptr) {
+            recordIdAnchor(attributes); // (most elements of a book, a chapter's paragraphs: no id to look for)
+        }
+    }
+    // recordAnchor() of an element with attributes.
+    void recordIdAnchor(const char** attributes);
     // Records `key` at the current place: its position (the first record of a key wins) and its page (the
     // last record wins), in the book model's maps of this direction.
     void recordAnchorKey(const std::string& key);
@@ -267,8 +274,10 @@ public:
     void addText(std::string& text);
     // Buffers text into `elements`.
     void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
-    // While collecting, buffers an element of `type` and returns true; otherwise false.
-    bool addEndElement(int32_t type);
+    // While collecting, buffers an element of `type` and returns true; otherwise false (most often: without a call).
+    bool addEndElement(int32_t type) { return m_listState.collecting && bufferEndElement(type); }
+    // addEndElement() while collecting.
+    bool bufferEndElement(int32_t type);
     // Replays `elements` onto the book reader and empties the vector.
     void flushElements(std::vector<HtmlElement>& elements);
     // Ends the current text run: white space after this point never becomes a blank before what came before
