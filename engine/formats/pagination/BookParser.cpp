@@ -632,7 +632,9 @@ std::shared_ptr<const BlockPageMap> BookParser::getFinishedPages() const
         return nullptr;
     }
     auto pages = std::make_shared<BlockPageMap>();
-    pages->pages.insert(m_pageMap->pages.begin(), m_pageMap->pages.lower_bound(pageIndex));
+    // Copied whole, as the tree stands (no page compared or rebalanced), less the page being filled and any past it.
+    pages->pages = m_pageMap->pages;
+    pages->pages.erase(pages->pages.lower_bound(pageIndex), pages->pages.end());
     pages->pageCount = pageIndex;
     pages->complete = false;
     pages->rowRooms = m_pageMap->rowRooms; // (rows cut over published pages were placed before those pages opened)
