@@ -487,6 +487,14 @@ const char* platformName(int32_t platformType)
 
 } // namespace
 
+// (Asked for every paragraph and piece of text several times: inline.)
+inline bool BookParser::isContainer() const
+{
+    static_assert(std::size(kContainerKinds) == 4);
+    return paragraphKind == kContainerKinds[0] || paragraphKind == kContainerKinds[1]
+        || paragraphKind == kContainerKinds[2] || paragraphKind == kContainerKinds[3];
+}
+
 BookParser::BookParser(const ReadAreaConfig* config, LocalService* localService, int32_t platformType,
                        uint8_t debugFlag)
     : m_configSource(config)
@@ -1120,12 +1128,6 @@ void BookParser::setTxtParseConfig(const std::string& firstWord, const std::vect
     EngineSettings::setTxtParseConfig(firstWord, measureWords, startsWithWords);
 }
 
-bool BookParser::isContainer() const
-{
-    return std::find(std::begin(kContainerKinds), std::end(kContainerKinds), paragraphKind)
-        != std::end(kContainerKinds);
-}
-
 BookParser::FontFace BookParser::faceOf(const TextStyle* style)
 {
     FontFace face;
@@ -1208,6 +1210,11 @@ void BookParser::keepPrevious(std::string_view character, uint32_t code, bool la
 uint8_t BookParser::takeRunSide(const std::string& text)
 {
     const uint8_t runSide = m_runSide;
+    if (!text.empty() && static_cast<uint8_t>(text.back()) < 0x80) {
+        // (Most often: the side of the ASCII character it ends with, as the loop below finds it first.)
+        m_runSide = scriptSideAt(text, text.size() - 1, 1);
+        return runSide;
+    }
     for (std::size_t end = text.size(); end > 0;) {
         std::size_t begin = end - 1;
         while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
@@ -1461,7 +1468,7 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
     m_lineIndent = indent;
 }
 
-void BookParser::raiseLineWithText(int32_t size, int32_t element)
+void BookParser::raiseLineForText(int32_t size, int32_t element)
 {
     const int32_t before = lineFontSize;
     const int32_t page = pageIndex;

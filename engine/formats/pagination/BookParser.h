@@ -268,8 +268,16 @@ private:
     void raiseLine(int32_t size, int32_t pageStart, bool wholeLine = false);
     // raiseLine() for text of `size` set on the line from element `element` on: the raise is noted, so that the
     // line gives it back when all of that text moves to the next line. A line that no longer fits moves to the
-    // next page whole: the page layout breaks it where it breaks the line anywhere else.
-    void raiseLineWithText(int32_t size, int32_t element);
+    // next page whole: the page layout breaks it where it breaks the line anywhere else. (Text no larger than the
+    // line was reserved for, the common case, changes nothing: without a call.)
+    void raiseLineWithText(int32_t size, int32_t element)
+    {
+        if (size > lineFontSize) {
+            raiseLineForText(size, element);
+        }
+    }
+    // raiseLineWithText() of text larger than the line.
+    void raiseLineForText(int32_t size, int32_t element);
     // The top margin the page layout sets above a line of `lineHeight` that opens a page at element `start`: the
     // paragraph's (`top`) when the line opens the paragraph, at most the room the line leaves on a page; else none.
     int32_t topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const;
