@@ -699,27 +699,6 @@ void XHTMLParser::interruptIfCancelled()
     interrupt();
 }
 
-const XHTMLParser::ElementName& XHTMLParser::elementName(const char* name)
-{
-    if (name == nullptr) {
-        name = "";
-    }
-    if (m_element.known) {
-        // Byte by byte: the names are a few letters long, shorter than a library call takes to set out.
-        const char* given = m_element.given.c_str();
-        const char* at = name;
-        while (*at != '\0' && *at == *given) {
-            ++at;
-            ++given;
-        }
-        if (*at == *given) {
-            return m_element;
-        }
-    }
-    learnElementName(name);
-    return m_element;
-}
-
 void XHTMLParser::learnElementName(const char* name)
 {
     // Unknown until all three fields are set again: should a copy fail, no stale field is taken for the new name.

@@ -508,8 +508,27 @@ private:
     };
     // m_element for the element `name` (none: the empty name). Worked out only when the name differs from the last
     // one: the end of an element and a run of equal ones (a chapter's paragraphs) neither lower nor look up their
-    // name again.
-    const ElementName& elementName(const char* name);
+    // name again. (Inline: asked at every start and end of an element.)
+    const ElementName& elementName(const char* name)
+    {
+        if (name == nullptr) {
+            name = "";
+        }
+        if (m_element.known) {
+            // Byte by byte: the names are a few letters long, shorter than a library call takes to set out.
+            const char* given = m_element.given.c_str();
+            const char* at = name;
+            while (*at != '\0' && *at == *given) {
+                ++at;
+                ++given;
+            }
+            if (*at == *given) {
+                return m_element;
+            }
+        }
+        learnElementName(name);
+        return m_element;
+    }
     // Sets m_element for `name` (not null).
     void learnElementName(const char* name);
     // Runs `action`'s start or end (nothing for null or an action disabled in the read state).
