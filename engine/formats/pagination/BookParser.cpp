@@ -487,6 +487,14 @@ const char* platformName(int32_t platformType)
 
 } // namespace
 
+// (Asked for every paragraph and piece of text several times: inline.)
+inline bool BookParser::isContainer() const
+{
+    static_assert(std::size(kContainerKinds) == 4);
+    return paragraphKind == kContainerKinds[0] || paragraphKind == kContainerKinds[1]
+        || paragraphKind == kContainerKinds[2] || paragraphKind == kContainerKinds[3];
+}
+
 BookParser::BookParser(const ReadAreaConfig* config, LocalService* localService, int32_t platformType,
                        uint8_t debugFlag)
     : m_configSource(config)
@@ -632,7 +640,9 @@ std::shared_ptr<const BlockPageMap> BookParser::getFinishedPages() const
         return nullptr;
     }
     auto pages = std::make_shared<BlockPageMap>();
-    pages->pages.insert(m_pageMap->pages.begin(), m_pageMap->pages.lower_bound(pageIndex));
+    // Copied whole, as the tree stands (no page compared or rebalanced), less the page being filled and any past it.
+    pages->pages = m_pageMap->pages;
+    pages->pages.erase(pages->pages.lower_bound(pageIndex), pages->pages.end());
     pages->pageCount = pageIndex;
     pages->complete = false;
     pages->rowRooms = m_pageMap->rowRooms; // (rows cut over published pages were placed before those pages opened)
@@ -1118,12 +1128,6 @@ void BookParser::setTxtParseConfig(const std::string& firstWord, const std::vect
     EngineSettings::setTxtParseConfig(firstWord, measureWords, startsWithWords);
 }
 
-bool BookParser::isContainer() const
-{
-    return std::find(std::begin(kContainerKinds), std::end(kContainerKinds), paragraphKind)
-        != std::end(kContainerKinds);
-}
-
 BookParser::FontFace BookParser::faceOf(const TextStyle* style)
 {
     FontFace face;
@@ -1206,6 +1210,11 @@ void BookParser::keepPrevious(std::string_view character, uint32_t code, bool la
 uint8_t BookParser::takeRunSide(const std::string& text)
 {
     const uint8_t runSide = m_runSide;
+    if (!text.empty() && static_cast<uint8_t>(text.back()) < 0x80) {
+        // (Most often: the side of the ASCII character it ends with, as the loop below finds it first.)
+        m_runSide = scriptSideAt(text, text.size() - 1, 1);
+        return runSide;
+    }
     for (std::size_t end = text.size(); end > 0;) {
         std::size_t begin = end - 1;
         while (begin > 0 && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) {
@@ -1459,7 +1468,7 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
     m_lineIndent = indent;
 }
 
-void BookParser::raiseLineWithText(int32_t size, int32_t element)
+void BookParser::raiseLineForText(int32_t size, int32_t element)
 {
     const int32_t before = lineFontSize;
     const int32_t page = pageIndex;
@@ -2585,11 +2594,8 @@ void BookParser::openBreakLine(int32_t size)
     wrappedSinceBreak = false;
 }
 
-void BookParser::settleWaitingBreak(bool textFollows)
+void BookParser::settleWaitingBreaks(bool textFollows)
 {
-    if (m_waitingBreaks.empty()) {
-        return;
-    }
     const std::vector<WaitingBreak> breaks = std::move(m_waitingBreaks);
     m_waitingBreaks.clear();
     // Pictures before any text of their paragraph on lines line breaks end: the page layout draws them as beside
@@ -2753,11 +2759,8 @@ void BookParser::endTextType()
     }
 }
 
-void BookParser::endParagraph()
+void BookParser::endOpenParagraph()
 {
-    if (!m_paragraphOpen) {
-        return; // ended already (at the end of its block), or none began
-    }
     m_paragraphOpen = false;
     if (inTableRow()) {
         m_rowEnded = true;

@@ -107,8 +107,14 @@ public:
     // A text kind ends: the font of the enclosing kind applies again. Without an open kind nothing happens.
     void endTextType();
     // The paragraph ends: waiting images are placed when the line holds no text, and the bottom margin is taken.
-    // Nothing happens when no paragraph is open (it ended at the end of its block).
-    void endParagraph();
+    // Nothing happens when no paragraph is open (it ended at the end of its block, or the reader ends each
+    // paragraph again before the next begins: without a call).
+    void endParagraph()
+    {
+        if (m_paragraphOpen) {
+            endOpenParagraph();
+        }
+    }
     // An image of the given size (already scaled to the page).
     void addImage(const ImageSize& size);
     // A picture that did not load: it shows nothing and takes no room, but it is an element of its paragraph (the
@@ -163,8 +169,18 @@ private:
     void openBreakLine(int32_t size);
     // The line breaks among pictures that wait before any text of their paragraph are taken now, as they stood:
     // each picture is placed on the line the break after it ends (at the size the page layout draws it beside
-    // text when `textFollows`), each break opens its line. Nothing happens when no break waits.
-    void settleWaitingBreak(bool textFollows);
+    // text when `textFollows`), each break opens its line. Nothing happens when no break waits (the common case,
+    // asked at every paragraph and piece of text: without a call).
+    void settleWaitingBreak(bool textFollows)
+    {
+        if (!m_waitingBreaks.empty()) {
+            settleWaitingBreaks(textFollows);
+        }
+    }
+    // settleWaitingBreak() where a break waits.
+    void settleWaitingBreaks(bool textFollows);
+    // endParagraph() of the open paragraph.
+    void endOpenParagraph();
     // The pictures and line breaks of a paragraph of pictures only, at its end: each picture on a line of its own;
     // a break right after a picture opens no line (it ends the picture's line), each further one ends an empty
     // line.
@@ -252,8 +268,16 @@ private:
     void raiseLine(int32_t size, int32_t pageStart, bool wholeLine = false);
     // raiseLine() for text of `size` set on the line from element `element` on: the raise is noted, so that the
     // line gives it back when all of that text moves to the next line. A line that no longer fits moves to the
-    // next page whole: the page layout breaks it where it breaks the line anywhere else.
-    void raiseLineWithText(int32_t size, int32_t element);
+    // next page whole: the page layout breaks it where it breaks the line anywhere else. (Text no larger than the
+    // line was reserved for, the common case, changes nothing: without a call.)
+    void raiseLineWithText(int32_t size, int32_t element)
+    {
+        if (size > lineFontSize) {
+            raiseLineForText(size, element);
+        }
+    }
+    // raiseLineWithText() of text larger than the line.
+    void raiseLineForText(int32_t size, int32_t element);
     // The top margin the page layout sets above a line of `lineHeight` that opens a page at element `start`: the
     // paragraph's (`top`) when the line opens the paragraph, at most the room the line leaves on a page; else none.
     int32_t topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const;

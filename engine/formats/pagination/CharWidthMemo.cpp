@@ -41,11 +41,8 @@ void CharWidthMemo::clear()
     m_family.clear();
 }
 
-void CharWidthMemo::selectFont(int32_t pixelSize, const std::string& family, bool bold, bool italic)
+void CharWidthMemo::switchFont(int32_t pixelSize, const std::string& family, bool bold, bool italic)
 {
-    if (m_font != nullptr && pixelSize == m_size && bold == m_bold && italic == m_italic && family == m_family) {
-        return;
-    }
     m_font = &m_fonts[std::make_tuple(pixelSize, family, bold, italic)];
     m_asciiRows = m_font->asciiRows.empty() ? noRows() : m_font->asciiRows.data();
     m_size = pixelSize;

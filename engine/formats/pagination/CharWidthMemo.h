@@ -30,8 +30,14 @@ public:
 
     // Forgets every width and the selected font.
     void clear();
-    // The font the next find() and note() calls are about.
-    void selectFont(int32_t pixelSize, const std::string& family, bool bold, bool italic);
+    // The font the next find() and note() calls are about. (Most often the one selected already, paragraph after
+    // paragraph: told without a call.)
+    void selectFont(int32_t pixelSize, const std::string& family, bool bold, bool italic)
+    {
+        if (m_font == nullptr || pixelSize != m_size || bold != m_bold || italic != m_italic || family != m_family) {
+            switchFont(pixelSize, family, bold, italic);
+        }
+    }
 
     // The width kept for `character` (a code point) after `previous` (a code point or kAlone) in the selected
     // font, in its Latin face when `latin`; kUnknown when none is kept (or no font is selected).
@@ -95,6 +101,8 @@ public:
     std::size_t heldBytes() const;
 
 private:
+    // selectFont() of a font other than the one selected.
+    void switchFont(int32_t pixelSize, const std::string& family, bool bold, bool italic);
     // The widths of the characters not in a font's ASCII rows, by face, character before and character, in one
     // array of 64-bit slots: the key, plus one, in the high 43 bits, the width biased by kWidthBias in the low 21
     // (a width beyond them is not kept, and measured again); a slot of 0 is empty. A pair is looked for from the

@@ -437,6 +437,10 @@ LineBreakRule::Break LineBreakRule::breakBefore(const Item* line, std::size_t co
     for (std::size_t kept = count; kept > 0; --kept) {
         const Item& last = line[kept - 1];
         const Item& next = kept < count ? line[kept] : overflowing;
+        if (last.flags == 0 && (last.codePoint | 0x20) - 'a' < 26
+            && (next.flags & (kWide | kPicture | kHalfwidthKana)) == 0) {
+            continue; // after an ASCII letter that no wide character follows (inside most words): no boundary
+        }
         const bool boundary = (last.flags & (kWordEnd | kWide | kPicture | kHalfwidthKana)) != 0
             || (next.flags & (kWide | kPicture | kHalfwidthKana)) != 0
             || (joinsWordsAfterDash(line, kept, next) && !opens(line[kept - 2]))

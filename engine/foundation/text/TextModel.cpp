@@ -263,11 +263,8 @@ void TextModel::writeTextRecord(const char16_t* units, std::size_t count)
     endRecord();
 }
 
-void TextModel::addText(const std::string* pieces, std::size_t count)
+void TextModel::addPieces(const std::string* pieces, std::size_t count)
 {
-    if (count == 0) {
-        return;
-    }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // A paragraph of at most kMaxTextUnits bytes (most paragraphs) is one record, never more units than bytes: its
     // units are decoded straight into the buffer behind the record's head, where they stand little-endian as the

@@ -82,8 +82,14 @@ public:
     // character, a surrogate pair for a character beyond U+FFFF). Text of more than 32,767 units goes into
     // consecutive text records of at most that many units, never splitting a pair. An empty list writes nothing.
     void addText(const std::vector<std::string>& pieces) { addText(pieces.data(), pieces.size()); }
-    // The same for the first `count` strings at `pieces`.
-    void addText(const std::string* pieces, std::size_t count);
+    // The same for the first `count` strings at `pieces`. (None at all, as the reader hands over between
+    // paragraphs, without a call.)
+    void addText(const std::string* pieces, std::size_t count)
+    {
+        if (count != 0) {
+            addPieces(pieces, count);
+        }
+    }
 
     // One image record for the block's image `imageIndex` (low 16 bits) at `path` (an archive member path).
     void addImage(int32_t imageIndex, const std::string& path);
@@ -134,6 +140,8 @@ public:
     int64_t flushedSize() const { return m_flushed; }
 
 private:
+    // addText() of at least one piece.
+    void addPieces(const std::string* pieces, std::size_t count);
     // Counters and the block's paragraph addresses back to the start of block `blockIndex`.
     void resetBlock(int32_t blockIndex);
     void put8(uint8_t value);

@@ -699,27 +699,6 @@ void XHTMLParser::interruptIfCancelled()
     interrupt();
 }
 
-const XHTMLParser::ElementName& XHTMLParser::elementName(const char* name)
-{
-    if (name == nullptr) {
-        name = "";
-    }
-    if (m_element.known) {
-        // Byte by byte: the names are a few letters long, shorter than a library call takes to set out.
-        const char* given = m_element.given.c_str();
-        const char* at = name;
-        while (*at != '\0' && *at == *given) {
-            ++at;
-            ++given;
-        }
-        if (*at == *given) {
-            return m_element;
-        }
-    }
-    learnElementName(name);
-    return m_element;
-}
-
 void XHTMLParser::learnElementName(const char* name)
 {
     // Unknown until all three fields are set again: should a copy fail, no stale field is taken for the new name.
@@ -1731,12 +1710,12 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         || m_listState.collecting || inTableCell()) {
         return false;
     }
-    // The sheets in force follow from the style elements and the linked sheets (see updateStyleIndexes()).
+    // The sheets in force follow from the style elements and the linked sheets (see updateStyleIndexes()). Both
+    // lists only grow until clearStyleStack() empties them, and forgets this style with them: the same counts are
+    // the same sheets.
     if (m_plainParagraph.known
         && (m_plainParagraph.styleElements != styleElementMaps.size()
-            || !std::equal(m_plainParagraph.linkedMaps.begin(), m_plainParagraph.linkedMaps.end(),
-                           linkedStyleMaps.begin(), linkedStyleMaps.end(),
-                           [](const StyleMap* a, const StyleMap* b) { return a == b; }))) {
+            || m_plainParagraph.linkedSheets != linkedStyleMaps.size())) {
         m_plainParagraph.known = false; // a sheet came into force
     }
     if (!m_plainParagraph.known) {
@@ -1764,7 +1743,7 @@ bool XHTMLParser::startsPlainParagraph(const std::string& tag, const char** attr
         static std::atomic<uint64_t> lastNumber {0};
         m_plainParagraph.number = lastNumber.fetch_add(2) + 1;
         m_plainParagraph.styleElements = styleElementMaps.size();
-        m_plainParagraph.linkedMaps = linkedStyleMaps;
+        m_plainParagraph.linkedSheets = linkedStyleMaps.size();
         m_plainParagraph.known = true;
     }
     return !m_plainParagraph.hidden;
@@ -1827,11 +1806,8 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
     bookReader->addParagraphStyle(*style);
 }
 
-void XHTMLParser::recordAnchor(const char** attributes)
+void XHTMLParser::recordIdAnchor(const char** attributes)
 {
-    if (attributes == nullptr || attributes[0] == nullptr) {
-        return; // (most elements of a book, a chapter's paragraphs: no id to look for)
-    }
     const char* id = attributeValue(attributes, "id");
     if (id != nullptr && *id != '\0') {
         m_pendingAnchors.push_back(fileName + "#" + id);
@@ -1941,11 +1917,8 @@ void XHTMLParser::addTextElement(std::vector<HtmlElement>& elements, const std::
     }
 }
 
-bool XHTMLParser::addEndElement(int32_t type)
+bool XHTMLParser::bufferEndElement(int32_t type)
 {
-    if (!m_listState.collecting) {
-        return false;
-    }
     std::vector<HtmlElement>* elements = m_listState.currentElements();
     if (elements == nullptr) {
         return false;

@@ -244,7 +244,14 @@ public:
     // next content of the document (text or a picture) lands, so that a link to an element that holds no text of
     // its own (a section, an empty a element before a heading) leads to the text that follows it; anchors still
     // waiting at the end of the document are recorded there.
-    void recordAnchor(const char** attributes);
+    void recordAnchor(const char** attributes)
+    {
+        if (attributes != nullptr && attributes[0] != nullptr) {
+            recordIdAnchor(attributes); // (most elements of a book, a chapter's paragraphs: no id to look for)
+        }
+    }
+    // recordAnchor() of an element with attributes.
+    void recordIdAnchor(const char** attributes);
     // Records `key` at the current place: its position (the first record of a key wins) and its page (the
     // last record wins), in the book model's maps of this direction.
     void recordAnchorKey(const std::string& key);
@@ -267,8 +274,10 @@ public:
     void addText(std::string& text);
     // Buffers text into `elements`.
     void addTextElement(std::vector<HtmlElement>& elements, const std::string& text);
-    // While collecting, buffers an element of `type` and returns true; otherwise false.
-    bool addEndElement(int32_t type);
+    // While collecting, buffers an element of `type` and returns true; otherwise false (most often: without a call).
+    bool addEndElement(int32_t type) { return m_listState.collecting && bufferEndElement(type); }
+    // addEndElement() while collecting.
+    bool bufferEndElement(int32_t type);
     // Replays `elements` onto the book reader and empties the vector.
     void flushElements(std::vector<HtmlElement>& elements);
     // Ends the current text run: white space after this point never becomes a blank before what came before
@@ -499,8 +508,27 @@ private:
     };
     // m_element for the element `name` (none: the empty name). Worked out only when the name differs from the last
     // one: the end of an element and a run of equal ones (a chapter's paragraphs) neither lower nor look up their
-    // name again.
-    const ElementName& elementName(const char* name);
+    // name again. (Inline: asked at every start and end of an element.)
+    const ElementName& elementName(const char* name)
+    {
+        if (name == nullptr) {
+            name = "";
+        }
+        if (m_element.known) {
+            // Byte by byte: the names are a few letters long, shorter than a library call takes to set out.
+            const char* given = m_element.given.c_str();
+            const char* at = name;
+            while (*at != '\0' && *at == *given) {
+                ++at;
+                ++given;
+            }
+            if (*at == *given) {
+                return m_element;
+            }
+        }
+        learnElementName(name);
+        return m_element;
+    }
     // Sets m_element for `name` (not null).
     void learnElementName(const char* name);
     // Runs `action`'s start or end (nothing for null or an action disabled in the read state).
@@ -694,9 +722,9 @@ private:
         bool open = false;
         bool known = false; // the fields below hold the document's plain paragraph style
         bool hidden = false; // that style hides the paragraph: such paragraphs take the ordinary way
-        // The sheets in force when it was worked out: the number of style elements and the linked sheets.
+        // The sheets in force when it was worked out: the numbers of style elements and of linked sheets.
         std::size_t styleElements = 0;
-        std::vector<const StyleMap*> linkedMaps;
+        std::size_t linkedSheets = 0;
         std::unique_ptr<TextStyle> style; // currentTextStyle() inside such a paragraph
         // The number of `style` for the book reader (see AbstractBookReader::addKeptParagraphStyle); `indented`
         // has the next one. New numbers whenever the two are worked out again.

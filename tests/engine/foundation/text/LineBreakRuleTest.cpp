@@ -255,6 +255,15 @@ TEST(LineBreakRuleTest, BreaksWhereBothLayoutsBreak)
         {"a Khmer word moves whole", "សួស្តី ពិភព", "លោ", "សួស្តី ", false},
         {"a Thai run wider than the line is cut before its overflowing letter", "กขคงจ", "ฉ", "กขคงจ", false},
         {"Hangul jamo stay wide", "ab ᄀᄂ", "ᄃ", "ab ᄀᄂ", false},
+        // After a Latin letter: a place only before a wide character, a picture or halfwidth katakana; none before
+        // a combining mark, a no-break space, a curly quote or a soft hyphen inside the word.
+        {"a closing mark takes the CJK character after a Latin letter along", "xy ab中", "，", "xy ab", false},
+        {"a closing mark takes the halfwidth katakana after a Latin letter along", "xy abｱ", "｣", "xy ab", false},
+        {"a closing mark takes the picture after a Latin letter along", "xy ab#", "，", "xy ab", false},
+        {"a combining mark stays in its word", "xy abe\u0301", "f", "xy ", false},
+        {"a no-break space joins two words", "xy ab\u00a0c", "d", "xy ", false},
+        {"a curly quote after a letter stays in its word", "xy ab\u201dc", "d", "xy ", false},
+        {"a soft hyphen stays in its word", "xy ab\u00adc", "d", "xy ", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -1618,7 +1618,9 @@ TEST_F(XHTMLParserTest, ParagraphsOfADocumentHeldInMemoryAreStyledAsFromItsFile)
         const char* name;
         std::string head;
         std::string body;
+        std::string linked = std::string(); // late.css, linked from the body, when not empty
     };
+    const std::string link = "<link rel=\"stylesheet\" type=\"text/css\" href=\"late.css\"/>";
     const Case cases[] = {
         {"chapter", sheet, "<h4>Title</h4>\n<p></p>\n<p>one &amp; two</p>\n<p>three</p>\n<p>\u4e00\u4e8c</p>\n"},
         {"no sheet", "", "<p>a</p><p>b</p>"},
@@ -1628,6 +1630,12 @@ TEST_F(XHTMLParserTest, ParagraphsOfADocumentHeldInMemoryAreStyledAsFromItsFile)
         {"container margin", sheet,
          "<div class=\"top\"></div><p>a</p><p>b</p><div class=\"top\"><p>c</p></div><p>d</p>"},
         {"sheet in the body", sheet, "<p>a</p><style>p { text-indent: 3em; color: #123456 }</style><p>b</p><p>c</p>"},
+        {"sheet linked in the body", sheet, "<p>a</p>" + link + "<p>b</p><p>c</p>",
+         "p { text-indent: 3em; color: #123456 }"},
+        {"sheets linked and in the body by turns", "",
+         "<p>a</p><style>p { color: #010101 }</style><p>b</p>" + link
+             + "<p>c</p><style>p { margin-top: 1em }</style><p>d</p>",
+         "p { font-size: 2em; color: #020202 }"},
         {"hidden by the sheet", "<style>p { display: none }</style>", "<p>a</p><p>b</p><div>c</div>"},
         {"hidden inside", sheet, "<p>a<span class=\"gone\">b</span></p><p>c</p>"},
         {"lists and tables", sheet,
@@ -1652,9 +1660,11 @@ TEST_F(XHTMLParserTest, ParagraphsOfADocumentHeldInMemoryAreStyledAsFromItsFile)
         SCOPED_TRACE(test.name);
         const std::string xhtml = xhtmlDocument(test.body, test.head);
         resetReader();
+        ASSERT_TRUE(test.linked.empty() || cacheSheet("late.css", test.linked));
         ASSERT_TRUE(parse(xhtml));
         const std::vector<std::string> fromFile = readerRecord(*m_reader);
         resetReader();
+        ASSERT_TRUE(test.linked.empty() || cacheSheet("late.css", test.linked));
         m_parser = std::make_unique<XHTMLParser>(m_reader.get(), true, false);
         const std::string path = m_folder.writeFile("ch1.xhtml", xhtml);
         m_parser->clearStyleStack();
