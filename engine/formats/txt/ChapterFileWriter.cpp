@@ -46,9 +46,26 @@ void ChapterFileWriter::start(std::shared_ptr<const std::string> content, const 
 
 bool ChapterFileWriter::wait()
 {
+    std::shared_ptr<const std::string> content;
+    std::string path;
+    {
+        MutexLock lock(&m_mutex);
+        if (m_content != nullptr) {
+            // The thread has not begun the write (it has had no processor since): the write is made here at once
+            // rather than waited for, which on a busy machine would add the thread's wait for a processor and then
+            // this one's.
+            content = std::move(m_content);
+            m_content.reset();
+            path = std::move(m_path);
+            m_path.clear();
+            m_busy = false;
+        } else {
+            waitIdle();
+        }
+    }
+    const bool written = content == nullptr || write(*content, path);
     MutexLock lock(&m_mutex);
-    waitIdle();
-    const bool failed = m_failed;
+    const bool failed = m_failed || !written;
     m_failed = false;
     return !failed;
 }

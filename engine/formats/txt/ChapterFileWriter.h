@@ -14,7 +14,8 @@
 // file is written as FileOperService::writeFile writes it: complete at its path or not there at all.
 //
 // The thread starts with the first write and ends with the writer, which waits for the write under way first.
-// Should no thread start, the writes are made at once, on the calling thread.
+// Should no thread start, the writes are made at once, on the calling thread; a write the thread has not begun by
+// the time it is waited for is made by the waiting thread.
 //
 // Thread-safety: start() and wait() are called by one thread at a time (the direction's); the writer's own thread
 // touches only the content handed to start(), which it shares, and the fields under m_mutex.
@@ -29,8 +30,9 @@ public:
     // Starts writing `content` (not empty; kept alive by the writer until the write ends) to `path`. A write
     // started earlier and not yet waited for is waited for first; its failure stays to be reported by wait().
     void start(std::shared_ptr<const std::string> content, const std::string& path);
-    // Waits until every write started so far has ended. True when all of them wrote their file (or none was
-    // started since the last wait()); false when one could not be written.
+    // Waits until every write started so far has ended (making the one the thread has not begun itself). True
+    // when all of them wrote their file (or none was started since the last wait()); false when one could not be
+    // written.
     [[nodiscard]] bool wait();
 
 private:
@@ -42,7 +44,8 @@ private:
 
     Mutex m_mutex;
     CondVar m_changed {&m_mutex}; // a write was queued or ended, or the thread is to stop
-    std::shared_ptr<const std::string> m_content GUARDED_BY(m_mutex); // the write queued, null when none
+    // The write queued and not yet begun, null when none (the thread, or wait(), takes it).
+    std::shared_ptr<const std::string> m_content GUARDED_BY(m_mutex);
     std::string m_path GUARDED_BY(m_mutex);
     bool m_busy GUARDED_BY(m_mutex) = false; // a write is queued or under way
     bool m_failed GUARDED_BY(m_mutex) = false; // a write since the last wait() failed

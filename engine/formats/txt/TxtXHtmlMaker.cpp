@@ -29,8 +29,6 @@ namespace {
 constexpr char kIdeographicSpace[] = "\xE3\x80\x80";
 constexpr int32_t kIdeographicSpaceSize = 3;
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
-// A chapter text this long or longer is written by the writer's thread while the chapter is laid out.
-constexpr std::size_t kWrittenBesideLayoutBytes = 256 * 1024;
 
 // The ASCII bytes that go into the file as they are: every one but "&", "<", ">" and the C0 controls other than
 // tab, line feed and carriage return.
@@ -266,9 +264,8 @@ bool TxtXHtmlMaker::loadContentToXHtmlFile(int32_t start, int32_t end, const std
         m_logger->info(m_tag, "loadContentToXHtmlFile template text is empty : " + path);
         return false;
     }
-    if (!m_plainTemplate || m_content->size() < kWrittenBesideLayoutBytes) {
-        // Written at once: the parse reads a chapter of a template that is not plain XML from its file, and a short
-        // chapter's write costs less than handing it to the writer's thread and back.
+    if (!m_plainTemplate) {
+        // Written at once: the parse reads a chapter of a template that is not plain XML from its file.
         FileOperService files;
         const bool written = files.writeFile(*m_content, path);
         logWritten(written, path);

@@ -253,6 +253,8 @@ TEST_F(BookDataCacheServiceTest, CacheOfAnotherStateOfTheBookIsStale)
         ASSERT_EQ(service().checkCache().type, BookDataCacheService::kCacheFile);
         c.change();
         EXPECT_EQ(service().checkCache().type, BookDataCacheService::kCacheNone);
+        // An opening loads without checking first: the load refuses it on its own.
+        EXPECT_FALSE(service().loadCache());
     }
 }
 

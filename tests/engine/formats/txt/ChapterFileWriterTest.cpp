@@ -67,4 +67,43 @@ TEST_F(ChapterFileWriterTest, WaitTellsWhetherTheWritesSinceTheLastWaitSucceeded
               written.size());
 }
 
+// A write waited for right after it started (a short chapter, whose write the thread has mostly not begun by then)
+// has its file whole at its path, or reports its failure, whichever thread made it; nothing else is left behind.
+TEST_F(ChapterFileWriterTest, WaitRightAfterAStartFindsTheWriteMade)
+{
+    struct Case
+    {
+        std::string name;
+        std::size_t size;
+        bool inMissingFolder; // cannot be written
+    };
+    const std::vector<Case> cases = {
+        {"short.html", 16, false},     {"a.html", 16, true},   {"one-byte.html", 1, false},
+        {"chapter.html", 4096, false}, {"b.html", 4096, true}, {"long.html", kTextSize, false},
+    };
+    std::size_t written = 0;
+    ChapterFileWriter writer;
+    // Many rounds: the thread takes some writes before the wait comes and leaves others to it.
+    for (int round = 0; round < 20; ++round) {
+        for (const Case& one : cases) {
+            const std::string name = std::to_string(round) + "-" + one.name;
+            SCOPED_TRACE(name);
+            const std::string path = m_folder.filePath(one.inMissingFolder ? "missing/" + name : name);
+            const std::string text = name + std::string(one.size, 'x');
+            writer.start(std::make_shared<const std::string>(text), path);
+            EXPECT_EQ(writer.wait(), !one.inMissingFolder);
+            if (!one.inMissingFolder) {
+                EXPECT_EQ(readWholeFile(path), text);
+                ++written;
+            }
+        }
+    }
+    EXPECT_TRUE(writer.wait()); // nothing started since the last wait
+    EXPECT_FALSE(fs::exists(m_folder.filePath("missing")));
+    // Nothing but the files: no temporary is left behind.
+    EXPECT_EQ(static_cast<std::size_t>(
+                  std::distance(fs::directory_iterator(m_folder.filePath("")), fs::directory_iterator())),
+              written);
+}
+
 } // namespace

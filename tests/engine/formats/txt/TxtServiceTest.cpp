@@ -1,5 +1,6 @@
 #include "engine/formats/txt/TxtService.h"
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -621,6 +624,73 @@ TEST_F(TxtServiceTest, ChapterFileThatCannotBeWrittenFailsTheParse)
         ASSERT_EQ(opened->service().startParse(Position(2, 0, 0).getCurrentNumber()), BookDataService::kParseSucceeded)
             << opened->error();
         EXPECT_EQ(readWholeFile(blocked).substr(0, kTemplate.size()), kTemplate);
+    }
+}
+
+// A parse cancelled while chapter files are being written leaves each chapter file whole or absent and no
+// temporary beside them: the next opening trusts only whole files and lays the book out as an opening that was
+// never cancelled does. The cancel lands at whatever point the parse has reached.
+TEST_F(TxtServiceTest, CancelledParseLeavesOnlyWholeChapterFiles)
+{
+    const auto chapterFiles = [](const std::string& folder) {
+        int count = 0;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            count += entry->path().extension() == ".html" ? 1 : 0;
+        }
+        return count;
+    };
+    std::string text;
+    for (int chapter = 1; chapter <= 40; ++chapter) {
+        text += "第" + std::to_string(chapter) + "章\n";
+        for (int line = 0; line < 20; ++line) {
+            text += "这是第" + std::to_string(chapter) + "章的正文，一行又一行。\n";
+        }
+    }
+    const std::string book = m_folder.writeFile("b.txt", text);
+    int32_t pages = 0;
+    {
+        auto opened = reader(book, cacheFolder("whole"));
+        ASSERT_TRUE(opened->open()) << opened->error();
+        ASSERT_EQ(opened->service().startParse(0), BookDataService::kParseSucceeded) << opened->error();
+        pages = opened->pageCount();
+    }
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string cache = cacheFolder("cancelled" + std::to_string(round));
+        {
+            auto opened = reader(book, cache);
+            ASSERT_TRUE(opened->open()) << opened->error();
+            // Cancelled once `round` * 8 chapter files are there (or once the parse has ended): the ticket makes the
+            // cancel reach the parse even before it starts.
+            const int64_t ticket = opened->service().newParseTicket();
+            std::atomic<int32_t> result {-1};
+            std::thread parse(
+                [&]() { result = opened->service().startParse(Position(20, 0, 0).getCurrentNumber(), ticket); });
+            while (result == -1 && chapterFiles(cache) < round * 8) {
+                std::this_thread::yield();
+            }
+            opened->service().cancel();
+            parse.join();
+            // A parse the cancel reaches only after it saved its paragraph cache reports the cancel too.
+            EXPECT_TRUE(result == BookDataService::kParseCancelled || result == BookDataService::kParseSucceeded)
+                << result.load();
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(cache)) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            EXPECT_EQ(name.find(".html."), std::string::npos); // no temporary left
+            if (entry.path().extension() == ".html") {
+                const std::string chapter = readWholeFile(entry.path().string());
+                EXPECT_EQ(chapter.substr(0, kTemplate.size()), kTemplate);
+                ASSERT_GE(chapter.size(), kChapterTail.size());
+                EXPECT_EQ(chapter.substr(chapter.size() - kChapterTail.size()), kChapterTail);
+            }
+        }
+        auto reopened = reader(book, cache);
+        ASSERT_TRUE(reopened->open()) << reopened->error();
+        ASSERT_EQ(reopened->service().startParse(0), BookDataService::kParseSucceeded) << reopened->error();
+        EXPECT_EQ(reopened->pageCount(), pages);
     }
 }
 

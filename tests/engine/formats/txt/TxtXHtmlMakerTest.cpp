@@ -326,31 +326,31 @@ TEST_F(TxtXHtmlMakerTest, NothingIsWrittenWithoutTemplateOrWhereWritingFails)
     EXPECT_FALSE(withoutTemplate.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
     EXPECT_FALSE(fs::exists(m_folder.filePath("c.html")));
 
-    // A short chapter that cannot be written fails its make at once; the next one is written.
-    TxtXHtmlMaker maker(m_book, text.data(), 2, kTemplate, kTail);
-    EXPECT_FALSE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("missing/c.html")));
-    EXPECT_TRUE(maker.waitChapterFile());
-    EXPECT_FALSE(fs::exists(m_folder.filePath("missing/c.html")));
-    EXPECT_TRUE(maker.loadContentToXHtmlFile(0, 2, m_folder.filePath("c.html")));
-    EXPECT_TRUE(maker.waitChapterFile());
-    EXPECT_EQ(readWholeFile(m_folder.filePath("c.html")), kTemplate + "<h4>a</h4>\n<p></p>\n" + kTail);
-
-    // A long one is written beside the layout: a file that cannot be written is reported by the wait, once.
-    std::vector<char> longText = {'a', '\n'};
-    longText.insert(longText.end(), 300 * 1024, 'b');
-    longText.push_back('\n');
-    const auto size = static_cast<int32_t>(longText.size());
-    TxtXHtmlMaker longMaker(m_book, longText.data(), size, kTemplate, kTail);
-    EXPECT_TRUE(longMaker.loadContentToXHtmlFile(0, size, m_folder.filePath("missing/d.html")));
-    EXPECT_FALSE(longMaker.waitChapterFile());
-    EXPECT_TRUE(longMaker.waitChapterFile());
-    EXPECT_FALSE(fs::exists(m_folder.filePath("missing/d.html")));
-    EXPECT_TRUE(longMaker.loadContentToXHtmlFile(0, size, m_folder.filePath("d.html")));
-    EXPECT_TRUE(longMaker.waitChapterFile());
-    const std::string written = readWholeFile(m_folder.filePath("d.html"));
-    EXPECT_NE(written.find(std::string(300 * 1024, 'b')), std::string::npos);
-    ASSERT_GT(written.size(), kTail.size());
-    EXPECT_EQ(written.substr(written.size() - kTail.size()), kTail);
+    // A chapter is written beside its layout, short or long: a file that cannot be written is reported by the
+    // wait, once, and the next one is written.
+    struct Case
+    {
+        const char* name;
+        std::size_t lineBytes;
+    };
+    const Case cases[] = {{"short", 1}, {"long", 300 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> chapter = {'a', '\n'};
+        chapter.insert(chapter.end(), c.lineBytes, 'b');
+        chapter.push_back('\n');
+        const auto size = static_cast<int32_t>(chapter.size());
+        TxtXHtmlMaker maker(m_book, chapter.data(), size, kTemplate, kTail);
+        EXPECT_TRUE(maker.loadContentToXHtmlFile(0, size, m_folder.filePath("missing/d.html")));
+        EXPECT_FALSE(maker.waitChapterFile());
+        EXPECT_TRUE(maker.waitChapterFile());
+        EXPECT_FALSE(fs::exists(m_folder.filePath("missing/d.html")));
+        EXPECT_TRUE(maker.loadContentToXHtmlFile(0, size, m_folder.filePath("d.html")));
+        EXPECT_TRUE(maker.waitChapterFile());
+        EXPECT_EQ(readWholeFile(m_folder.filePath("d.html")),
+                  kTemplate + "<h4>a</h4>\n<p></p>\n<p>" + std::string(c.lineBytes, 'b') + "</p>\n" + kTail);
+        fs::remove(m_folder.filePath("d.html"));
+    }
 }
 
 // A chapter of a template that is not plain XML (it has a document type) is not handed over: the parse reads it
@@ -507,14 +507,38 @@ TEST_F(TxtXHtmlMakerTest, ChapterTextIsTheOneMadeFromCopiedLines)
         check(text, 0, size);
         for (int range = 0; range < 12; ++range) {
             const auto start = static_cast<int32_t>(pick(text.size()));
-            check(text, start, start + static_cast<int32_t>(pick(std::min<std::size_t>(text.size() - start, 200000) + 1)));
+            check(text, start,
+                  start + static_cast<int32_t>(pick(std::min<std::size_t>(text.size() - start, 200000) + 1)));
         }
     }
 
-    const std::vector<std::string> units = {"a", "word", " ", "  ", "\t", "\v", "\f", " \t ", "\n", "\r\n", "\r",
-                                            "\r\r", "\n\r", "\n\n", "\r\r\n", "\xE3\x80\x80",
-                                            "\xE3\x80\x80\xE3\x80\x80", "\xE3\x80", "\xE4\xB8\xAD", "&", "<", ">",
-                                            std::string(1, '\0'), "\x01", "\xFF", "\xEF\xBF\xBE", "\xC3\xA9"};
+    const std::vector<std::string> units = {"a",
+                                            "word",
+                                            " ",
+                                            "  ",
+                                            "\t",
+                                            "\v",
+                                            "\f",
+                                            " \t ",
+                                            "\n",
+                                            "\r\n",
+                                            "\r",
+                                            "\r\r",
+                                            "\n\r",
+                                            "\n\n",
+                                            "\r\r\n",
+                                            "\xE3\x80\x80",
+                                            "\xE3\x80\x80\xE3\x80\x80",
+                                            "\xE3\x80",
+                                            "\xE4\xB8\xAD",
+                                            "&",
+                                            "<",
+                                            ">",
+                                            std::string(1, '\0'),
+                                            "\x01",
+                                            "\xFF",
+                                            "\xEF\xBF\xBE",
+                                            "\xC3\xA9"};
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
         const std::size_t size = 1 + pick(round % 10 == 0 ? 40000 : 300);
