@@ -229,10 +229,10 @@ void BookParseWorkService::loadCache(BookModel& bookModel)
     const std::string cachePath = clientService->getParagraphCachePath();
     m_logger->info(m_tag, "CacheFilePath : " + cachePath);
     BookDataCacheService cache(&bookModel, cachePath, clientService->getCachePath());
-    // The load checks all that makes a file trusted (its header against the book, every block file) and more, on
-    // the whole file: before it, only whether there is a file at all (a check of the header first would read it
-    // and look at every block file once more).
-    bool usable = File(cachePath).exists();
+    const BookDataCacheService::CheckResult check = cache.checkCache();
+    m_logger->info(m_tag, "CacheType : " + BookDataCacheService::getCacheTypeName(check.type));
+
+    bool usable = check.type == BookDataCacheService::kCacheFile;
     if (usable && abstractBookFile != nullptr) {
         // Chapter files made on demand are only made again while recording: without them the cache is no use.
         const std::vector<std::string>& names = bookModel.getHtmlFileNames();
@@ -246,13 +246,10 @@ void BookParseWorkService::loadCache(BookModel& bookModel)
         }
     }
     if (usable && cache.loadCache()) {
-        m_logger->info(m_tag,
-                       "CacheType : " + BookDataCacheService::getCacheTypeName(BookDataCacheService::kCacheFile));
         bookModel.setCacheLoaded(true);
         recordModel = false;
         return;
     }
-    m_logger->info(m_tag, "CacheType : " + BookDataCacheService::getCacheTypeName(BookDataCacheService::kCacheNone));
     recordModel = true;
     bookModel.setCacheLoaded(false);
     // This parse rewrites block files; if it does not complete, an old cache file must not vouch for them.
