@@ -3,14 +3,14 @@
 
 // How the program uses the C library's heap.
 //
-// With the GNU C library every thread that allocates while others do gets an arena of its own, and memory freed
-// in one arena serves only the threads of that arena. Each book paginates on two threads at once, both
+// With the GNU C library each new thread that allocates gets an arena of its own (up to eight per core), and
+// memory freed in one arena serves only the threads of that arena. Each book paginates on two threads at once, both
 // allocating and freeing the parse's working data, next to the thread that opened the book: each arena then
 // keeps its own high-water mark, and the process holds their sum although the threads never need it all at
 // once (some 2 MB more than one arena for a large textbook opened in its middle). The program asks for one
 // arena at start; its threads keep their own caches of small blocks (tcache), so one arena costs little time.
 //
-// Elsewhere (another C library, or a sanitizer's allocator) both calls do nothing.
+// Elsewhere (another C library, or a sanitizer's allocator) neither call has any effect.
 //
 // Thread-safety: shareOneArena() on the main thread, before any other thread starts; releaseFreePages() from any
 // thread.
