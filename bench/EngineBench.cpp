@@ -229,6 +229,9 @@ public:
         m_service->clear();
         m_service.reset();
         ZipEntryCache::remove(m_info.bookPath);
+        m_client.reset();
+        // As the reader does once a closed book is freed.
+        ProcessHeap::releaseFreePages();
     }
 
     bool open(std::string* message)

@@ -8,7 +8,6 @@
 #include "engine/foundation/base/AppLogger.h"
 #include "engine/foundation/base/LogInstanceProducer.h"
 #include "engine/foundation/base/MutexLock.h"
-#include "engine/foundation/base/ProcessHeap.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Catalog.h"
@@ -66,11 +65,6 @@ BookDataService::BookDataService(BookInfo* book, const std::string& xhtmlTemplat
                                                   verbose);
     }())
 { }
-
-BookDataService::FreePagesRelease::~FreePagesRelease()
-{
-    ProcessHeap::releaseFreePages();
-}
 
 BookDataService::~BookDataService()
 {

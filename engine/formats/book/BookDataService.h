@@ -109,18 +109,6 @@ private:
     void cancelLocked() EXCLUSIVE_LOCKS_REQUIRED(m_mutex);
     void waitForCallsLocked() EXCLUSIVE_LOCKS_REQUIRED(m_mutex);
 
-    // Gives the heap's free pages back to the system when destroyed (ProcessHeap::releaseFreePages()).
-    struct FreePagesRelease
-    {
-        FreePagesRelease() = default;
-        FreePagesRelease(const FreePagesRelease&) = delete;
-        FreePagesRelease& operator=(const FreePagesRelease&) = delete;
-        ~FreePagesRelease();
-    };
-
-    // Declared first, so destroyed last: once the book's parse objects are gone, the pages that only they used
-    // (a large book's working data) are given back instead of staying with the process after the book closes.
-    FreePagesRelease m_freePagesRelease;
     AppLogger* const m_logger;
     const std::string m_tag;
     BookInfo* const m_book; // borrowed
