@@ -59,6 +59,15 @@ bool libraryHeapInUse()
     return after >= before + 4096;
 }
 
+// Whether the environment already limits the arenas (MALLOC_ARENA_MAX, or the C library's tunables): threads then
+// share arenas without anything asked for.
+bool arenasLimitedByEnvironment()
+{
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return std::getenv("MALLOC_ARENA_MAX") != nullptr
+        || (tunables != nullptr && std::strstr(tunables, "glibc.malloc.arena_max") != nullptr);
+}
+
 long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -119,6 +128,9 @@ TEST(ProcessHeapTest, ThreadsAllocateFromTheMainArenaOnceOneIsShared)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.share && arenasLimitedByEnvironment()) {
+            continue; // the default is not the library's own here
+        }
         EXPECT_EXIT(
             {
                 if (c.share && !ProcessHeap::shareOneArena()) {
