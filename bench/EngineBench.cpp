@@ -29,6 +29,7 @@
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/PlatformType.h"
 #include "engine/formats/epub/BookMetaCoreService.h"
+#include "engine/foundation/base/ProcessHeap.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Position.h"
@@ -228,6 +229,9 @@ public:
         m_service->clear();
         m_service.reset();
         ZipEntryCache::remove(m_info.bookPath);
+        m_client.reset();
+        // As the reader does once a closed book is freed.
+        ProcessHeap::releaseFreePages();
     }
 
     bool open(std::string* message)
@@ -501,6 +505,8 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
 
 int main(int argc, char** argv)
 {
+    // The reader's first step: one heap for all its threads, before any of them starts (ProcessHeap).
+    static_cast<void>(ProcessHeap::shareOneArena());
     removeWorkFolderOnSignals();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -33,6 +33,7 @@
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/base/ProcessHeap.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/qt/QTFSManager.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -599,6 +600,8 @@ bool benchBook(const std::string& book, const Options& options, const fs::path& 
 
 int main(int argc, char** argv)
 {
+    // The reader's first step: one heap for all its threads, before any of them starts (ProcessHeap).
+    static_cast<void>(ProcessHeap::shareOneArena());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

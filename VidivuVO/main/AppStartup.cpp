@@ -16,6 +16,7 @@
 #include "VidivuVO/resources/AppResourceService.h"
 #include "VidivuVO/ui/LumivelMainUIService.h"
 #include "VidivuVO/ui/WeiXinLoginService.h"
+#include "engine/foundation/base/ProcessHeap.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "platform/upload/DefaultUploadLibrary.h"
 #include "qtreader/common/src/service/Language.h"
@@ -64,6 +65,8 @@ public:
 
 int AppStartup::main(int argc, char** argv)
 {
+    // Before any other thread allocates: every thread then shares the main thread's heap.
+    static_cast<void>(ProcessHeap::shareOneArena()); // without it the program runs as well, on more memory
     static_cast<void>(CrashUIService::installCrashHandler(argc, argv)); // without one the program still runs
     if (CrashUIService::isCrashNoticeMode(argc, argv)) {
         DisplayOpening opening;

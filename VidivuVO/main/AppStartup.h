@@ -18,9 +18,9 @@ public:
     // answer, or no usable platform plugin); the reason is written to the standard error first.
     static constexpr int kNoDisplayExitCode = 3;
 
-    // The whole program: the crash handler, the crash notice when started in notice mode, the process
-    // attributes, the application object and run() with the program's own upload library. Returns the exit
-    // code of the event loop (or of the notice). When the application object cannot open a display the
+    // The whole program: one heap for every thread (ProcessHeap::shareOneArena()), the crash handler, the crash
+    // notice when started in notice mode, the process attributes, the application object and run() with the
+    // program's own upload library. Returns the exit code of the event loop (or of the notice). When the application object cannot open a display the
     // process ends with kNoDisplayExitCode instead of aborting, so no dump is written and no notice starts.
     static int main(int argc, char** argv);
 

@@ -38,9 +38,8 @@ const char kMissingKey[] = "invalid map<K, T> key";
 // Page starts with a paragraph or element index from this value on no longer have numbers of their own.
 constexpr int32_t kIndexLimit = 100000;
 
-// Hands the memory a parse freed back to the system. A parse allocates in the arenas of its own threads (and the
-// text measuring's fonts hold per-thread data that goes with them); the C library keeps what they freed for later
-// allocations of those arenas, which the next parse, on other threads, may not reuse.
+// Hands the memory a parse freed back to the system: the C library keeps what the parse's threads freed mapped for
+// later allocations (in the arenas of those threads, when the program has not asked for one arena).
 void releaseFreedMemory()
 {
 #if defined(__GLIBC__)

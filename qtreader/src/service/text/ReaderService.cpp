@@ -7,6 +7,7 @@
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/ParseFinishData.h"
+#include "engine/foundation/base/ProcessHeap.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -83,6 +84,9 @@ ReaderService::~ReaderService()
     m_fontService.reset();
     m_readService.reset();
     m_clientService.reset();
+    // Only now is the whole book gone: the engine's parse objects, and the reading service's pages and paragraphs,
+    // which are most of what an opened book holds. The pages they used go back instead of staying with the process.
+    ProcessHeap::releaseFreePages();
 }
 
 ReaderServiceFinal* ReaderService::getReaderServiceFinal()

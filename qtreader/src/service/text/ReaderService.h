@@ -51,7 +51,8 @@ public:
     ReaderService(ReaderHandler* readerHandler, BookInfo* book, const QString& cacheFolder, const QString& templatePath,
                   ReaderAccountInfo* accountInfo, ConfigCoreService* config, PopupCloseService* popupCloser,
                   QThreadPool* readerValue, bool debug);
-    // Closes the book unless close() already did; see close().
+    // Closes the book unless close() already did; see close(). Once everything of the book is freed, gives the
+    // heap's free pages back to the system (ProcessHeap::releaseFreePages()).
     ~ReaderService();
     ReaderService(const ReaderService&) = delete;
     ReaderService& operator=(const ReaderService&) = delete;
