@@ -253,7 +253,7 @@ TEST_F(BookDataCacheServiceTest, CacheOfAnotherStateOfTheBookIsStale)
         ASSERT_EQ(service().checkCache().type, BookDataCacheService::kCacheFile);
         c.change();
         EXPECT_EQ(service().checkCache().type, BookDataCacheService::kCacheNone);
-        // An opening loads without checking first: the load refuses it on its own.
+        // The load refuses it on its own, whatever was checked before it.
         EXPECT_FALSE(service().loadCache());
     }
 }
