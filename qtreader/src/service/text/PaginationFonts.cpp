@@ -12,10 +12,14 @@
 
 namespace {
 
+// The number of the latest prepare(): a load runs only while it is still the latest asked for.
+std::atomic<uint64_t> latest {0};
+
 // Runs when the application object goes, before its platform: the fonts the pagination threads loaded go with the
-// threads, which start again without any.
+// threads, which start again without any. Loads still queued are passed over (the application's fonts are going).
 void releaseFonts()
 {
+    ++latest;
     PaginationThread::forward().restart();
     PaginationThread::backward().restart();
 }
@@ -29,7 +33,6 @@ void PaginationFonts::prepare(const QString& family, int textSize)
     }
     releaseWithApplication();
     // Only the latest font asked for is loaded: a text size stepped through many values queues no load for each.
-    static std::atomic<uint64_t> latest {0};
     const uint64_t request = ++latest;
     for (PaginationThread* thread : {&PaginationThread::forward(), &PaginationThread::backward()}) {
         thread->post([family, textSize, request]() {
