@@ -10,10 +10,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/formats/book/AbstractBookFile.h"
 #include "engine/formats/book/FormatUtil.h"
 #include "engine/formats/client/ClientService.h"
@@ -37,15 +33,6 @@ const char kMissingKey[] = "invalid map<K, T> key";
 
 // Page starts with a paragraph or element index from this value on no longer have numbers of their own.
 constexpr int32_t kIndexLimit = 100000;
-
-// Hands the memory a parse freed back to the system: the C library keeps what the parse's threads freed mapped for
-// later allocations (in the arenas of those threads, when the program has not asked for one arena).
-void releaseFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 // A direction's job on a process-wide pagination thread, waited for when the object goes (also when the parse
 // leaves by an exception): nothing the job uses may be released before it has run.
@@ -193,7 +180,6 @@ int32_t BookParseWorkService::readBookByFileName(int64_t number, const std::stri
         m_logger->info(m_tag, "readBook startParse......");
         const int32_t result = startParse(blockIndex, number, anchor, address);
         m_logger->info(m_tag, "readBook startParse end !! ");
-        releaseFreedMemory();
 
         if (bookModel->getOver()) {
             m_logger->info(m_tag, "over() == true saveCache is no !! ");
