@@ -1,6 +1,8 @@
 #include "qtreader/common/src/ui/GlyphRunCache.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include <QByteArray>
 #include <QChar>
@@ -292,11 +294,12 @@ QVector<QGlyphRun> GlyphRunCache::shape(const QFont& font, FontTable* table, con
     return runs;
 }
 
-const QVector<QGlyphRun>* GlyphRunCache::runsOf(const QFont& font, const QString& text)
+GlyphRunCache::FontTable* GlyphRunCache::tableOf(const QFont& font)
 {
-    // A soft hyphen shows nothing when a text is drawn, but the text layout shows it as a hyphen at a line's end.
-    if (text.isEmpty() || text.contains(QChar::SoftHyphen) || (text.size() > kMaxUnits && !isLabel(text))) {
-        return nullptr;
+    // A painter given the same font again holds a new copy of it: equal, but compared field by field. Kept from
+    // then on, the copy compares at a glance.
+    if (m_lastTable != nullptr && !font.isCopyOf(m_lastFont) && font == m_lastFont) {
+        m_lastFont = font;
     }
     if (m_lastTable == nullptr || !(font == m_lastFont)) {
         if (m_entries >= kMaxEntries) {
@@ -306,15 +309,60 @@ const QVector<QGlyphRun>* GlyphRunCache::runsOf(const QFont& font, const QString
         m_lastTable = &m_tables[font];
         m_lastFont = font;
     }
-    auto known = m_lastTable->runs.constFind(text);
-    if (known == m_lastTable->runs.constEnd()) {
-        if (m_entries >= kMaxEntries) {
-            m_tables.clear();
-            m_entries = 0;
-            m_lastTable = &m_tables[font];
+    return m_lastTable;
+}
+
+GlyphRunCache::FontTable* GlyphRunCache::roomForOneMore(const QFont& font)
+{
+    if (m_entries >= kMaxEntries) {
+        m_tables.clear();
+        m_entries = 0;
+        m_lastTable = &m_tables[font];
+    }
+    ++m_entries;
+    return m_lastTable;
+}
+
+GlyphRunCache::Kept GlyphRunCache::keep(QVector<QGlyphRun> runs)
+{
+    Kept kept;
+    kept.pieces.reserve(runs.size());
+    for (const QGlyphRun& run : runs) {
+        Piece piece {run.rawFont(), run.flags(), run.glyphIndexes(), run.positions()};
+        const int count = std::min(piece.glyphs.size(), piece.positions.size());
+        piece.glyphs.resize(count);
+        piece.positions.resize(count);
+        kept.pieces.push_back(std::move(piece));
+    }
+    kept.runs = std::move(runs);
+    return kept;
+}
+
+const GlyphRunCache::Kept* GlyphRunCache::keptOf(const QFont& font, const QString& text)
+{
+    // Most texts of a page are one UTF-16 unit: kept by that unit, found without hashing or comparing a text.
+    if (text.size() == 1) {
+        const ushort unit = text.at(0).unicode();
+        // A soft hyphen shows nothing when a text is drawn, but the text layout shows it as a hyphen at a line's end.
+        if (unit == QChar::SoftHyphen) {
+            return nullptr;
         }
-        known = m_lastTable->runs.insert(text, shape(font, m_lastTable, text));
-        ++m_entries;
+        FontTable* table = tableOf(font);
+        auto known = table->units.constFind(unit);
+        if (known == table->units.constEnd()) {
+            table = roomForOneMore(font);
+            known = table->units.insert(unit, keep(shape(font, table, text)));
+        }
+        return &known.value();
+    }
+    if (text.isEmpty() || text.contains(QChar::SoftHyphen) || (text.size() > kMaxUnits && !isLabel(text))) {
+        return nullptr;
+    }
+    FontTable* table = tableOf(font);
+    auto known = table->runs.constFind(text);
+    if (known == table->runs.constEnd()) {
+        table = roomForOneMore(font);
+        known = table->runs.insert(text, keep(shape(font, table, text)));
     }
     return &known.value();
 }

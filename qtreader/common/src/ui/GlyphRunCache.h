@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPointF>
 #include <QRawFont>
 #include <QString>
 #include <QVector>
@@ -42,6 +43,22 @@ public:
     static constexpr int kMaxLabelUnits = 64;
     static constexpr int kMaxEntries = 20000;
 
+    // One run of a kept text taken apart for drawing: its face, flags, glyphs, and each glyph's place from the
+    // baseline start (as many places as glyphs).
+    struct Piece
+    {
+        QRawFont face;
+        QGlyphRun::GlyphRunFlags flags;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+    };
+    // A kept text: its runs, and the same runs taken apart (sharing their data).
+    struct Kept
+    {
+        QVector<QGlyphRun> runs;
+        QVector<Piece> pieces;
+    };
+
     GlyphRunCache() = default;
     GlyphRunCache(const GlyphRunCache&) = delete;
     GlyphRunCache& operator=(const GlyphRunCache&) = delete;
@@ -49,7 +66,13 @@ public:
     // The glyph runs of `text` drawn in `font` with the baseline starting at (0, 0), shaped on first use; null
     // for an empty text, a text that is not kept (see above) and one with a soft hyphen (drawn as a text it shows
     // nothing).
-    const QVector<QGlyphRun>* runsOf(const QFont& font, const QString& text);
+    const QVector<QGlyphRun>* runsOf(const QFont& font, const QString& text)
+    {
+        const Kept* kept = keptOf(font, text);
+        return kept != nullptr ? &kept->runs : nullptr;
+    }
+    // runsOf() with the runs taken apart; null where runsOf() gives null. Valid until the next call.
+    const Kept* keptOf(const QFont& font, const QString& text);
 
     // Texts kept, in all fonts.
     int size() const { return m_entries; }
@@ -75,7 +98,8 @@ private:
     };
     struct FontTable
     {
-        QHash<QString, QVector<QGlyphRun>> runs;
+        QHash<ushort, Kept> units; // texts of one UTF-16 unit, by that unit
+        QHash<QString, Kept> runs; // longer texts
         QHash<int, ScriptFace> scripts; // by QChar::Script
     };
     struct FontHash
@@ -84,6 +108,13 @@ private:
     };
 
     QVector<QGlyphRun> shape(const QFont& font, FontTable* table, const QString& text);
+    // `runs` kept, and taken apart.
+    static Kept keep(QVector<QGlyphRun> runs);
+    // The table of `font` (made on first use; all are forgotten first when the cache is full).
+    FontTable* tableOf(const QFont& font);
+    // Counts a text about to be kept in the table of `font`, the font asked for last, forgetting everything first
+    // when the cache is full; that font's table, where the text goes.
+    FontTable* roomForOneMore(const QFont& font);
 
     std::unordered_map<QFont, FontTable, FontHash> m_tables; // a table stays where it is until the map is cleared
     int m_entries = 0;

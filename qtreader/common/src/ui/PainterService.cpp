@@ -57,24 +57,21 @@ void PainterService::drawGatheredGlyphs()
     m_gatheredPositions.resize(0);
 }
 
-void PainterService::gatherGlyphs(const QPointF& point, const QGlyphRun& run)
+void PainterService::gatherGlyphs(const QPointF& point, const GlyphRunCache::Piece& piece)
 {
-    const QRawFont face = run.rawFont();
     if (!m_gatheredGlyphs.isEmpty()
-        && (m_gatheredFlags != run.flags() || !(m_gatheredFace == face) || !(painter->pen() == m_gatheredPen))) {
+        && (m_gatheredFlags != piece.flags || !(m_gatheredFace == piece.face) || !(painter->pen() == m_gatheredPen))) {
         drawGatheredGlyphs();
     }
     if (m_gatheredGlyphs.isEmpty()) {
-        m_gatheredFace = face;
-        m_gatheredFlags = run.flags();
+        m_gatheredFace = piece.face;
+        m_gatheredFlags = piece.flags;
         m_gatheredPen = painter->pen();
     }
-    const QVector<quint32> glyphs = run.glyphIndexes();
-    const QVector<QPointF> positions = run.positions();
+    m_gatheredGlyphs.append(piece.glyphs);
     // The painter puts each glyph at the run's start plus the glyph's position: the same sum here, to the bit.
-    for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-        m_gatheredGlyphs.append(glyphs.at(i));
-        m_gatheredPositions.append(point + positions.at(i));
+    for (const QPointF& position : piece.positions) {
+        m_gatheredPositions.append(point + position);
     }
 }
 
@@ -195,12 +192,12 @@ void PainterService::drawText(const QPointF& point, const QString& text)
         && painter->device()->devicePixelRatioF() == 1.0) {
         const QFont& current = painter->font();
         if (!current.underline() && !current.strikeOut() && !current.overline()) {
-            if (const QVector<QGlyphRun>* runs = m_glyphs->runsOf(current, text)) {
+            if (const GlyphRunCache::Kept* kept = m_glyphs->keptOf(current, text)) {
                 if (painter->pen().style() == Qt::NoPen) {
                     return; // drawText draws nothing without a pen
                 }
-                for (const QGlyphRun& run : *runs) {
-                    gatherGlyphs(point, run);
+                for (const GlyphRunCache::Piece& piece : kept->pieces) {
+                    gatherGlyphs(point, piece);
                 }
                 return;
             }

@@ -15,7 +15,8 @@
 #include <QString>
 #include <QVector>
 
-class GlyphRunCache;
+#include "qtreader/common/src/ui/GlyphRunCache.h"
+
 class QPainterPath;
 class QPixmap;
 
@@ -101,9 +102,9 @@ public:
     virtual QFont currentFont() const;
 
 private:
-    // Adds the glyphs of `run`, drawn with its start at `point`, to those gathered (handing the painter those
+    // Adds the glyphs of a kept run, drawn with its start at `point`, to those gathered (handing the painter those
     // first when the run's face or flags differ from theirs).
-    void gatherGlyphs(const QPointF& point, const QGlyphRun& run);
+    void gatherGlyphs(const QPointF& point, const GlyphRunCache::Piece& piece);
     // Hands the painter the glyphs drawText() has gathered, as one run.
     void drawGatheredGlyphs();
 

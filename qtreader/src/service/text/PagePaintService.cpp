@@ -78,6 +78,52 @@ bool isCjkCharacter(const std::string& character)
     return false;
 }
 
+// The code of `text` when it is exactly one well-formed UTF-8 character (no overlong form, no surrogate, at most
+// U+10FFFF; NUL excluded); 0 otherwise.
+uint32_t codeOfOneCharacter(const std::string& text)
+{
+    const std::size_t size = text.size();
+    if (size == 0 || size > 4) {
+        return 0;
+    }
+    const auto byte = [&text](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
+    const uint32_t lead = byte(0);
+    if (size == 1) {
+        return lead < 0x80 ? lead : 0;
+    }
+    std::size_t length = 0;
+    uint32_t code = 0;
+    uint32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (length != size) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return code;
+}
+
 // List-style codes of a paragraph.
 constexpr int32_t kListNone = 1;
 constexpr int32_t kDisc = 2;
@@ -591,6 +637,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
     }
 
     const bool traditionalForms = readService->isTraditional();
+    const bool lineBackground = !line->style.isNull() && line->style->backgroundColor.has_value();
     const std::vector<QPointer<ElementArea>>& areas = line->textElementAreaList;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const QPointer<ElementArea>& area = areas[i];
@@ -600,11 +647,11 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
         switch (area->element->getKind()) {
         case TextElement::kWord: {
             const std::size_t end = area->rightToLeft ? rightToLeftWordEnd(areas, i) : i + 1;
-            for (std::size_t k = i; k < end; ++k) {
+            // Only on a line with a background of its own (the word's style is not looked at otherwise).
+            for (std::size_t k = i; k < end && lineBackground; ++k) {
                 const ElementArea& each = *areas[k];
                 const QPointer<QTTextStyle> wordStyle = each.getTextStyle();
-                if (!wordStyle.isNull() && wordStyle->backgroundColor.has_value() && !line->style.isNull()
-                    && line->style->backgroundColor.has_value()
+                if (!wordStyle.isNull() && wordStyle->backgroundColor.has_value()
                     && *wordStyle->backgroundColor != *line->style->backgroundColor) {
                     painter->setPenColor(QColor(Qt::transparent));
                     painter->setBrushColor(*wordStyle->backgroundColor);
@@ -754,6 +801,17 @@ void PagePaintService::drawRightToLeftWord(const std::vector<QPointer<ElementAre
 
 const QString& PagePaintService::paintedText(const std::string& text)
 {
+    // Most words are one character: kept by its code, found without hashing the text.
+    if (const uint32_t code = codeOfOneCharacter(text); code != 0) {
+        auto character = m_paintedCharacters.constFind(code);
+        if (character == m_paintedCharacters.constEnd()) {
+            if (m_paintedCharacters.size() >= static_cast<int>(kMaxPaintedTexts)) {
+                m_paintedCharacters.clear();
+            }
+            character = m_paintedCharacters.insert(code, QString::fromStdString(text));
+        }
+        return character.value();
+    }
     const auto known = m_paintedTexts.find(text);
     if (known != m_paintedTexts.end()) {
         return known->second;
@@ -843,8 +901,6 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
     if (area.isNull() || painter == nullptr) {
         return;
     }
-    const PageStyle* style = theme();
-    const bool grey = style != nullptr && style->greyImages;
     const QPointer<QTTextStyle> wordStyle = area->getTextStyle();
     const TextWordElement* word = !area->element.isNull() && area->element->getKind() == TextElement::kWord
         ? static_cast<const TextWordElement*>(area->element.data())
@@ -861,6 +917,8 @@ void PagePaintService::applyWordStyle(const QPointer<ElementArea>& area, TextPag
         return;
     }
 
+    const PageStyle* style = theme();
+    const bool grey = style != nullptr && style->greyImages;
     QColor colour = textColor();
     if (linked && !grey) {
         colour = QColor(style != nullptr ? style->searchMatchColor : QString());

@@ -291,6 +291,8 @@ private:
     // The texts paintedText() converted, by their UTF-8 (it forgets them all once it holds kMaxPaintedTexts).
     static constexpr std::size_t kMaxPaintedTexts = 8192;
     std::unordered_map<std::string, QString> m_paintedTexts;
+    // Those of one character, by its code (forgotten all at once like the others).
+    QHash<uint32_t, QString> m_paintedCharacters;
     // The widths of the right-to-left words drawn (drawRightToLeftWord), by font and text; forgotten all at once
     // like the painted texts.
     QHash<QFont, QHash<QString, int32_t>> m_rightToLeftWidths;

@@ -187,6 +187,44 @@ TEST(GlyphRunCacheTest, KeepsSingleCharactersPerFont)
     EXPECT_EQ(cache.size(), 2);
 }
 
+// A text is found by the font and the text asked for, whatever was asked before: a font made again (equal, not a
+// copy) finds what was kept for it, another font or text its own; a lone soft hyphen is never kept.
+TEST(GlyphRunCacheTest, KeptTextsAreFoundByFontAndText)
+{
+    GlyphRunCache cache;
+    const auto serif
+        = [] { return PainterService::textFont(20, QStringLiteral("DejaVu Serif"), false, QFont::StyleNormal); };
+    const QFont bold = PainterService::textFont(20, QStringLiteral("DejaVu Serif"), true, QFont::StyleNormal);
+    const QVector<QGlyphRun>* a = cache.runsOf(serif(), QStringLiteral("a"));
+    const QVector<QGlyphRun>* ab = cache.runsOf(serif(), QStringLiteral("ab"));
+    const QVector<QGlyphRun>* boldA = cache.runsOf(bold, QStringLiteral("a"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(ab, nullptr);
+    ASSERT_NE(boldA, nullptr);
+    EXPECT_EQ(cache.size(), 3);
+    const struct
+    {
+        QFont font;
+        QString text;
+        const QVector<QGlyphRun>* kept;
+    } cases[] = {
+        {serif(), QStringLiteral("a"), a},
+        {bold, QStringLiteral("a"), boldA},
+        {serif(), QStringLiteral("ab"), ab},
+        {serif(), QStringLiteral("a"), a},
+        {serif(), QStringLiteral("a"), a},
+        {bold, QStringLiteral("a"), boldA},
+        {serif(), QString(QChar::SoftHyphen), nullptr},
+        {bold, QStringLiteral("a\u00adb"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.font.bold() ? " bold" : ""));
+        EXPECT_EQ(cache.runsOf(c.font, c.text), c.kept);
+    }
+    EXPECT_EQ(cache.size(), 3);
+    EXPECT_EQ(ab->front().glyphIndexes().size(), 2);
+}
+
 // Short texts drawn at every painting (the bookmark hint, page numbers, list markers) are kept whole, shaped
 // through the text layout, and give the toolkit's pixels: kerned and ligated Latin text, Chinese with Latin letters
 // and digits, right-to-left letters, a letter with a combining mark, characters from fallback faces, at whole and
