@@ -382,28 +382,14 @@ double readBackValue(double value)
 
 } // namespace
 
-const TextStyleLength* TextStyle::Lengths::find(int32_t id) const
+const TextStyleLength* TextStyle::Lengths::findOther(int32_t id) const
 {
-    if (inSlots(id)) {
-        const int32_t slot = id - kLengthFirst;
-        return (m_present & (1u << slot)) != 0 ? &m_slots[static_cast<std::size_t>(slot)] : nullptr;
-    }
     const auto found = m_others.find(id);
     return found == m_others.end() ? nullptr : &found->second;
 }
 
-std::pair<TextStyleLength*, bool> TextStyle::Lengths::emplace(int32_t id, const TextStyleLength& length)
+std::pair<TextStyleLength*, bool> TextStyle::Lengths::emplaceOther(int32_t id, const TextStyleLength& length)
 {
-    if (inSlots(id)) {
-        const int32_t slot = id - kLengthFirst;
-        TextStyleLength& stored = m_slots[static_cast<std::size_t>(slot)];
-        if ((m_present & (1u << slot)) != 0) {
-            return {&stored, false};
-        }
-        m_present |= 1u << slot;
-        stored = length;
-        return {&stored, true};
-    }
     const auto [at, stored] = m_others.emplace(id, length);
     return {&at->second, stored};
 }
@@ -479,16 +465,6 @@ int64_t TextStyle::deletedCount()
         total += slot.deleted.load(std::memory_order_relaxed);
     }
     return total;
-}
-
-const TextStyleLength* TextStyle::getLength(int32_t id) const
-{
-    return m_lengths.find(id);
-}
-
-bool TextStyle::insertLength(int32_t id, const TextStyleLength& length)
-{
-    return m_lengths.emplace(id, length).second;
 }
 
 void TextStyle::setLength(int32_t id, const TextStyleLength& length)

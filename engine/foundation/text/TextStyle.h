@@ -179,9 +179,29 @@ public:
         bool empty() const { return m_present == 0 && m_others.empty(); }
         Iterator begin() const { return Iterator(this, m_others.begin(), 0, Iterator::Phase::Below); }
         Iterator end() const { return Iterator(this, m_others.end(), kSlotCount, Iterator::Phase::Above); }
-        const TextStyleLength* find(int32_t id) const;
+        const TextStyleLength* find(int32_t id) const
+        {
+            if (!inSlots(id)) {
+                return findOther(id);
+            }
+            const int32_t slot = id - kLengthFirst;
+            return (m_present & (1u << slot)) != 0 ? &m_slots[static_cast<std::size_t>(slot)] : nullptr;
+        }
         // Stores `length` under `id` unless one is there; the stored length and whether it was stored.
-        std::pair<TextStyleLength*, bool> emplace(int32_t id, const TextStyleLength& length);
+        std::pair<TextStyleLength*, bool> emplace(int32_t id, const TextStyleLength& length)
+        {
+            if (!inSlots(id)) {
+                return emplaceOther(id, length);
+            }
+            const int32_t slot = id - kLengthFirst;
+            TextStyleLength& stored = m_slots[static_cast<std::size_t>(slot)];
+            if ((m_present & (1u << slot)) != 0) {
+                return {&stored, false};
+            }
+            m_present |= 1u << slot;
+            stored = length;
+            return {&stored, true};
+        }
         // The length under `id`, stored as not set when there was none.
         TextStyleLength& operator[](int32_t id);
 
@@ -189,6 +209,8 @@ public:
         friend class TextStyle;
         static constexpr int32_t kSlotCount = kLengthLast - kLengthFirst + 1;
         static bool inSlots(int32_t id) { return id >= kLengthFirst && id <= kLengthLast; }
+        const TextStyleLength* findOther(int32_t id) const;
+        std::pair<TextStyleLength*, bool> emplaceOther(int32_t id, const TextStyleLength& length);
 
         std::array<TextStyleLength, kSlotCount> m_slots {};
         uint32_t m_present = 0; // bit i: slot i holds a length
@@ -213,9 +235,9 @@ public:
 
     // The length stored under `id`, or null. The pointer stays valid until this style is destroyed or the
     // length is replaced by setLength().
-    const TextStyleLength* getLength(int32_t id) const;
+    const TextStyleLength* getLength(int32_t id) const { return m_lengths.find(id); }
     // Stores `length` under `id` unless a length is already there (the first one stays); true when stored.
-    bool insertLength(int32_t id, const TextStyleLength& length);
+    bool insertLength(int32_t id, const TextStyleLength& length) { return m_lengths.emplace(id, length).second; }
     // Stores `length` under `id`, replacing what was there.
     void setLength(int32_t id, const TextStyleLength& length);
     // All lengths, in ascending id order.
