@@ -382,6 +382,23 @@ double readBackValue(double value)
 
 } // namespace
 
+const TextStyleLength* TextStyle::Lengths::findOther(int32_t id) const
+{
+    const auto found = m_others.find(id);
+    return found == m_others.end() ? nullptr : &found->second;
+}
+
+std::pair<TextStyleLength*, bool> TextStyle::Lengths::emplaceOther(int32_t id, const TextStyleLength& length)
+{
+    const auto [at, stored] = m_others.emplace(id, length);
+    return {&at->second, stored};
+}
+
+TextStyleLength& TextStyle::Lengths::operator[](int32_t id)
+{
+    return *emplace(id, TextStyleLength()).first;
+}
+
 TextStyle::TextStyle()
 {
     counterSlot().created.fetch_add(1, std::memory_order_relaxed);
@@ -448,17 +465,6 @@ int64_t TextStyle::deletedCount()
         total += slot.deleted.load(std::memory_order_relaxed);
     }
     return total;
-}
-
-const TextStyleLength* TextStyle::getLength(int32_t id) const
-{
-    const auto found = m_lengths.find(id);
-    return found == m_lengths.end() ? nullptr : &found->second;
-}
-
-bool TextStyle::insertLength(int32_t id, const TextStyleLength& length)
-{
-    return m_lengths.emplace(id, length).second;
 }
 
 void TextStyle::setLength(int32_t id, const TextStyleLength& length)
@@ -529,7 +535,7 @@ void TextStyle::takeUnsetFields(const TextStyle& other, bool takeListStyle, doub
     const bool otherHasFontSize = otherFontSize != nullptr;
     const TextStyleLength inheritedFontSize = otherHasFontSize ? *otherFontSize : TextStyleLength();
     TextStyleLength& fontSize
-        = m_lengths.emplace(kLengthFontSize, TextStyleLength {missingFontSizeValue, kUnitPx}).first->second;
+        = *m_lengths.emplace(kLengthFontSize, TextStyleLength {missingFontSizeValue, kUnitPx}).first;
     if (fontSize.value <= 0 && otherHasFontSize) {
         fontSize = inheritedFontSize;
     }
@@ -545,13 +551,15 @@ void TextStyle::merge(const TextStyle& other)
     takeUnsetFields(other, true, 0.0);
 }
 
-// Walks the other style's own lengths (a few) rather than probing every id; emplace keeps a length we already
-// have, and inserting into a map invalidates no iterator, so `other` may be this style.
+// Walks the other style's own lengths (a few) rather than probing every id; only the ids in the slots count, and
+// emplace keeps a length we already have, so `other` may be this style.
 void TextStyle::inheritLengths(const TextStyle& parent)
 {
-    for (const auto& [id, length] : parent.m_lengths) {
-        if (id >= kLengthFirst && id <= kLengthLast && id != kLengthWidth && id != kLengthHeight
-            && id != kLengthMarginTop && id != kLengthMarginBottom
+    for (uint32_t present = parent.m_lengths.m_present; present != 0; present &= present - 1) {
+        const int32_t slot = __builtin_ctz(present);
+        const int32_t id = kLengthFirst + slot;
+        const TextStyleLength& length = parent.m_lengths.m_slots[static_cast<std::size_t>(slot)];
+        if (id != kLengthWidth && id != kLengthHeight && id != kLengthMarginTop && id != kLengthMarginBottom
             && (id == kLengthTextIndent ? isSetIndent(length) : length.value >= 0)) {
             m_lengths.emplace(id, length);
         }
@@ -560,13 +568,16 @@ void TextStyle::inheritLengths(const TextStyle& parent)
 
 void TextStyle::mergeLengths(const TextStyle& other)
 {
-    for (const auto& [id, length] : other.m_lengths) {
+    for (uint32_t present = other.m_lengths.m_present; present != 0; present &= present - 1) {
+        const int32_t slot = __builtin_ctz(present);
+        const int32_t id = kLengthFirst + slot;
+        const TextStyleLength& length = other.m_lengths.m_slots[static_cast<std::size_t>(slot)];
         const bool boxLength = (id >= kLengthPaddingLeft && id <= kLengthPaddingBottom)
             || (id >= kLengthMarginLeft && id <= kLengthMarginBottom);
         const bool taken = id == kLengthTextIndent ? isSetIndent(length)
             : boxLength                            ? length.value >= 0
                                                    : length.value > 0;
-        if (id >= kLengthFirst && id <= kLengthLast && taken) {
+        if (taken) {
             m_lengths.emplace(id, length);
         }
     }

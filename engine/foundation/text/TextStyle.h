@@ -107,6 +107,116 @@ public:
     enum class BorderSide { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 
     // Every field at its "not set" value; counts one more in createdCount().
+    // The lengths of a style by id: the ids kLengthFirst..kLengthLast in a slot each (a style is made for every
+    // element and merged with its rules and ancestors many times over, so its lengths take no allocation), any other
+    // id in a map beside them. Iterates as (id, length) pairs in ascending id order.
+    class Lengths
+    {
+    public:
+        class Iterator
+        {
+        public:
+            std::pair<int32_t, TextStyleLength> operator*() const
+            {
+                if (m_phase == Phase::Slots) {
+                    return {kLengthFirst + m_slot, m_owner->m_slots[static_cast<std::size_t>(m_slot)]};
+                }
+                return *m_other;
+            }
+            Iterator& operator++()
+            {
+                if (m_phase == Phase::Slots) {
+                    ++m_slot;
+                } else {
+                    ++m_other;
+                }
+                settle();
+                return *this;
+            }
+            bool operator==(const Iterator& other) const
+            {
+                return m_phase == other.m_phase && m_slot == other.m_slot && m_other == other.m_other;
+            }
+            bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+        private:
+            friend class Lengths;
+            // The ids below the slots, then the slots, then the ids above them.
+            enum class Phase { Below, Slots, Above };
+
+            Iterator(const Lengths* owner, std::map<int32_t, TextStyleLength>::const_iterator other, int32_t slot,
+                     Phase phase)
+                : m_owner(owner)
+                , m_other(other)
+                , m_slot(slot)
+                , m_phase(phase)
+            {
+                settle();
+            }
+            // Moves on from here to the next length there is.
+            void settle()
+            {
+                if (m_phase == Phase::Below && (m_other == m_owner->m_others.end() || m_other->first > kLengthLast)) {
+                    m_phase = Phase::Slots;
+                }
+                if (m_phase == Phase::Slots) {
+                    const uint32_t rest = m_slot < kSlotCount ? m_owner->m_present >> m_slot : 0;
+                    if (rest != 0) {
+                        m_slot += __builtin_ctz(rest);
+                    } else {
+                        m_slot = kSlotCount;
+                        m_phase = Phase::Above;
+                    }
+                }
+            }
+
+            const Lengths* m_owner;
+            std::map<int32_t, TextStyleLength>::const_iterator m_other;
+            int32_t m_slot;
+            Phase m_phase;
+        };
+
+        bool empty() const { return m_present == 0 && m_others.empty(); }
+        Iterator begin() const { return Iterator(this, m_others.begin(), 0, Iterator::Phase::Below); }
+        Iterator end() const { return Iterator(this, m_others.end(), kSlotCount, Iterator::Phase::Above); }
+        const TextStyleLength* find(int32_t id) const
+        {
+            if (!inSlots(id)) {
+                return findOther(id);
+            }
+            const int32_t slot = id - kLengthFirst;
+            return (m_present & (1u << slot)) != 0 ? &m_slots[static_cast<std::size_t>(slot)] : nullptr;
+        }
+        // Stores `length` under `id` unless one is there; the stored length and whether it was stored.
+        std::pair<TextStyleLength*, bool> emplace(int32_t id, const TextStyleLength& length)
+        {
+            if (!inSlots(id)) {
+                return emplaceOther(id, length);
+            }
+            const int32_t slot = id - kLengthFirst;
+            TextStyleLength& stored = m_slots[static_cast<std::size_t>(slot)];
+            if ((m_present & (1u << slot)) != 0) {
+                return {&stored, false};
+            }
+            m_present |= 1u << slot;
+            stored = length;
+            return {&stored, true};
+        }
+        // The length under `id`, stored as not set when there was none.
+        TextStyleLength& operator[](int32_t id);
+
+    private:
+        friend class TextStyle;
+        static constexpr int32_t kSlotCount = kLengthLast - kLengthFirst + 1;
+        static bool inSlots(int32_t id) { return id >= kLengthFirst && id <= kLengthLast; }
+        const TextStyleLength* findOther(int32_t id) const;
+        std::pair<TextStyleLength*, bool> emplaceOther(int32_t id, const TextStyleLength& length);
+
+        std::array<TextStyleLength, kSlotCount> m_slots {};
+        uint32_t m_present = 0; // bit i: slot i holds a length
+        std::map<int32_t, TextStyleLength> m_others;
+    };
+
     TextStyle();
     // Counts one more in deletedCount().
     ~TextStyle();
@@ -125,13 +235,13 @@ public:
 
     // The length stored under `id`, or null. The pointer stays valid until this style is destroyed or the
     // length is replaced by setLength().
-    const TextStyleLength* getLength(int32_t id) const;
+    const TextStyleLength* getLength(int32_t id) const { return m_lengths.find(id); }
     // Stores `length` under `id` unless a length is already there (the first one stays); true when stored.
-    bool insertLength(int32_t id, const TextStyleLength& length);
+    bool insertLength(int32_t id, const TextStyleLength& length) { return m_lengths.emplace(id, length).second; }
     // Stores `length` under `id`, replacing what was there.
     void setLength(int32_t id, const TextStyleLength& length);
     // All lengths, in ascending id order.
-    const std::map<int32_t, TextStyleLength>& lengths() const { return m_lengths; }
+    const Lengths& lengths() const { return m_lengths; }
 
     // The line height this style took from its own CSS or from another style through inherit()/merge(): a copy,
     // so it never depends on the style it came from. Null when none. Page estimation reads line height through
@@ -407,7 +517,7 @@ private:
 
     int32_t m_styleSheetFlag = 0;
     bool m_traceFlag = false;
-    std::map<int32_t, TextStyleLength> m_lengths;
+    Lengths m_lengths;
     std::string m_colour;
     std::string m_backgroundColour;
     std::string m_backgroundImage;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -936,6 +937,31 @@ void XHTMLParser::startTableCell()
     m_cellStarted = true;
 }
 
+XHTMLParser::StyleAttributes XHTMLParser::styleAttributesOf(const char** attributes)
+{
+    StyleAttributes found;
+    if (attributes == nullptr) {
+        return found;
+    }
+    for (const char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+        const char* name = attribute[0];
+        const char** slot = nullptr;
+        if (std::strcmp(name, "id") == 0) {
+            slot = &found.id;
+        } else if (std::strcmp(name, "class") == 0) {
+            slot = &found.classes;
+        } else if (std::strcmp(name, "style") == 0) {
+            slot = &found.style;
+        } else if (std::strcmp(name, "dir") == 0) {
+            slot = &found.dir;
+        }
+        if (slot != nullptr && *slot == nullptr) {
+            *slot = attribute[1];
+        }
+    }
+    return found;
+}
+
 void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes)
 {
     StyleStackEntry entry;
@@ -943,15 +969,16 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     entry.body = isTag(tag, "body");
     entry.tablePart = isTablePartTag(tag);
     entry.container = isContainerTag(tag);
-    if (const char* id = attributeValue(attributes, "id")) {
-        entry.id = id;
+    const StyleAttributes named = styleAttributesOf(attributes);
+    if (named.id != nullptr) {
+        entry.id = named.id;
     }
-    if (const char* classes = attributeValue(attributes, "class")) {
-        entry.classes = classes;
+    if (named.classes != nullptr) {
+        entry.classes = named.classes;
     }
     if (styleStack.size() < kMaxStyledDepth) {
         try {
-            entry.style = elementStyle(tag, attributes, &entry.splitTextAlign);
+            entry.style = elementStyle(tag, named, &entry.splitTextAlign);
             entry.boxSplitsNothing = m_boxSplitsNothing;
             entry.boxedBySplittingRules = m_boxedBySplittingRules;
             // An em (or per cent) font size is relative to the enclosing element's: it is stored as that size
@@ -971,7 +998,7 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     const int32_t tagId = m_ancestorNames.find(tag);
     if (!entry.body) {
         std::string parentKey = tag;
-        const char* classes = attributeValue(attributes, "class");
+        const char* classes = named.classes;
         if (classes != nullptr) {
             parentKey += ".";
             parentKey += classes;
@@ -984,12 +1011,12 @@ void XHTMLParser::pushStyleEntry(const std::string& tag, const char** attributes
     styleStack.push_back(std::move(entry));
 }
 
-std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const char** attributes,
+std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, const StyleAttributes& named,
                                                      int32_t* splitTextAlign)
 {
-    const char* id = attributeValue(attributes, "id");
-    const char* styleAttribute = attributeValue(attributes, "style");
-    const char* classes = attributeValue(attributes, "class");
+    const char* id = named.id;
+    const char* styleAttribute = named.style;
+    const char* classes = named.classes;
 
     const std::unique_ptr<TextStyle> inlineStyle
         = styleAttribute != nullptr ? StyleSheetParser::parseInlineStyle(styleAttribute) : nullptr;
@@ -997,7 +1024,7 @@ std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, con
     applyElementRules(*style, inlineStyle.get(), tag, id, classes, splitTextAlign);
     // The book's rules and style attribute win over the dir attribute, as over any presentational attribute.
     if (style->direction() == TextStyle::kDirectionNone) {
-        const char* dir = attributeValue(attributes, "dir");
+        const char* dir = named.dir;
         if (dir != nullptr) {
             style->setDirection(TextStyle::directionCode(dir, true));
         }
@@ -1012,7 +1039,7 @@ std::unique_ptr<TextStyle> XHTMLParser::elementStyle(const std::string& tag, con
             }
             root.push_back(nullptr);
             int32_t rootSplitTextAlign = 0;
-            style->setDirection(elementStyle("html", root.data(), &rootSplitTextAlign)->direction());
+            style->setDirection(elementStyle("html", styleAttributesOf(root.data()), &rootSplitTextAlign)->direction());
         }
     }
     return style;
@@ -1399,25 +1426,36 @@ void XHTMLParser::collectMatchingRules(const std::string& tag, const char* id, c
         }
         return;
     }
-    // The keys of selectorKeys(), in its order.
-    std::string& key = m_keyBuffer;
+    // The keys of selectorKeys(), in its order, written into m_keyBuffer's room: "tag.part" holds ".part" at its
+    // end, so the two keys of a class are written once.
+    const auto room = [this](std::size_t size) {
+        if (m_keyBuffer.size() < size) {
+            m_keyBuffer.resize(size);
+        }
+        return m_keyBuffer.data();
+    };
     if (id != nullptr && *id != '\0') {
-        key.assign("#").append(id);
-        addMatchingRules(key);
+        const std::string_view name(id);
+        char* key = room(1 + name.size());
+        key[0] = '#';
+        std::memcpy(key + 1, name.data(), name.size());
+        addMatchingRules(std::string_view(key, 1 + name.size()));
     }
     if (classes != nullptr) {
-        key.assign(tag).append(".").append(classes);
-        addMatchingRules(key);
-        // Every part between blanks, empty parts included.
         const std::string_view all(classes);
+        char* key = room(tag.size() + 1 + all.size());
+        std::memcpy(key, tag.data(), tag.size());
+        key[tag.size()] = '.';
+        std::memcpy(key + tag.size() + 1, all.data(), all.size());
+        addMatchingRules(std::string_view(key, tag.size() + 1 + all.size()));
+        // Every part between blanks, empty parts included.
         std::size_t start = 0;
         while (true) {
             const std::size_t blank = all.find(' ', start);
             const std::string_view part = all.substr(start, blank == std::string_view::npos ? blank : blank - start);
-            key.assign(".").append(part);
-            addMatchingRules(key);
-            key.assign(tag).append(".").append(part);
-            addMatchingRules(key);
+            std::memmove(key + tag.size() + 1, part.data(), part.size());
+            addMatchingRules(std::string_view(key + tag.size(), 1 + part.size()));
+            addMatchingRules(std::string_view(key, tag.size() + 1 + part.size()));
             if (blank == std::string_view::npos) {
                 break;
             }

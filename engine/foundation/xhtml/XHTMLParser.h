@@ -596,7 +596,18 @@ private:
     static void cascade(TextStyle& style, const TextStyle* inlineStyle, std::vector<StyleRuleIndex::Rule>& rules);
     // Up to this many rules are sorted by insertion (stable, and without a buffer), more by std::stable_sort.
     static constexpr std::size_t kInsertionSortedRules = 16;
-    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const char** attributes, int32_t* splitTextAlign);
+    // The attributes an element's style is worked out from, found in one walk over the element's attributes (the
+    // first of a name, as attributeValue() finds it). Null where the element has none.
+    struct StyleAttributes
+    {
+        const char* id = nullptr;
+        const char* classes = nullptr;
+        const char* style = nullptr;
+        const char* dir = nullptr;
+    };
+    static StyleAttributes styleAttributesOf(const char** attributes);
+    std::unique_ptr<TextStyle> elementStyle(const std::string& tag, const StyleAttributes& named,
+                                            int32_t* splitTextAlign);
     void addBodyText(const char* text, int length);
     // Whether the element starting now (`tag`, `attributes`) is a plain paragraph: a p without attributes
     // standing directly in the body of a document that styles all of those alike (see readFile()), outside lists

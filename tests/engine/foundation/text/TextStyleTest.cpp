@@ -1,5 +1,6 @@
 #include "engine/foundation/text/TextStyle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -370,6 +371,57 @@ TEST(TextStyleTest, InsertLengthKeepsFirstAndSetLengthReplaces)
     style.setLength(TextStyle::kLengthWidth, {2, kEm});
     expectLength(style.getLength(TextStyle::kLengthWidth), 2, kEm);
     EXPECT_EQ(style.getLength(TextStyle::kLengthHeight), nullptr);
+}
+
+TEST(TextStyleTest, LengthsReadBackInIdOrderWhateverOrderTheyCameIn)
+{
+    // Ids of the box lengths and ids outside them, given out of order: every one reads back as stored, and the
+    // lengths walk in ascending id order (the order style records are written in), in a clone too.
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        {"none", {}},
+        {"box lengths only", {TextStyle::kLengthLast, TextStyle::kLengthFontSize, TextStyle::kLengthFirst}},
+        {"outside only", {200, 7, 99, 119}},
+        {"both",
+         {119, TextStyle::kLengthPaddingLeft, 99, TextStyle::kLengthLast, TextStyle::kLengthFirst, 50,
+          TextStyle::kLengthWidth, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle style;
+        for (const int32_t id : c.ids) {
+            EXPECT_TRUE(style.insertLength(id, {static_cast<double>(id), kPx}));
+            EXPECT_FALSE(style.insertLength(id, {1, kEm}));
+        }
+        std::vector<int32_t> ascending = c.ids;
+        std::sort(ascending.begin(), ascending.end());
+        const std::unique_ptr<TextStyle> copy = style.clone();
+        for (const TextStyle* read :
+             {static_cast<const TextStyle*>(&style), static_cast<const TextStyle*>(copy.get())}) {
+            std::vector<int32_t> walked;
+            for (const auto& [id, length] : read->lengths()) {
+                walked.push_back(id);
+                EXPECT_DOUBLE_EQ(length.value, id);
+            }
+            EXPECT_EQ(walked, ascending);
+            EXPECT_EQ(read->lengths().empty(), ascending.empty());
+            for (const int32_t id : c.ids) {
+                expectLength(read->getLength(id), id, kPx);
+            }
+            EXPECT_EQ(read->getLength(TextStyle::kLengthHeight), nullptr);
+            EXPECT_EQ(read->getLength(TextStyle::kLengthLast + 2), nullptr);
+        }
+        // Lengths outside the box ids are never taken from another style.
+        TextStyle inherited;
+        inherited.inheritLengths(style);
+        inherited.mergeLengths(style);
+        for (const auto& [id, length] : inherited.lengths()) {
+            EXPECT_TRUE(id >= TextStyle::kLengthFirst && id <= TextStyle::kLengthLast) << id;
+        }
+    }
 }
 
 TEST(TextStyleTest, InheritAndMergeFontSizeRules)
