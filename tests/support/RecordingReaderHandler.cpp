@@ -126,7 +126,6 @@ void RecordingReaderHandler::parseFinished(int32_t code)
 void RecordingReaderHandler::selectCatalogItem(Catalog* catalog)
 {
     calls.append(catalog == nullptr ? QStringLiteral("selectCatalogItem:null") : QStringLiteral("selectCatalogItem"));
-    selectedCatalog = catalog;
 }
 
 void RecordingReaderHandler::showMessage(const QString& text)

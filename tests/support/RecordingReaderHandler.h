@@ -151,8 +151,6 @@ public:
 
     // Every call that asks for something, in order.
     QStringList calls;
-    // The contents entry selectCatalogItem() was handed last (null: none, or no call yet).
-    const Catalog* selectedCatalog = nullptr;
     // The calls and queries made while the checked lock was held.
     QStringList callsUnderLock;
     // The records handed to the selection menu and the translation popup, in order. A record made for them from

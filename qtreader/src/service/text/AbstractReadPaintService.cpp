@@ -15,7 +15,6 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/io/FSManager.h"
 #include "engine/foundation/text/BookInfo.h"
-#include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/TextStyle.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/ui/PainterService.h"
@@ -400,8 +399,6 @@ ParseFinishData* AbstractReadPaintService::getParseFinishData()
 
 void AbstractReadPaintService::clearParagraphCache()
 {
-    // Called before every new layout of the book: the entries found for its spreads may start elsewhere in it.
-    m_shownCatalogs = ShownCatalogs();
     // The spreads laid out ahead point into the cached paragraphs.
     pagePaintService->dropSpreadsAhead();
     if (paragraphHandler != nullptr) {
@@ -436,8 +433,6 @@ TextParagraphService* AbstractReadPaintService::getTextParagraphService(const Po
 void AbstractReadPaintService::setParseFinished(bool finished)
 {
     parseFinished = finished;
-    // A parse begun or ended lays the book out anew: its contents' entries start on other pages.
-    m_shownCatalogs = ShownCatalogs();
     // Spreads laid out ahead while pagination went on may end where pagination had come then.
     pagePaintService->dropSpreadsAhead();
     // The spread shown while pagination went on was built from the part of its block laid out then: the rest of
@@ -864,35 +859,11 @@ void AbstractReadPaintService::selectShownCatalog(int32_t pageMode)
         return;
     }
     const PageIndexRecord& record = *pageIndexRecord;
-    // Finding the entry looks up the page of every entry of the contents: a spread painted again (a turn back, a
-    // repaint) takes the entry found for it before, while the book's pages and contents stay as they were. While
-    // the parse goes on, pages are still found (an entry's page becomes known): nothing is kept then.
-    const Catalog* root = parseFinishData->getCatalogRoot();
-    const int32_t pageCount = parseFinishData->getTotalPageCount();
-    const int64_t topEntries = root != nullptr ? static_cast<int64_t>(root->getChildCount()) : -1;
-    if (!parseFinished || pageCount != m_shownCatalogs.pageCount || topEntries != m_shownCatalogs.topEntries
-        || m_shownCatalogs.entries.size() >= kMaxShownCatalogs) {
-        m_shownCatalogs = ShownCatalogs();
-        m_shownCatalogs.pageCount = pageCount;
-        m_shownCatalogs.topEntries = topEntries;
-    }
-    const PageAddress second = pageMode != 1 ? record.secondPage : PageAddress();
-    const std::array<int32_t, 5> spread {record.firstPage.blockIndex, record.firstPage.pageIndex, second.blockIndex,
-                                         second.pageIndex, pageMode};
-    const Catalog* shown = nullptr;
-    const auto known = m_shownCatalogs.entries.find(spread);
-    if (parseFinished && known != m_shownCatalogs.entries.end()) {
-        shown = known->second;
-    } else {
-        shown = parseFinishData->getCatalogByPageIndex(record.firstPage);
-        if (pageMode != 1) {
-            const Catalog* right = parseFinishData->getCatalogByPageIndex(record.secondPage);
-            if (right != nullptr && right != shown) {
-                shown = right;
-            }
-        }
-        if (parseFinished) {
-            m_shownCatalogs.entries.emplace(spread, shown);
+    const Catalog* shown = parseFinishData->getCatalogByPageIndex(record.firstPage);
+    if (pageMode != 1) {
+        const Catalog* right = parseFinishData->getCatalogByPageIndex(record.secondPage);
+        if (right != nullptr && right != shown) {
+            shown = right;
         }
     }
     // The contents panel only marks the entry; the entries belong to the book model.

@@ -1,10 +1,7 @@
 #ifndef READCORE_QTREADER_SRC_SERVICE_TEXT_ABSTRACTREADPAINTSERVICE_H
 #define READCORE_QTREADER_SRC_SERVICE_TEXT_ABSTRACTREADPAINTSERVICE_H
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,7 +17,6 @@
 #include "qtreader/src/service/text/Stress.h"
 
 class BookResourceReader;
-class Catalog;
 class HandleHyperlinkServiceImpl;
 class PagePaintService;
 class PainterService;
@@ -228,18 +224,6 @@ private:
         int32_t baseline = 0;
     };
     HelpPlace m_helpPlace;
-    // The contents entries selectShownCatalog() found (null: none), by spread (first page's block and page, the
-    // second page's in two-page mode, else (-1, -1), and the page mode), for the book's page count and number of
-    // top entries of its contents they were found with. Kept only once the parse has ended; a new layout (the
-    // paragraph cache cleared, a parse begun or ended) forgets them, and so does a change of either count.
-    static constexpr std::size_t kMaxShownCatalogs = 4096;
-    struct ShownCatalogs
-    {
-        int32_t pageCount = -1;
-        int64_t topEntries = -1;
-        std::map<std::array<int32_t, 5>, const Catalog*> entries;
-    };
-    ShownCatalogs m_shownCatalogs;
 
     const bool debug;
     BookInfo* const bookInfo; // borrowed

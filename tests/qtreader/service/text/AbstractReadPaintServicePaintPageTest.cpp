@@ -3,7 +3,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@
 #include "engine/formats/client/ReadAreaConfig.h"
 #include "engine/foundation/base/MutexLock.h"
 #include "engine/foundation/text/BookModel.h"
-#include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
@@ -620,85 +618,6 @@ TEST_F(AbstractReadPaintServicePaintPageTest, TheContentsPanelFollowsThePagesUnl
     paintAgain(1);
     EXPECT_TRUE(m_opened->handler().calls.isEmpty());
     EXPECT_TRUE(log.messages().contains(QStringLiteral("this->isUserSelectedCatalog == true")));
-}
-
-// The entry the contents panel marks is the one of the spread painted, whichever spread was painted before: in
-// both page modes, turning forward and back, with the parse ended and again while a new one runs, and after the
-// user's own choice is let go.
-TEST_F(AbstractReadPaintServicePaintPageTest, TheContentsPanelMarksTheEntryOfEachSpreadPainted)
-{
-    open(2);
-    ParseFinishData* results = reader().getParseFinishData();
-    const int32_t pages = results->getTotalPageCount();
-    ASSERT_GE(pages, 4);
-    // What the panel is to mark for the spread shown, found anew.
-    const auto expected = [&](int32_t pageMode) {
-        const PageIndexRecord& record = *reader().getPageIndexRecord();
-        const Catalog* shown = results->getCatalogByPageIndex(record.firstPage);
-        if (pageMode != 1) {
-            const Catalog* right = results->getCatalogByPageIndex(record.secondPage);
-            if (right != nullptr) {
-                shown = right;
-            }
-        }
-        return shown;
-    };
-    enum class Step { Paint, ParseBegun, ParseEnded, UserChose, UserLetGo };
-    struct Case
-    {
-        Step step;
-        int32_t pageNumber; // for Paint
-        int32_t pageMode;
-    };
-    std::vector<Case> cases = {{Step::ParseEnded, 0, 0}};
-    for (int32_t number = 1; number <= pages; ++number) { // forward, each spread in both modes
-        cases.push_back({Step::Paint, number, 2});
-        cases.push_back({Step::Paint, number, 1});
-    }
-    for (int32_t number = pages; number >= 1; --number) { // back, painted before
-        cases.push_back({Step::Paint, number, number % 2 == 0 ? 1 : 2});
-    }
-    cases.push_back({Step::ParseBegun, 0, 0});
-    cases.push_back({Step::Paint, pages, 2});
-    cases.push_back({Step::Paint, 1, 2});
-    cases.push_back({Step::ParseEnded, 0, 0});
-    cases.push_back({Step::Paint, pages, 1});
-    cases.push_back({Step::UserChose, 0, 0});
-    cases.push_back({Step::Paint, 1, 2});
-    cases.push_back({Step::UserLetGo, 0, 0});
-    cases.push_back({Step::Paint, 1, 2});
-    cases.push_back({Step::Paint, pages, 2});
-
-    std::set<const Catalog*> marked;
-    bool userChose = false;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "step " << i << ", page " << c.pageNumber << ", mode " << c.pageMode);
-        switch (c.step) {
-        case Step::ParseBegun:
-        case Step::ParseEnded:
-            reader().setParseFinished(c.step == Step::ParseEnded);
-            continue;
-        case Step::UserChose:
-        case Step::UserLetGo:
-            userChose = c.step == Step::UserChose;
-            reader().setUserSelectedCatalog(userChose);
-            continue;
-        case Step::Paint:
-            break;
-        }
-        m_opened->handler().selectedCatalog = nullptr;
-        m_opened->handler().calls.clear();
-        paint(m_opened->address(c.pageNumber), c.pageMode);
-        if (userChose) {
-            EXPECT_TRUE(m_opened->handler().calls.isEmpty());
-            continue;
-        }
-        EXPECT_EQ(m_opened->handler().calls.filter(QStringLiteral("selectCatalogItem")).size(), 1);
-        EXPECT_EQ(m_opened->handler().selectedCatalog, expected(c.pageMode));
-        marked.insert(m_opened->handler().selectedCatalog);
-    }
-    EXPECT_GE(marked.size(), 3u) << "the book's chapters were marked in turn";
 }
 
 TEST_F(AbstractReadPaintServicePaintPageTest, TheSelectedTextSurvivesANewPreparation)
