@@ -1,6 +1,7 @@
 #include "qtreader/src/service/text/PagePaintService.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -625,6 +626,31 @@ TEST_F(PagePaintServiceTest, ARunOfWordsInOneStyleSetsThePenAndFontOnce)
             EXPECT_EQ(drawn.front().font.pixelSize(), character.pixels);
             EXPECT_EQ(drawn.front().font.family(), QStringLiteral("DejaVu Sans"));
         }
+    }
+}
+
+// A word is drawn as its UTF-8 text reads, whatever was drawn before it: a character of one to four bytes, a
+// letter with its combining mark, and texts that are no well-formed character (a lone lead or continuation byte,
+// the overlong forms of a letter drawn before, an encoded surrogate, a code beyond U+10FFFF, NUL, a character and
+// a cut one) show what their bytes read as, never the letter their bits would spell.
+TEST_F(PagePaintServiceTest, AWordIsDrawnAsItsUtf8TextReads)
+{
+    const std::string words[]
+        = {"A",         "\xC1\x81",     "\xE0\x81\x81", "\xF0\x80\x81\x81", "\xC3\xA9",         "\xC3",
+           "\xA9",      "\xE6\xBC\xA2", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", std::string(1, '\0'),
+           "e\xCC\x81", "\xC3\xA9\xC3"};
+    TextLine* line = text.addLine(&left(), QString(static_cast<int>(std::size(words)), QLatin1Char('x')),
+                                  Position(0, 1, 0), {60, 100, 118});
+    QStringList expected;
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        static_cast<TextWordElement*>(line->textElementAreaList[i]->element.data())->text = words[i];
+        expected << QString::fromStdString(words[i]);
+    }
+    // Twice: converted, then kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        drawLine(line);
+        EXPECT_EQ(recorder->drawnTexts(), expected);
     }
 }
 
