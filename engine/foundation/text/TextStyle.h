@@ -106,10 +106,10 @@ public:
     // Border sides, in the order the CSS reader always walks them.
     enum class BorderSide { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 
-    // Every field at its "not set" value; counts one more in createdCount().
     // The lengths of a style by id: the ids kLengthFirst..kLengthLast in a slot each (a style is made for every
     // element and merged with its rules and ancestors many times over, so its lengths take no allocation), any other
-    // id in a map beside them. Iterates as (id, length) pairs in ascending id order.
+    // id in a map beside them. Iterates as (id, length) pairs in ascending id order; each pair is a copy, so nothing
+    // may keep a reference to it past its step.
     class Lengths
     {
     public:
@@ -217,6 +217,7 @@ public:
         std::map<int32_t, TextStyleLength> m_others;
     };
 
+    // Every field at its "not set" value; counts one more in createdCount().
     TextStyle();
     // Counts one more in deletedCount().
     ~TextStyle();

@@ -738,6 +738,35 @@ TEST_F(XHTMLParserTest, SelectorKeysComeInTheirOrder)
     EXPECT_THAT(parser.keys, ElementsAre("#n", "p.a  b", ".a", "p.a", ".", "p.", ".b", "p.b", "p", "body p"));
 }
 
+// Whatever blanks and dots a class attribute holds, each key selectorKeys() lists for the element's own id and
+// classes finds the rule filed under it (but a key ending with a blank: no selector's text does). The element before
+// has a longer class attribute, so that no key built for it may leave a part behind in a later one.
+TEST_F(XHTMLParserTest, EachOwnSelectorKeyFindsItsRuleWhateverTheClassAttributeHolds)
+{
+    std::string many = "c0";
+    for (int i = 1; i < 40; ++i) {
+        many += " c" + std::to_string(i);
+    }
+    const std::string classAttributes[] = {"a", "a b", "a  b", " a ", "", " ", "x.y", "b a b", many};
+    for (const std::string& classes : classAttributes) {
+        SCOPED_TRACE("class=\"" + classes + "\"");
+        XHTMLParser lister(m_reader.get(), true, false);
+        for (const std::string& key : lister.selectorKeys("p", "n", classes.c_str())) {
+            if (key.back() == ' ') {
+                continue;
+            }
+            SCOPED_TRACE(key);
+            resetReader();
+            ASSERT_TRUE(parse(xhtmlDocument("<p class=\"" + many + " z\">t</p><p id=\"n\" class=\"" + classes
+                                                + "\">t</p>",
+                                            "<style type=\"text/css\">" + key + " { color: #000031; }</style>")));
+            const std::vector<const TextStyle*> styles = paragraphStyles();
+            ASSERT_EQ(styles.size(), 2u);
+            EXPECT_EQ(styles.back()->colour(), "#000031");
+        }
+    }
+}
+
 // Changes the style of the element enclosing every p of class "after" when that p starts, as a tag action may
 // change its own element's style while other elements inside it have come and gone.
 class EnclosingStyleChangingParser : public XHTMLParser
