@@ -110,6 +110,7 @@ Catalog* FixtureBookService::readCatalog()
             model->getCatalogList().push_back(added);
         }
     }
+    model->markContentsMade();
     return &root;
 }
 

@@ -384,6 +384,8 @@ Catalog* EpubService::readCatalog()
             m_logger->error(m_tag, std::string("EpubService::readCatalog exception : ") + e.what());
         }
     }
+    // Painting may look for the entry of a page while the parse runs: it reads the contents from now on.
+    bookModel->markContentsMade();
     Catalog* root = &bookModel->getCatalogRoot();
     m_logger->info(m_tag, "EpubService::readCatalog readCatalog finish !!");
     m_logger->info(m_tag, "EpubService::readCatalog catalotRoot title : " + root->getTitle() + " children size : ",

@@ -339,6 +339,10 @@ std::vector<int64_t> BookParserFinishedData::getForwardPageList()
 const Catalog* BookParserFinishedData::getCatalogByPageIndex(const PageAddress& page)
 {
     const std::shared_ptr<BookModel> bookModel = model();
+    // The contents may still be being read on another thread: no entry until they are made.
+    if (!bookModel->contentsMade()) {
+        return nullptr;
+    }
     const std::vector<Catalog*>& entries = bookModel->getCatalogList();
     if (entries.empty()) {
         return nullptr;
@@ -378,6 +382,9 @@ const Catalog* BookParserFinishedData::getCatalogByPageIndex(const PageAddress& 
 const Catalog* BookParserFinishedData::getCatalogByNumber(int64_t number)
 {
     const std::shared_ptr<BookModel> bookModel = model();
+    if (!bookModel->contentsMade()) {
+        return nullptr;
+    }
     const std::vector<Catalog*>& entries = bookModel->getCatalogList();
     Position target;
     target.setCurrentNumber(number);

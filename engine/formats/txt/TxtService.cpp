@@ -708,6 +708,7 @@ void TxtService::applyCatalog(BookModel& model, const std::vector<Chapter>& chap
         model.getHtmlFileNames().push_back(chapter.fileName);
         addCatalog(model, chapter.title, chapter.fileName, block);
     }
+    model.markContentsMade();
 }
 
 void TxtService::addCatalog(BookModel& model, const std::string& title, const std::string& fileName, int32_t block)

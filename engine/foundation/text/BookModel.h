@@ -42,7 +42,9 @@ class TextStyle;
 //   pagination thread or results reader starts; read-only afterwards): the book record, the package paths,
 //   htmlFileNames, htmlFileIndexMap, the style sheet cache and its owners and the TXT maps.
 // - The contents (root, id map, reading-order list, NoRepetitionCatalogList): written only by the contents
-//   loader; readers read them after the loader has returned.
+//   loader, which marks them made (markContentsMade) when it is done and never writes them again; readers read
+//   them after the loader has returned, or, on another thread while it may still run (painting during a parse),
+//   only once contentsMade() says so.
 // - The cancel flag and isCacheLoaded: atomic.
 // - The font maps: the book-wide font mutex (getFontMutex()), held around every use of them.
 // - The parse results (page maps, page styles, page numbering and page count, the paragraph address table, the
@@ -125,6 +127,10 @@ public:
     std::vector<Catalog*>& getCatalogList() { return m_catalogList; }
     // Entries the reader side keeps for itself; owned by the model.
     std::vector<std::unique_ptr<Catalog>>& getNoRepetitionCatalogList() { return m_noRepetitionCatalogList; }
+    // The contents loader is done (made or failed) and writes the contents no more; what it wrote before is seen by a
+    // thread that then finds contentsMade() true.
+    void markContentsMade() { m_contentsMade.store(true, std::memory_order_release); }
+    bool contentsMade() const { return m_contentsMade.load(std::memory_order_acquire); }
 
     // --- flags ---
 
@@ -304,6 +310,7 @@ private:
     std::vector<std::unique_ptr<Catalog>> m_noRepetitionCatalogList;
 
     std::atomic<bool> m_over {false};
+    std::atomic<bool> m_contentsMade {false};
     std::atomic<uint64_t> m_fontRegistrations {0};
     std::atomic<bool> m_isCacheLoaded {false};
 

@@ -1,6 +1,7 @@
 #include "engine/formats/epub/EpubService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -10,17 +11,20 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/formats/book/BookDataService.h"
 #include "engine/formats/client/PlatformType.h"
+#include "engine/formats/pagination/BookParserFinishedData.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/text/BookInfo.h"
 #include "engine/foundation/text/BookModel.h"
 #include "engine/foundation/text/Catalog.h"
 #include "engine/foundation/text/ImageSize.h"
+#include "engine/foundation/text/PageAddress.h"
 #include "engine/foundation/text/Position.h"
 #include "engine/foundation/zip/ZipEntryCache.h"
 #include "tests/engine/formats/epub/EpubTestBooks.h"
@@ -367,6 +371,43 @@ std::vector<std::string> titlesOf(const std::vector<Catalog*>& list)
         titles.push_back(entry->getTitle());
     }
     return titles;
+}
+
+// The reading area reads the contents on a thread of its own while the parse runs, and painting looks for the
+// entry of the page it shows meanwhile: that look must not read the entries while they are being made (under
+// ThreadSanitizer it reported the list read while it grew).
+TEST_F(EpubServiceTest, TheEntryOfAPageIsLookedForWhileTheContentsAreMade)
+{
+    std::string navMap;
+    std::vector<std::string> files;
+    for (int i = 0; i < 200; ++i) {
+        const std::string file = "c" + std::to_string(i) + ".xhtml";
+        files.push_back(file);
+        navMap += navPoint(std::string(), "Chapter " + std::to_string(i), file);
+    }
+    OpenedBook book(nextId(), writeContentsBook(m_folder, "busy.epub", navMap, files), m_folder.path() + "/cache-busy");
+    ASSERT_TRUE(book.open()) << book.message();
+    ASSERT_FALSE(book.model()->contentsMade());
+
+    std::atomic<bool> made {false};
+    std::atomic<int32_t> looks {0};
+    std::thread painter([&book, &made, &looks]() {
+        BookParserFinishedData results(book.info());
+        do {
+            static_cast<void>(results.getCatalogByPageIndex(PageAddress(0, 0)));
+            static_cast<void>(results.getCatalogByNumber(0));
+            looks.fetch_add(1);
+        } while (!made.load());
+    });
+    while (looks.load() == 0) {
+        std::this_thread::yield();
+    }
+    const Catalog* root = book.service().readCatalog();
+    made.store(true);
+    painter.join();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(book.model()->contentsMade());
+    EXPECT_EQ(book.model()->getCatalogList().size(), 200u);
 }
 
 TEST_F(EpubServiceTest, ContentsFollowPlayOrderAcrossTwoLevels)

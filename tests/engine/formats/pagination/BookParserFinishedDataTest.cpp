@@ -200,6 +200,10 @@ TEST_F(BookParserFinishedDataTest, ContentsEntryOfAPageAndOfAPositionNumber)
     addContentsEntry(1, "ch0.xhtml#a");
     addContentsEntry(2, "ch2.xhtml");
     BookParserFinishedData data(m_book);
+    // Entries of contents still being made are not looked at.
+    EXPECT_EQ(data.getCatalogByPageIndex(PageAddress(0, 1)), nullptr);
+    EXPECT_EQ(data.getCatalogByNumber(Position(0, 6, 0).getCurrentNumber()), nullptr);
+    m_model->markContentsMade();
     const Catalog* first = data.getCatalogById(1);
     const Catalog* second = data.getCatalogById(2);
     ASSERT_NE(first, nullptr);
@@ -249,6 +253,7 @@ TEST_F(BookParserFinishedDataTest, AnchorsOfABlockWithoutPagesLeadToThePageAfter
         for (std::size_t i = 0; i < c.contents.size(); ++i) {
             addContentsEntry(static_cast<int32_t>(i) + 1, c.contents[i]);
         }
+        m_model->markContentsMade();
         const Catalog* entry = data.getCatalogByPageIndex(c.page);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getId(), c.entry);
