@@ -71,6 +71,8 @@ public:
     virtual std::optional<ImageSize> getThumbnailSize(int32_t block, int32_t imageId) = 0;
     // 18: a copy of the page style of a block, the caller's own (pagination never changes it); null when unknown.
     virtual std::shared_ptr<const TextStyle> getPageStyle(int32_t block) = 0;
+    // 19-21, 24, 25: the contents are read on a thread of their own; until they are made, there is no root, no entry
+    // and an empty list.
     // 19: the root of the table of contents.
     virtual const Catalog* getCatalogRoot() = 0;
     // 20: a contents entry by id; null when unknown.

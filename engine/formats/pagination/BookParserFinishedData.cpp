@@ -304,14 +304,20 @@ std::shared_ptr<const TextStyle> BookParserFinishedData::getPageStyle(int32_t bl
     return style ? std::shared_ptr<const TextStyle>(style->clone()) : nullptr;
 }
 
+// The contents may still be being read on another thread while the interface already shows pages: none of them is
+// looked at until they are made.
 const Catalog* BookParserFinishedData::getCatalogRoot()
 {
-    return &model()->getCatalogRoot();
+    const std::shared_ptr<BookModel> bookModel = model();
+    return bookModel->contentsMade() ? &bookModel->getCatalogRoot() : nullptr;
 }
 
 const Catalog* BookParserFinishedData::getCatalogById(int32_t id)
 {
     const std::shared_ptr<BookModel> bookModel = model();
+    if (!bookModel->contentsMade()) {
+        return nullptr;
+    }
     const auto entry = bookModel->getCatalogIndexMap().find(id);
     return entry == bookModel->getCatalogIndexMap().end() ? nullptr : entry->second;
 }
@@ -320,6 +326,9 @@ std::vector<const Catalog*> BookParserFinishedData::getNoRepetitionCatalogList()
 {
     const std::shared_ptr<BookModel> bookModel = model();
     std::vector<const Catalog*> list;
+    if (!bookModel->contentsMade()) {
+        return list;
+    }
     for (const auto& entry : bookModel->getNoRepetitionCatalogList()) {
         list.push_back(entry.get());
     }

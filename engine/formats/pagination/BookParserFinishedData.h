@@ -76,7 +76,7 @@ public:
     std::optional<ImageSize> getThumbnailSize(int32_t block, int32_t imageId) override;
     // 18: a copy of the page style of a block, the caller's own; null when missing.
     std::shared_ptr<const TextStyle> getPageStyle(int32_t block) override;
-    // 19: the contents root.
+    // 19: the contents root; null until the contents are made (so are 20, 24 and 25, and 21 is empty).
     const Catalog* getCatalogRoot() override;
     // 20: a contents entry by id; null when missing.
     const Catalog* getCatalogById(int32_t id) override;

@@ -374,8 +374,8 @@ std::vector<std::string> titlesOf(const std::vector<Catalog*>& list)
 }
 
 // The reading area reads the contents on a thread of its own while the parse runs, and painting looks for the
-// entry of the page it shows meanwhile: that look must not read the entries while they are being made (under
-// ThreadSanitizer it reported the list read while it grew).
+// entry of the page it shows meanwhile, and the contents panel may ask for the root or an entry: no look may read the
+// entries while they are being made (under ThreadSanitizer it reported the list read while it grew).
 TEST_F(EpubServiceTest, TheEntryOfAPageIsLookedForWhileTheContentsAreMade)
 {
     std::string navMap;
@@ -396,6 +396,10 @@ TEST_F(EpubServiceTest, TheEntryOfAPageIsLookedForWhileTheContentsAreMade)
         do {
             static_cast<void>(results.getCatalogByPageIndex(PageAddress(0, 0)));
             static_cast<void>(results.getCatalogByNumber(0));
+            static_cast<void>(results.getCatalogById(100));
+            if (const Catalog* root = results.getCatalogRoot(); root != nullptr) {
+                static_cast<void>(root->getChildCount());
+            }
             looks.fetch_add(1);
         } while (!made.load());
     });

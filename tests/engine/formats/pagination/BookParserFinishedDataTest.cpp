@@ -203,7 +203,10 @@ TEST_F(BookParserFinishedDataTest, ContentsEntryOfAPageAndOfAPositionNumber)
     // Entries of contents still being made are not looked at.
     EXPECT_EQ(data.getCatalogByPageIndex(PageAddress(0, 1)), nullptr);
     EXPECT_EQ(data.getCatalogByNumber(Position(0, 6, 0).getCurrentNumber()), nullptr);
+    EXPECT_EQ(data.getCatalogRoot(), nullptr);
+    EXPECT_EQ(data.getCatalogById(1), nullptr);
     m_model->markContentsMade();
+    EXPECT_EQ(data.getCatalogRoot(), &m_model->getCatalogRoot());
     const Catalog* first = data.getCatalogById(1);
     const Catalog* second = data.getCatalogById(2);
     ASSERT_NE(first, nullptr);
