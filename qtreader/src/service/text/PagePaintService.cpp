@@ -82,46 +82,12 @@ bool isCjkCharacter(const std::string& character)
 // U+10FFFF; NUL excluded); 0 otherwise.
 uint32_t codeOfOneCharacter(const std::string& text)
 {
-    const std::size_t size = text.size();
-    if (size == 0 || size > 4) {
+    bool valid = false;
+    if (text.empty() || UnicodeUtil::utf8SequenceLength(text, 0, &valid) != text.size() || !valid) {
         return 0;
     }
-    const auto byte = [&text](std::size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
-    const uint32_t lead = byte(0);
-    if (size == 1) {
-        return lead < 0x80 ? lead : 0;
-    }
-    std::size_t length = 0;
-    uint32_t code = 0;
-    uint32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code = lead & 0x1F;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code = lead & 0x0F;
-        smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length != size) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
-    }
-    return code;
+    const uint32_t code = BidiOrder::codeOf(text);
+    return code == BidiOrder::kNoCode ? 0 : code;
 }
 
 // List-style codes of a paragraph.
