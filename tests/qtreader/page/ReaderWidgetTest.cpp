@@ -499,6 +499,8 @@ TEST_F(ReaderWidgetTest, AContentsJumpReparsesBeforeFullPaginationAndTurnsAtOnce
     placeBook("txt/sanguo-utf8.txt");
     ReaderWidget* area = makeArea();
     show(area);
+    // The contents list is there once the first page is reported, which may come after the whole book is laid out.
+    ASSERT_TRUE(waitForFirstPage(area));
     ASSERT_TRUE(waitForPagination(area));
     ASSERT_TRUE(waitForParseEnds(1));
     const std::vector<const Catalog*> entries = entriesOf(area);
@@ -539,6 +541,7 @@ TEST_F(ReaderWidgetTest, OfQuickReparsesOnlyTheLastOneRuns)
     placeBook("txt/sanguo-utf8.txt");
     ReaderWidget* area = makeArea();
     show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
     ASSERT_TRUE(waitForPagination(area));
     const std::vector<const Catalog*> entries = entriesOf(area);
     ASSERT_GE(entries.size(), 6u);
