@@ -1,6 +1,7 @@
 #include "qtreader/src/page/ui/ReaderProgressUIService.h"
 
 #include <QLabel>
+#include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -85,9 +86,14 @@ void ReaderProgressUIService::showPage(int page)
         return;
     }
     QString title;
-    ParseFinishData* results = m_readService != nullptr ? m_readService->getParseFinishData() : nullptr;
-    if (results != nullptr) {
-        const Catalog* entry = results->getCatalogByNumber(m_readService->getTextPagePair()->getStartNumber());
+    if (m_readService != nullptr) {
+        // The shown pages and the parse results change under the facade's mutex on the pool threads (a page
+        // prepared, a block laid out); they are read under it, as painting reads them.
+        QMutexLocker lock(m_readService->getPageMutex());
+        ParseFinishData* results = m_readService->getParseFinishData();
+        const Catalog* entry = results != nullptr
+            ? results->getCatalogByNumber(m_readService->getTextPagePair()->getStartNumber())
+            : nullptr;
         if (entry != nullptr) {
             title = QString::fromStdString(entry->getTitle());
         }
