@@ -597,7 +597,7 @@ void ReaderWidget::readerParseInitFinish(bool ok, std::string* errorMessage)
     }
     readingStartPosition = start;
 
-    auto* catalogTask = new CatalogLoadThread(&m_bookInfo, m_facade.get());
+    auto* catalogTask = new CatalogLoadThread(&m_bookInfo, m_facade.get(), m_contentsLoadGate);
     connect(catalogTask, &CatalogLoadThread::catalogLoadFinish, this, &ReaderWidget::catalogLoadFinish,
             Qt::QueuedConnection);
     m_poolA.start(catalogTask);
@@ -626,6 +626,28 @@ void ReaderWidget::catalogLoadFinish(QString text)
         m_stressUIService->loadUserStress();
     }
     makeCatalogUI();
+    showShownChapter();
+}
+
+void ReaderWidget::showShownChapter()
+{
+    if (m_facade == nullptr || m_closing) {
+        return;
+    }
+    // Pages shown before the contents were made found no entry: painting marked none in the panel and the
+    // progress label named no chapter, and nothing asks again before the next turn or look at the bar.
+    const Catalog* shown = nullptr;
+    {
+        QMutexLocker lock(&m_facade->mutex);
+        if (!m_facade->isParsePartFinish || !isNeedUpdateContent) {
+            return; // no page shown yet: its first paint marks the entry
+        }
+        shown = m_readService->shownCatalog(m_readService->getPageIndexRecord()->pageMode);
+    }
+    if (shown != nullptr && m_catalogUIService != nullptr) {
+        m_catalogUIService->selectCatalogItem(shown);
+    }
+    initReaderProgressData();
 }
 
 void ReaderWidget::makeCatalogUI()

@@ -161,6 +161,9 @@ public:
     bool isCharsDataLoading() const { return m_charsDataLoading; }
     // How the character table's text is read when this area loads it (the compiled-in resource by default).
     void setCharsDataReaderForTest(CharTable::TextReader read) { m_charsDataReader = std::move(read); }
+    // Runs on the contents loader's pool thread before it reads the contents (set before the book opens), so that
+    // a test can hold the contents back until the first pages are shown.
+    void setContentsLoadGateForTest(std::function<void()> gate) { m_contentsLoadGate = std::move(gate); }
 
     // The search panel in the right column; null without a reading core.
     SearchTextUIService* searchPanel() const;
@@ -370,6 +373,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks the shown spread's contents entry in the panel and names its chapter on the progress label: what the
+    // next paint and the next look at the bar would show. Nothing before the first page is shown.
+    void showShownChapter();
     // Idle time after a paint: lays out the spreads a page turn would show next, one per pass of the event loop,
     // while there is one to lay out (AbstractReadPaintService::prepareSpreadAhead).
     void prepareSpreadAhead();
@@ -438,6 +444,7 @@ private:
     // A DictLoader of this area is running; the mode switches on only when it reports success.
     bool m_charsDataLoading = false;
     CharTable::TextReader m_charsDataReader;
+    std::function<void()> m_contentsLoadGate;
 
     ConfigCoreService* const m_config; // borrowed from the reader window
     std::unique_ptr<AppConfigProxy> m_appConfig;

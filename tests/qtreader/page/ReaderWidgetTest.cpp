@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -109,6 +110,36 @@ struct Paint
 
     QImage image;
     QRgb background;
+};
+
+// Holds an area's contents loader back (setContentsLoadGateForTest) until open() or the end of its scope, so that a
+// failed check never leaves a closing area waiting for its loader.
+class ContentsGate
+{
+public:
+    ContentsGate()
+        : m_opened(m_open.get_future().share())
+    { }
+    ~ContentsGate() { open(); }
+    ContentsGate(const ContentsGate&) = delete;
+    ContentsGate& operator=(const ContentsGate&) = delete;
+
+    std::function<void()> waiter() const
+    {
+        return [opened = m_opened]() { opened.wait(); };
+    }
+    void open()
+    {
+        if (!m_isOpen) {
+            m_isOpen = true;
+            m_open.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_open;
+    const std::shared_future<void> m_opened;
+    bool m_isOpen = false;
 };
 
 // Every entry of a contents tree below its root, in reading order.
@@ -1319,6 +1350,52 @@ TEST_F(ReaderWidgetTest, TheSliderTurnsToItsPageAndNamesTheChapter)
     area->showProgress();
     EXPECT_FALSE(progress->bar()->isHidden());
     EXPECT_EQ(progress->bar()->width(), 2 * m_config->getReadAreaConfig().screenWidth + 4);
+}
+
+// Contents that arrive after the pages (a large contents file, a busy pool): the moment they arrive, the progress
+// label names the chapter of the page shown and the contents panel marks its entry, as the next look at the bar and
+// the next paint would, with no page turn in between; also on a page turned to while they were still being read.
+TEST_F(ReaderWidgetTest, ContentsArrivingAfterThePagesNameAndMarkTheShownChapterAtOnce)
+{
+    for (const OpenedBook& book : {OpenedBook {"epub/wasteland.epub", 2}, OpenedBook {"txt/sanguo-utf8.txt", 1}}) {
+        SCOPED_TRACE(::testing::PrintToString(book));
+        placeBook(book.file);
+        ContentsGate gate;
+        ReaderWidget* area = makeArea(book.pageMode, QSize(1300, 800));
+        area->setContentsLoadGateForTest(gate.waiter());
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(waitForPagination(area));
+        QCoreApplication::processEvents();
+        ReaderProgressUIService* progress = area->progressUIService();
+        const int total = progress->slider()->maximum();
+        ASSERT_GT(total, 10);
+        area->entryPageByPageIndex(total / 2);
+        grab(area);
+        auto* tree = containerOf(area)->findChild<QTreeWidget*>(QStringLiteral("catalogTree"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 0);
+
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([tree]() { return tree->topLevelItemCount() > 0; }, kWaitMs));
+        const QString label = progress->label()->text();
+        const QTreeWidgetItem* marked = tree->currentItem();
+        const std::vector<const Catalog*> entries = entriesOf(area);
+        const Catalog* chapter = area->catalogService()->catalogByPosition(area->getCurrentReadPosition());
+        ASSERT_NE(chapter, nullptr);
+        EXPECT_NE(chapter, entries.front());
+        EXPECT_TRUE(label.startsWith(QString::fromStdString(chapter->getTitle()) + QStringLiteral("  ")))
+            << label.toStdString();
+        ASSERT_NE(marked, nullptr);
+        EXPECT_NE(marked, tree->topLevelItem(0));
+
+        area->showProgress();
+        area->hideProgress();
+        grab(area);
+        EXPECT_EQ(progress->label()->text(), label);
+        EXPECT_EQ(tree->currentItem(), marked);
+        close(area);
+    }
 }
 
 // The progress bar shows while the pointer is in the band along the page's bottom and goes when it leaves it,

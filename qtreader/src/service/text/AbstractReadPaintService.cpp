@@ -858,7 +858,19 @@ void AbstractReadPaintService::selectShownCatalog(int32_t pageMode)
     if (readerHandler == nullptr) {
         return;
     }
+    // The contents panel only marks the entry; the entries belong to the book model.
+    readerHandler->selectCatalogItem(const_cast<Catalog*>(shownCatalog(pageMode)));
+}
+
+const Catalog* AbstractReadPaintService::shownCatalog(int32_t pageMode)
+{
+    if (isUserSelectedCatalog || parseFinishData == nullptr) {
+        return nullptr;
+    }
     const PageIndexRecord& record = *pageIndexRecord;
+    if (!isValidAddress(record.firstPage)) {
+        return nullptr;
+    }
     const Catalog* shown = parseFinishData->getCatalogByPageIndex(record.firstPage);
     if (pageMode != 1) {
         const Catalog* right = parseFinishData->getCatalogByPageIndex(record.secondPage);
@@ -866,8 +878,7 @@ void AbstractReadPaintService::selectShownCatalog(int32_t pageMode)
             shown = right;
         }
     }
-    // The contents panel only marks the entry; the entries belong to the book model.
-    readerHandler->selectCatalogItem(const_cast<Catalog*>(shown));
+    return shown;
 }
 
 void AbstractReadPaintService::paintOnePage(PainterService* painter, TextPage* page, int32_t x,

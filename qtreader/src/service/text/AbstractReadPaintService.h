@@ -17,6 +17,7 @@
 #include "qtreader/src/service/text/Stress.h"
 
 class BookResourceReader;
+class Catalog;
 class HandleHyperlinkServiceImpl;
 class PagePaintService;
 class PainterService;
@@ -78,6 +79,11 @@ public:
     // numbers appear only once the book is parsed completely (setParseFinished). Also tells the reading area
     // which contents entry is shown, unless the user's own choice is to stay (setUserSelectedCatalog).
     void paintPage(PainterService* painter, int32_t pageMode) override;
+    // The contents entry that painting marks for the spread of the record: the left page's, or the right page's
+    // when it is another (not in one-page mode). Null before the first page, while the contents are still being
+    // read, for a page before every entry, and while the user's own choice stays marked (setUserSelectedCatalog).
+    // REQUIRES: the facade's mutex held, as for painting. The entry belongs to the book's contents.
+    const Catalog* shownCatalog(int32_t pageMode);
 
     void clearParagraphCache() override;
     // Before a page preparation: the paragraphs of the spread before stay decoded, other ones go beyond the
