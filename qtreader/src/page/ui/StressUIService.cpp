@@ -244,6 +244,31 @@ void StressUIService::loadUserStress()
                        << " load cloud stress load finish";
 }
 
+bool StressUIService::fileMarksUnderTheirChapters()
+{
+    if (m_store.isNull()) {
+        return false;
+    }
+    QList<QPointer<Stress>> moved;
+    {
+        StoreLock lock(m_store);
+        moved = m_store->fileMarksUnderTheirEntries();
+    }
+    for (const QPointer<Stress>& mark : qAsConst(moved)) {
+        if (mark.isNull()) {
+            continue;
+        }
+        if (isGuest()) {
+            StressDBService().saveOrUpdateStress(*mark);
+        } else {
+            // Pushed as an edit: the other devices learn the chapter, and a fetch of the mark's earlier state (no
+            // chapter, an older stamp) never undoes it here.
+            pushStress(mark, 1, nullptr, nullptr);
+        }
+    }
+    return !moved.isEmpty();
+}
+
 void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
 {
     qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFinish"
@@ -252,6 +277,8 @@ void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
     if (!m_config.isNull() && lastUpdateTimes > 0) {
         m_config->setStressLastUpdateTimes(m_bookId, lastUpdateTimes);
     }
+    // A mark another device made before it knew the mark's chapter comes without one.
+    fileMarksUnderTheirChapters();
     m_handler->repaintReader();
     m_handler->makeNoteLists();
     m_handler->makeBookMarkList();
