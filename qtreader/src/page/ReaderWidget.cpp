@@ -622,8 +622,8 @@ void ReaderWidget::catalogLoadFinish(QString text)
     if (m_facade == nullptr || m_closing) {
         return;
     }
-    // Before the fetch: a mark made while the contents were read goes to its chapter and is pushed so, and the
-    // fetch's merge keeps that later change.
+    // A mark made while the contents were read, or kept so by an earlier session, goes under its chapter; what the
+    // fetch brings without one is filed when it is merged.
     fileMarksUnderTheirChapters();
     if (isLoggedIn() && m_stressUIService != nullptr) {
         m_stressUIService->loadUserStress();

@@ -1405,8 +1405,8 @@ TEST_F(ReaderWidgetTest, ContentsArrivingAfterThePagesNameAndMarkTheShownChapter
 
 // A mark that finds no chapter when it is made (an EPUB book's contents still being read; the contents are made with
 // the parse of a TXT book), kept so by an earlier session, or sent so by another device: once the contents are made
-// and the pages laid out, each is listed under the chapter of its place, and that chapter is kept in the table and on
-// the note service.
+// and the pages laid out, each is listed under the chapter of its place. Only the lists change: the mark is not stamped
+// anew for it, so its row and the note service keep what they had (an edit another device pushes later still wins).
 TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfTheirPlace)
 {
     // A mark saved as the note editor saves one: the store's record of the place, the area's save, its list row.
@@ -1493,16 +1493,14 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
             ASSERT_NE(entry, nullptr);
             chapter = entry->getId();
             ASSERT_GT(chapter, 0) << "a mark of no chapter is filed under 0";
-            const QString kept = QString::number(chapter) + QStringLiteral("|1");
-            ASSERT_TRUE(
-                QTest::qWaitFor([&]() { return tableRow(start) == kept && tableRow(start + 1) == kept; }, kWaitMs))
-                << tableRow(start).toStdString() << " " << tableRow(start + 1).toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return noteChapter(area, start) == chapter; }, kWaitMs));
             EXPECT_EQ(note->catalogId, chapter);
             EXPECT_EQ(word->catalogId, chapter);
-            EXPECT_EQ(noteChapter(area, start), chapter);
             EXPECT_EQ(wordChapter(area, start + 1), chapter);
-            EXPECT_EQ(serviceChapter(start), std::to_string(chapter));
-            EXPECT_EQ(serviceChapter(start + 1), std::to_string(chapter));
+            if (test.contentsHeldBack) {
+                EXPECT_EQ(tableRow(start), QStringLiteral("0|1"));
+                EXPECT_EQ(serviceChapter(start), "0");
+            }
             close(area);
         }
 
@@ -1522,15 +1520,13 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
         show(area);
         ASSERT_TRUE(waitForFirstPage(area));
         ASSERT_TRUE(waitForPagination(area));
-        const QString kept = QString::number(chapter) + QStringLiteral("|1");
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return tableRow(keptBefore) == kept && tableRow(sent) == kept; }, kWaitMs))
-            << tableRow(keptBefore).toStdString() << " " << tableRow(sent).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return noteChapter(area, sent) == chapter; }, kWaitMs));
         for (const int64_t at : {start, keptBefore, sent}) {
             EXPECT_EQ(noteChapter(area, at), chapter) << at;
         }
         EXPECT_EQ(wordChapter(area, start + 1), chapter);
-        EXPECT_EQ(serviceChapter(keptBefore), std::to_string(chapter));
-        EXPECT_EQ(serviceChapter(sent), std::to_string(chapter));
+        EXPECT_EQ(tableRow(keptBefore), QStringLiteral("0|1"));
+        EXPECT_NE(serviceChapter(sent), std::to_string(chapter));
         close(area);
         // The pushes' answers reach the interface thread, which frees what the pushes held.
         QThreadPool::globalInstance()->waitForDone();

@@ -249,24 +249,11 @@ bool StressUIService::fileMarksUnderTheirChapters()
     if (m_store.isNull()) {
         return false;
     }
-    QList<QPointer<Stress>> moved;
-    {
-        StoreLock lock(m_store);
-        moved = m_store->fileMarksUnderTheirEntries();
-    }
-    for (const QPointer<Stress>& mark : qAsConst(moved)) {
-        if (mark.isNull()) {
-            continue;
-        }
-        if (isGuest()) {
-            StressDBService().saveOrUpdateStress(*mark);
-        } else {
-            // Pushed as an edit: the other devices learn the chapter, and a fetch of the mark's earlier state (no
-            // chapter, an older stamp) never undoes it here.
-            pushStress(mark, 1, nullptr, nullptr);
-        }
-    }
-    return !moved.isEmpty();
+    // Only the lists change: the chapter follows from the mark's place at every opening, on every device. Writing
+    // it as an edit would stamp the mark anew, and that stamp would win over an edit another device made before it
+    // and pushes later.
+    StoreLock lock(m_store);
+    return !m_store->fileMarksUnderTheirEntries().isEmpty();
 }
 
 void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)

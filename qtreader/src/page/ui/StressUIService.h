@@ -66,9 +66,9 @@ public:
     void loadUserStress();
     // Files the book's highlights and translation marks that found no contents entry when they were made, loaded or
     // fetched (the contents were still being read) under the entry their start lies in (see
-    // StressService::fileMarksUnderTheirEntries), and carries each new entry as an edit of the mark is carried:
-    // stamped, written to the table and pushed (a guest's only written). Returns whether any mark moved, so that
-    // the lists are made again. Does nothing until the contents are made and their entries' pages are laid out.
+    // StressService::fileMarksUnderTheirEntries), in memory only: the mark is neither stamped nor written nor pushed
+    // for it. Returns whether any mark moved, so that the lists are made again. Does nothing until the contents are
+    // made and their entries' pages are laid out.
     bool fileMarksUnderTheirChapters();
 
     QPointer<TextStress> addStressToMemory(const QPointer<Stress>& stress);
