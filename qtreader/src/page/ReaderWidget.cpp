@@ -622,11 +622,24 @@ void ReaderWidget::catalogLoadFinish(QString text)
     if (m_facade == nullptr || m_closing) {
         return;
     }
+    // A mark made while the contents were read, or kept so by an earlier session, goes under its chapter; what the
+    // fetch brings without one is filed when it is merged.
+    fileMarksUnderTheirChapters();
     if (isLoggedIn() && m_stressUIService != nullptr) {
         m_stressUIService->loadUserStress();
     }
     makeCatalogUI();
     showShownChapter();
+}
+
+void ReaderWidget::fileMarksUnderTheirChapters()
+{
+    if (m_facade == nullptr || m_closing || m_stressUIService == nullptr) {
+        return;
+    }
+    if (m_stressUIService->fileMarksUnderTheirChapters()) {
+        makeNoteLists();
+    }
 }
 
 void ReaderWidget::showShownChapter()
@@ -713,6 +726,9 @@ void ReaderWidget::bookParseFinished(qint64 ticket, int32_t code)
         m_readService->setParseFinished(true);
     }
     isBookParseFinish = true;
+    // The entry of a place is found only once the pages of every entry are laid out: marks made or fetched since
+    // the contents were made may have found none.
+    fileMarksUnderTheirChapters();
     repaintReader();
     emit finish();
 }

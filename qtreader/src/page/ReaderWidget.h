@@ -376,6 +376,9 @@ private:
     // Marks the shown spread's contents entry in the panel and names its chapter on the progress label: what the
     // next paint and the next look at the bar would show. Nothing before the first page is shown.
     void showShownChapter();
+    // Files the marks that found no contents entry under their chapters (StressUIService::fileMarksUnderTheirChapters)
+    // and makes the note and word lists again when any moved.
+    void fileMarksUnderTheirChapters();
     // Idle time after a paint: lays out the spreads a page turn would show next, one per pass of the event loop,
     // while there is one to lay out (AbstractReadPaintService::prepareSpreadAhead).
     void prepareSpreadAhead();

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -36,14 +37,17 @@
 #include "engine/formats/client/EngineSettings.h"
 #include "engine/formats/client/ParseFinishData.h"
 #include "engine/foundation/text/Catalog.h"
+#include "engine/foundation/text/Position.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "engine/qt/TextHyperlink.h"
+#include "platform/server/ServerDatabase.h"
 #include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/HintService.h"
 #include "qtreader/common/src/ui/LineEdit.h"
+#include "qtreader/common/src/ui/Widget.h"
 #include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/page/CatalogService.h"
@@ -60,6 +64,7 @@
 #include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/ui/SelectionPopupPlacement.h"
 #include "qtreader/src/page/ui/StressUIService.h"
+#include "qtreader/src/service/bookservice/StressDBService.h"
 #include "qtreader/src/service/bookservice/StressServiceImpl.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "qtreader/src/service/text/PageIndexRecord.h"
@@ -1398,6 +1403,137 @@ TEST_F(ReaderWidgetTest, ContentsArrivingAfterThePagesNameAndMarkTheShownChapter
         EXPECT_EQ(progress->label()->text(), label);
         EXPECT_EQ(tree->currentItem(), marked);
         close(area);
+    }
+}
+
+// A mark that finds no chapter when it is made (an EPUB book's contents still being read; the contents are made with
+// the parse of a TXT book), kept so by an earlier session, or sent so by another device: once the contents are made
+// and the pages laid out, each is listed under the chapter of its place. Only the lists change: the mark is not stamped
+// anew for it, so its row and the note service keep what they had (an edit another device pushes later still wins).
+TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfTheirPlace)
+{
+    // A mark saved as the note editor saves one: the store's record of the place, the area's save, its list row.
+    const auto saveMark = [](ReaderWidget* area, int64_t start, int32_t type) {
+        Position from;
+        from.setCurrentNumber(start);
+        Position to;
+        to.setCurrentNumber(start + 1);
+        QPointer<Stress> mark;
+        {
+            QMutexLocker lock(&area->readerService()->mutex);
+            mark = area->readerService()->getReaderServiceFinal()->getStressService()->createStress(
+                QStringLiteral("word"), from, to, "#ffe37b");
+        }
+        mark->stressType = type;
+        mark->commentcontent = "note";
+        area->saveStress(mark, nullptr, nullptr);
+        area->addStressItem(mark);
+        return mark;
+    };
+    // Where the mark at `start` is kept: "catalogId|upload" in the table, ext1 on the note service.
+    const auto tableRow = [this](int64_t start) {
+        return m_table
+            .sql(QStringLiteral("SELECT catalogId, upload FROM StressStress WHERE bookId = ? AND startNumber = ?"),
+                 {QString::number(m_entity.bookId), static_cast<qlonglong>(start)})
+            .join(QLatin1Char(','));
+    };
+    const auto serviceChapter = [this](int64_t start) {
+        std::vector<SqlRow> found;
+        const bool ok = m_note.server().database().run(
+            "SELECT ext1 FROM noteMark WHERE bookId = ? AND startNumber = ?",
+            {std::to_string(m_entity.bookId), static_cast<std::int64_t>(start)}, &found);
+        return ok && found.size() == 1 ? sqlText(found.front().front()) : std::string("none");
+    };
+    // The chapter a list shows the mark at `start` under; -1 when it shows none there.
+    const auto noteChapter = [](ReaderWidget* area, int64_t start) {
+        const BookNoteListUIService::Row row = area->noteListUIService()->row(start);
+        return row.row.isNull() ? -1 : row.chapter;
+    };
+    const auto wordChapter = [](ReaderWidget* area, int64_t start) {
+        const QWidget* row = area->newWordUIService()->row(start);
+        const auto* group = row != nullptr ? qobject_cast<const Widget*>(row->parentWidget()) : nullptr;
+        return group != nullptr ? group->id : -1;
+    };
+
+    const struct
+    {
+        OpenedBook book;
+        bool contentsHeldBack;
+    } cases[] = {{{"epub/wasteland.epub", 2}, true}, {{"txt/sanguo-utf8.txt", 1}, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.book));
+        placeBook(test.book.file);
+        ++m_entity.bookId; // each book its own marks
+        // A note and a new word in the middle of the book.
+        int64_t start = 0;
+        int32_t chapter = 0;
+        {
+            ContentsGate gate;
+            ReaderWidget* area = makeArea(test.book.pageMode, QSize(1300, 800), &m_account);
+            if (test.contentsHeldBack) {
+                area->setContentsLoadGateForTest(gate.waiter());
+            }
+            show(area);
+            ASSERT_TRUE(waitForFirstPage(area));
+            ASSERT_TRUE(waitForPagination(area));
+            area->entryPageByPageIndex(area->progressUIService()->slider()->maximum() / 2);
+            grab(area);
+            start = area->getCurrentReadPosition();
+            const QPointer<Stress> note = saveMark(area, start, 5);
+            const QPointer<Stress> word = saveMark(area, start + 1, 6);
+            if (test.contentsHeldBack) {
+                EXPECT_LE(note->catalogId, 0);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&]() {
+                        return tableRow(start) == QStringLiteral("0|1") && tableRow(start + 1) == QStringLiteral("0|1");
+                    },
+                    kWaitMs));
+                gate.open();
+            }
+            ASSERT_TRUE(
+                QTest::qWaitFor([area]() { return area->catalogService()->catalogList() != nullptr; }, kWaitMs));
+            const Catalog* entry = area->catalogService()->catalogByPosition(start);
+            ASSERT_NE(entry, nullptr);
+            chapter = entry->getId();
+            ASSERT_GT(chapter, 0) << "a mark of no chapter is filed under 0";
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return noteChapter(area, start) == chapter; }, kWaitMs));
+            EXPECT_EQ(note->catalogId, chapter);
+            EXPECT_EQ(word->catalogId, chapter);
+            EXPECT_EQ(wordChapter(area, start + 1), chapter);
+            if (test.contentsHeldBack) {
+                EXPECT_EQ(tableRow(start), QStringLiteral("0|1"));
+                EXPECT_EQ(serviceChapter(start), "0");
+            }
+            close(area);
+        }
+
+        // A note an earlier session kept without a chapter, and another device's note sent without one.
+        const int64_t keptBefore = start + 2;
+        const int64_t sent = start + 3;
+        {
+            std::unique_ptr<Stress> row
+                = makeStress("7", std::to_string(m_entity.bookId), keptBefore, keptBefore + 1, 5, "kept before");
+            row->catalogId = 0;
+            row->upload = 1;
+            ASSERT_TRUE(StressDBService().saveStress(row.get()));
+        }
+        m_note.seed(std::to_string(m_entity.bookId), 5, sent, sent + 1, QDateTime::currentMSecsSinceEpoch(), "sent", 0,
+                    "from elsewhere");
+        ReaderWidget* area = makeArea(test.book.pageMode, QSize(1300, 800), &m_account);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        ASSERT_TRUE(waitForPagination(area));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return noteChapter(area, sent) == chapter; }, kWaitMs));
+        for (const int64_t at : {start, keptBefore, sent}) {
+            EXPECT_EQ(noteChapter(area, at), chapter) << at;
+        }
+        EXPECT_EQ(wordChapter(area, start + 1), chapter);
+        EXPECT_EQ(tableRow(keptBefore), QStringLiteral("0|1"));
+        EXPECT_NE(serviceChapter(sent), std::to_string(chapter));
+        close(area);
+        // The pushes' answers reach the interface thread, which frees what the pushes held.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 }
 

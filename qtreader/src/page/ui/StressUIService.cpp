@@ -244,6 +244,18 @@ void StressUIService::loadUserStress()
                        << " load cloud stress load finish";
 }
 
+bool StressUIService::fileMarksUnderTheirChapters()
+{
+    if (m_store.isNull()) {
+        return false;
+    }
+    // Only the lists change: the chapter follows from the mark's place at every opening, on every device. Writing
+    // it as an edit would stamp the mark anew, and that stamp would win over an edit another device made before it
+    // and pushes later.
+    StoreLock lock(m_store);
+    return !m_store->fileMarksUnderTheirEntries().isEmpty();
+}
+
 void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
 {
     qDebug().noquote() << m_tag << "StressUIService::stressLoadCloudFinish"
@@ -252,6 +264,8 @@ void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)
     if (!m_config.isNull() && lastUpdateTimes > 0) {
         m_config->setStressLastUpdateTimes(m_bookId, lastUpdateTimes);
     }
+    // A mark another device made before it knew the mark's chapter comes without one.
+    fileMarksUnderTheirChapters();
     m_handler->repaintReader();
     m_handler->makeNoteLists();
     m_handler->makeBookMarkList();

@@ -28,9 +28,10 @@ class StressBatchSaveService;
 //
 // Loading: loadLocalStress fills the store from the table at opening; loadUserStress, once the contents are
 // loaded, fetches what changed on the note service since the book's watermark (less a day of overlap), merges it,
-// records the new watermark and has the reading area rebuild its mark panels, then pushes the book's rows not
-// pushed yet (what the merge kept, a session killed before an answer); a failed fetch rebuilds the panels from the
-// local marks alone.
+// records the new watermark, files the marks that name no contents entry under the entry of their place
+// (fileMarksUnderTheirChapters), has the reading area rebuild its mark panels, then pushes the book's rows not pushed
+// yet (what the merge kept, a session killed before an answer); a failed fetch rebuilds the panels from the local
+// marks alone.
 //
 // Pushing: saveStress, updateStress and deleteStress stamp the change (times: its moment; upload 0), write its row
 // at once, whatever push runs or waits, and push one mark; the push task records the outcome in the table (upload 1
@@ -63,6 +64,12 @@ public:
     void loadLocalStress();
     // Fetches the marks that changed on the note service (see the class).
     void loadUserStress();
+    // Files the book's highlights and translation marks that found no contents entry when they were made, loaded or
+    // fetched (the contents were still being read) under the entry their start lies in (see
+    // StressService::fileMarksUnderTheirEntries), in memory only: the mark is neither stamped nor written nor pushed
+    // for it. Returns whether any mark moved, so that the lists are made again. Does nothing until the contents are
+    // made and their entries' pages are laid out.
+    bool fileMarksUnderTheirChapters();
 
     QPointer<TextStress> addStressToMemory(const QPointer<Stress>& stress);
     // The mark taken out of memory at `startNumber` (now this service's child); null when none was there. A

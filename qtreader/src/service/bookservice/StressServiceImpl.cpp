@@ -636,6 +636,46 @@ bool StressServiceImpl::isStressInPage(Stress* stress, TextPagePair* pair, bool 
     return alsoRight && probe.meets(pair->rightPage);
 }
 
+QList<QPointer<Stress>> StressServiceImpl::fileMarksUnderTheirEntries()
+{
+    QList<QPointer<Stress>> moved;
+    ParseFinishData* results = m_readService != nullptr ? m_readService->getParseFinishData() : nullptr;
+    if (results == nullptr) {
+        return moved;
+    }
+    for (QMap<int32_t, QList<QPointer<Stress>>>* catalogs : {&m_textCatalogs, &m_translateCatalogs}) {
+        const auto unfiled = catalogs->find(0);
+        if (unfiled == catalogs->end()) {
+            continue;
+        }
+        // Entries the store has destroyed stay where they are, as in every other list.
+        QList<QPointer<Stress>> staying;
+        QList<QPointer<Stress>> leaving;
+        for (const QPointer<Stress>& mark : qAsConst(unfiled.value())) {
+            const Catalog* entry = mark.isNull() ? nullptr : results->getCatalogByNumber(mark->getStartNumber());
+            if (entry == nullptr || entry->getId() <= 0) {
+                staying.append(mark);
+                continue;
+            }
+            mark->catalogId = entry->getId();
+            leaving.append(mark);
+        }
+        if (leaving.isEmpty()) {
+            continue;
+        }
+        if (staying.isEmpty()) {
+            catalogs->erase(unfiled);
+        } else {
+            unfiled.value() = staying;
+        }
+        for (const QPointer<Stress>& mark : qAsConst(leaving)) {
+            (*catalogs)[mark->catalogId].append(mark);
+        }
+        moved += leaving;
+    }
+    return moved;
+}
+
 int StressServiceImpl::searchOverlayCountForTest() const
 {
     int count = 0;
