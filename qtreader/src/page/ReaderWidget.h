@@ -194,6 +194,9 @@ public:
     void clearReader() override;
     bool hasUnsavedData() override;
     void saveData() override;
+    // Closes every open note editor, pinned ones too, keeping the notes being written as closing an editor keeps
+    // them; never keeps the tab open.
+    bool confirmClose() override;
     bool isTraditional() override;
     bool isPanelShow(int side) override;
     void hidePanel(int side) override;
