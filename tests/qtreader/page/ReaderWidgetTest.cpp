@@ -1848,4 +1848,33 @@ TEST_F(ReaderWidgetMarksTest, ANoteBeingWrittenIsKeptWhenTheTabCloses)
     }
 }
 
+// A mark chosen in the selection menu shows while the menu is open; the tab closed then keeps it, as closing the
+// menu keeps it.
+TEST_F(ReaderWidgetMarksTest, AMarkChosenInAnOpenMenuIsKeptWhenTheTabCloses)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    QPointer<ElementArea> first;
+    QPointer<ElementArea> last;
+    twoWordsOfTheFirstLine(area, &first, &last);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    QDialog* menu = dragAcross(area, *first, *last);
+    ASSERT_NE(menu, nullptr);
+    QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+    ASSERT_NE(underline, nullptr);
+    underline->click();
+    ASSERT_TRUE(menu->isVisible());
+
+    if (area->hasUnsavedData()) {
+        area->saveData();
+    }
+    ASSERT_TRUE(area->confirmClose());
+    close(area);
+    EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress")), QStringList {"2|0"});
+    ASSERT_TRUE(QTest::qWaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, kWaitMs));
+}
+
 } // namespace
