@@ -1246,6 +1246,9 @@ void ReaderWidget::saveData()
 
 bool ReaderWidget::confirmClose()
 {
+    if (m_popupCloser != nullptr) {
+        m_popupCloser->runClose();
+    }
     if (m_noteDialogs != nullptr) {
         m_noteDialogs->closeAll();
     }
