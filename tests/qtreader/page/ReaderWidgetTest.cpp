@@ -1818,8 +1818,10 @@ TEST_F(ReaderWidgetMarksTest, ANoteBeingWrittenIsKeptWhenTheTabCloses)
         selected->bookId = "4321";
         selected->dataType = 1;
         selected->content = "selected words";
-        selected->setStartNumber(areas.at(10)->getCurrentNumber());
-        selected->setEndNumber(areas.at(14)->getCurrentNumber());
+        // Words without a mark yet: the first round's note is loaded again in the second.
+        const std::size_t first = pinned ? 20 : 10;
+        selected->setStartNumber(areas.at(first)->getCurrentNumber());
+        selected->setEndNumber(areas.at(first + 4)->getCurrentNumber());
         area->showNoteDialog(QPointer<Stress>(selected));
         QTextEdit* edit = nullptr;
         for (QDialog* dialog : area->findChildren<QDialog*>()) {
