@@ -1282,6 +1282,17 @@ void ReaderWidget::saveData()
     StressUIService::pushRowsNotPushed(QString::number(bookId()), *m_accountInfo);
 }
 
+bool ReaderWidget::confirmClose()
+{
+    if (m_popupCloser != nullptr) {
+        m_popupCloser->runClose();
+    }
+    if (m_noteDialogs != nullptr) {
+        m_noteDialogs->closeAll();
+    }
+    return true;
+}
+
 bool ReaderWidget::isTraditional()
 {
     return m_readService != nullptr && m_readService->isTraditional();

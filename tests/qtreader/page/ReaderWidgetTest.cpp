@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QThread>
 #include <QThreadPool>
 #include <QTreeWidget>
@@ -47,6 +48,7 @@
 #include "qtreader/common/src/service/User.h"
 #include "qtreader/common/src/ui/HintService.h"
 #include "qtreader/common/src/ui/LineEdit.h"
+#include "qtreader/common/src/ui/SvgWidget.h"
 #include "qtreader/common/src/ui/Widget.h"
 #include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/chars/CharsDataResource.h"
@@ -2013,6 +2015,84 @@ TEST_F(ReaderWidgetMarksTest, AMarkTakenOffThePageOutlivesTheNextSelection)
     EXPECT_FALSE(removed.isNull()) << "the fresh selection freed the mark taken off the page";
     area->popupCloseService()->runClose();
     close(area);
+}
+
+// A note still being written when the reader closes the book's tab is kept, as closing its editor keeps it, also
+// when the editor is pinned: the window's road (unsaved rows pushed, the area asked, then closed) leaves its row.
+TEST_F(ReaderWidgetMarksTest, ANoteBeingWrittenIsKeptWhenTheTabCloses)
+{
+    placeBook("epub/wasteland.epub");
+    for (const bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned);
+        ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+        show(area);
+        ASSERT_TRUE(waitForFirstPage(area));
+        const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
+        ASSERT_GT(areas.size(), 20U);
+        auto* selected = new Stress();
+        selected->userId = m_account.userId.toStdString();
+        selected->bookId = "4321";
+        selected->dataType = 1;
+        selected->content = "selected words";
+        // Words without a mark yet: the first round's note is loaded again in the second.
+        const std::size_t first = pinned ? 20 : 10;
+        selected->setStartNumber(areas.at(first)->getCurrentNumber());
+        selected->setEndNumber(areas.at(first + 4)->getCurrentNumber());
+        area->showNoteDialog(QPointer<Stress>(selected));
+        QTextEdit* edit = nullptr;
+        for (QDialog* dialog : area->findChildren<QDialog*>()) {
+            edit = dialog->isVisible() ? dialog->findChild<QTextEdit*>() : edit;
+        }
+        ASSERT_NE(edit, nullptr);
+        if (pinned) {
+            SvgWidget* pin = edit->window()->findChild<SvgWidget*>(QStringLiteral("notePin"));
+            ASSERT_NE(pin, nullptr);
+            QTest::mouseClick(pin, Qt::LeftButton);
+            ASSERT_FALSE(area->hasUnlockedPopup());
+        }
+        const QString note = pinned ? QStringLiteral("a pinned note") : QStringLiteral("a note");
+        edit->setPlainText(note);
+
+        if (area->hasUnsavedData()) {
+            area->saveData();
+        }
+        ASSERT_TRUE(area->confirmClose());
+        close(area);
+        EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress WHERE commentcontent = ?"),
+                              {note}),
+                  QStringList {"5|0"});
+        // Pushes and fetches still running answer on the interface thread before the next round.
+        ASSERT_TRUE(QTest::qWaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, kWaitMs));
+    }
+}
+
+// A mark chosen in the selection menu shows while the menu is open; the tab closed then keeps it, as closing the
+// menu keeps it.
+TEST_F(ReaderWidgetMarksTest, AMarkChosenInAnOpenMenuIsKeptWhenTheTabCloses)
+{
+    placeBook("epub/wasteland.epub");
+    ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
+    show(area);
+    ASSERT_TRUE(waitForFirstPage(area));
+    QPointer<ElementArea> first;
+    QPointer<ElementArea> last;
+    twoWordsOfTheFirstLine(area, &first, &last);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    QDialog* menu = dragAcross(area, *first, *last);
+    ASSERT_NE(menu, nullptr);
+    QPushButton* underline = menu->findChild<QPushButton*>(QStringLiteral("line"));
+    ASSERT_NE(underline, nullptr);
+    underline->click();
+    ASSERT_TRUE(menu->isVisible());
+
+    if (area->hasUnsavedData()) {
+        area->saveData();
+    }
+    ASSERT_TRUE(area->confirmClose());
+    close(area);
+    EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress")), QStringList {"2|0"});
+    ASSERT_TRUE(QTest::qWaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, kWaitMs));
 }
 
 } // namespace

@@ -59,13 +59,18 @@ bool NoteDialogMap::hideNoteDialog()
     return hideOtherNoteDialogs(std::numeric_limits<qint64>::min());
 }
 
-bool NoteDialogMap::hideOtherNoteDialogs(qint64 keep)
+void NoteDialogMap::closeAll()
+{
+    hideOtherNoteDialogs(std::numeric_limits<qint64>::min(), true);
+}
+
+bool NoteDialogMap::hideOtherNoteDialogs(qint64 keep, bool pinnedToo)
 {
     bool closed = false;
     const QList<qint64> keys = m_editors.keys();
     for (qint64 key : keys) {
         NoteUIService* editor = m_editors.value(key).data();
-        if (key == keep || editor == nullptr || editor->isLock()) {
+        if (key == keep || editor == nullptr || (editor->isLock() && !pinnedToo)) {
             continue;
         }
         // Closing may finish the editor, which forgets it.

@@ -35,6 +35,8 @@ public:
     NoteUIService* showNoteDialog(const QPointer<Stress>& stress);
     // Closes every editor that is not pinned (saving changed notes); true when at least one was closed.
     bool hideNoteDialog();
+    // Closes every editor, pinned ones too (saving changed notes): the book's tab is closing.
+    void closeAll();
     // Whether the map holds an editor for that start number.
     bool isNoteDialogOpen(qint64 startNumber) const;
     // Whether an editor that is not pinned is in the map.
@@ -43,8 +45,8 @@ public:
     NoteUIService* editor(qint64 startNumber) const;
 
 private:
-    // Closes the editors that are not pinned, except the one of `keep`.
-    bool hideOtherNoteDialogs(qint64 keep);
+    // Closes the editors that are not pinned (every editor with `pinnedToo`), except the one of `keep`.
+    bool hideOtherNoteDialogs(qint64 keep, bool pinnedToo = false);
     void forget(qint64 startNumber, NoteUIService* editor);
 
     ReaderHandler* const m_handler;
