@@ -105,8 +105,12 @@ public:
     // reader read of its document ends (the text was written in two pieces there, and a run of white space there
     // could lose blanks); version 34 keeps the blanks of a run where the XML reader cuts a text of its own accord
     // (windows-1252 and UTF-16 chapters, chapters read leniently after a fault), and writes a line end of a chapter
-    // read leniently as a blank between words, as in a well-formed one.
-    static constexpr uint32_t kFormatVersion = 34;
+    // read leniently as a blank between words, as in a well-formed one; version 35 marks the paragraph of an item
+    // its marker stands at too (style key 24: all the item's lines start under its first line's text); version 36
+    // gives a quotation top and bottom margins of 1 em where the book sets none (the paragraph after a quotation of
+    // paragraphs takes the bottom one as its top margin), and a container's top margin inside a list item goes to
+    // the item's first paragraph only, not to every paragraph after it.
+    static constexpr uint32_t kFormatVersion = 36;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

@@ -1171,6 +1171,15 @@ int32_t BookParser::getIndentLength(const TextStyle* style, int32_t base) const
     return TextStyle::layoutLengthToPixel(TextStyle::layoutReadValue(indent->value), indent->unit, base);
 }
 
+int32_t BookParser::getItemHang(const TextStyle* style) const
+{
+    const TextStyleLength* indent = style != nullptr ? style->getLength(TextStyle::kLengthTextIndent) : nullptr;
+    if (indent == nullptr || !style->itemParagraph() || indent->unit != TextStyle::kUnitCell || !(indent->value > 0)) {
+        return 0;
+    }
+    return getIndentLength(style, m_config.textSize);
+}
+
 int32_t BookParser::getStyleLength(const TextStyle* style, int32_t id, int32_t base) const
 {
     if (style == nullptr) {
@@ -2283,18 +2292,24 @@ BookParser::ParagraphLengths BookParser::paragraphLengths(const TextStyle* style
     lengths.marginBottom = getLayoutLength(style, TextStyle::kLengthMarginBottom, size);
     lengths.paddingLeft = getLayoutLength(style, TextStyle::kLengthPaddingLeft, size);
     lengths.paddingRight = getLayoutLength(style, TextStyle::kLengthPaddingRight, size);
-    int32_t left = TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft);
+    // A list item's lines all start at its first line's text: the reader's indent is then the column's, as the page
+    // layout takes it.
+    const int32_t hang = getItemHang(style);
+    const int32_t wantedLeft
+        = TextStyle::addInsets(TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft), std::max(hang, 0));
+    int32_t left = wantedLeft;
     int32_t right = TextStyle::addInsets(lengths.marginRight, lengths.paddingRight);
     TextStyle::clampColumnInsets(m_config.readWidth, &left, &right);
-    if (left != TextStyle::addInsets(lengths.marginLeft, lengths.paddingLeft)
-        || right != TextStyle::addInsets(lengths.marginRight, lengths.paddingRight)) {
+    if (left != wantedLeft || right != TextStyle::addInsets(lengths.marginRight, lengths.paddingRight)) {
         // Too wide for the column: the page layout takes the room that is left alike.
         lengths.marginLeft = left;
         lengths.marginRight = right;
         lengths.paddingLeft = 0;
         lengths.paddingRight = 0;
+    } else if (hang > 0) {
+        lengths.marginLeft = TextStyle::addInsets(lengths.marginLeft, hang);
     }
-    lengths.indent = getIndentLength(style, size);
+    lengths.indent = hang > 0 ? 0 : getIndentLength(style, size);
     lengths.lineHeight = getLayoutLength(style, TextStyle::kLengthLineHeight, size);
     return lengths;
 }

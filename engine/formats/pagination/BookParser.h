@@ -194,6 +194,10 @@ private:
     // The first-line indent as the page layout reads it: the book's own length against `base` (negative for a
     // hanging indent), or the reader's character cells (TextStyle::kUnitCell); 0 when the style sets none.
     int32_t getIndentLength(const TextStyle* style, int32_t base) const;
+    // A list item's paragraph (TextStyle::itemParagraph) with the reader's own first-line indent: every line of it
+    // starts that indent in, where its marker stands left of the first line's text, not its first line alone; the
+    // indent in pixels. 0 for any other paragraph (a book's own indent stays its first line's).
+    int32_t getItemHang(const TextStyle* style) const;
     // The pixel size the style's text is drawn at (TextStyle::fontSizeToPixel of the value the layout reads back):
     // the reader's text size when the size set is below a pixel; 0 when the style sets none.
     int32_t getFontSize(const TextStyle* style) const;
@@ -340,7 +344,7 @@ private:
         int32_t marginBottom = 0;
         int32_t paddingLeft = 0;
         int32_t paddingRight = 0;
-        int32_t indent = 0; // getIndentLength()
+        int32_t indent = 0; // getIndentLength(), 0 for a paragraph that hangs (getItemHang(), in marginLeft)
         int32_t lineHeight = 0;
     };
     // Those of a kept style, and its number (0: none yet).

@@ -306,10 +306,11 @@ public:
     // written as a paragraph of its own still. Not written to the text model; kept by clone().
     bool boxedBySplittingRules() const { return m_boxedBySplittingRules; }
     void setBoxedBySplittingRules(bool on) { m_boxedBySplittingRules = on; }
-    // Whether the paragraph is one of a list item's that its marker does not stand at (a later paragraph of the
-    // item, text after a list or table inside it): its left margin is the item's indent, which text read right to
-    // left takes on the right, as the item's first paragraph does. Set by the XHTML parser on a paragraph's style;
-    // never taken by merge() or inherit(); written as property 24 (value 1). Line breaking does not read it.
+    // Whether the paragraph is one of a list item's: the one its marker stands at, or a later one (text after a
+    // list or table inside the item too). Its left margin is the item's indent, which text read right to left takes
+    // on the right; with the reader's own first-line indent (kUnitCell) every line of it starts that indent in,
+    // under the first line's text, not its first line alone. Set by the XHTML parser on a paragraph's style; never
+    // taken by merge() or inherit(); written as property 24 (value 1).
     bool itemParagraph() const { return m_itemParagraph; }
     void setItemParagraph(bool on) { m_itemParagraph = on; }
     // The direction the book gives the text (the dir attribute, CSS "direction"): kDirectionNone when it gives

@@ -1844,6 +1844,19 @@ void XHTMLParser::addParagraphStyle(std::unique_ptr<TextStyle> style, bool inden
     bookReader->addParagraphStyle(*style);
 }
 
+void XHTMLParser::carryMarginBelow(const TextStyleLength& margin)
+{
+    if (!(margin.value > 0)) {
+        return;
+    }
+    // (A larger one of the same unit waiting already stays.)
+    if (m_emptyParagraphTop.has_value() && m_emptyParagraphTop->value > 0 && m_emptyParagraphTop->unit == margin.unit
+        && m_emptyParagraphTop->value >= margin.value) {
+        return;
+    }
+    m_emptyParagraphTop = margin;
+}
+
 void XHTMLParser::recordIdAnchor(const char** attributes)
 {
     const char* id = attributeValue(attributes, "id");
@@ -1979,6 +1992,7 @@ void XHTMLParser::flushElements(std::vector<HtmlElement>& elements)
             addParagraphStyle(std::move(element.style));
             if (!element.data.empty()) {
                 placePendingAnchors();
+                m_emptyParagraphTop.reset(); // text came after it, as addText() finds
             }
             reader.addData(element.data);
             reader.passDataToParser();
@@ -1999,6 +2013,7 @@ void XHTMLParser::flushElements(std::vector<HtmlElement>& elements)
             }
             if (element.kind == 10 || !element.data.empty()) {
                 placePendingAnchors();
+                m_emptyParagraphTop.reset();
             }
             reader.startTextType(element.kind);
             if (element.kind == 10) {

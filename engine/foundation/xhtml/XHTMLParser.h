@@ -233,6 +233,10 @@ public:
     // text-indent of its own (0 and negative ones included); without it (headings, table rows) the style's own
     // indent stays.
     void addParagraphStyle(std::unique_ptr<TextStyle> style, bool indentFirstLine = true);
+    // A block of paragraphs ended whose bottom margin is `margin` (its last paragraph does not carry it): the next
+    // paragraph takes it as its top margin unless it sets a larger one, as a container's top margin goes to the
+    // first paragraph inside it. Text before that paragraph drops it.
+    void carryMarginBelow(const TextStyleLength& margin);
     // The left margin of a list item's paragraph `levels` em in (the reader's margin of its list levels), set in
     // further by the margins of the blocks around its outermost list.
     TextStyleLength listMarginLeft(double levels) const;
@@ -700,7 +704,8 @@ private:
     bool m_pendingSpace = false;
     bool m_cellStarted = false; // a table cell started since the last text
     // The top margin of the last paragraph styled, while no text came after it: a container's margin (a group of
-    // verse lines, a quotation) goes to the first paragraph inside it, which its children do not inherit.
+    // verse lines, a quotation) goes to the first paragraph inside it, which its children do not inherit. Also the
+    // bottom margin of a block of paragraphs that ended (carryMarginBelow()), for the paragraph after it.
     std::optional<TextStyleLength> m_emptyParagraphTop;
     TableState m_tableState;
     std::unique_ptr<TableState> m_outerTable;

@@ -305,10 +305,8 @@ void XHTMLTagItemAction::endItem(XHTMLParser& parser, std::size_t above)
                 element.style = parser.currentTextStyle();
             }
             element.style->setLength(TextStyle::kLengthMarginLeft, parser.listMarginLeft(margin));
-            // The paragraphs the marker does not stand at are still the item's.
-            if (!marked || &element != &first) {
-                element.style->setItemParagraph(true);
-            }
+            // The one the marker stands at and those it does not stand at alike.
+            element.style->setItemParagraph(true);
         }
     }
     if (elements->back().type != HtmlElement::kParagraphEnd) {

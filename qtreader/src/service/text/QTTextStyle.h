@@ -71,8 +71,9 @@ public:
     // Key 21: the run stands at the right edge of its line (a verse's line number floated right), the text before
     // it where it is; the line is never stretched.
     bool rightRun = false;
-    // Key 24: a paragraph of a list item that its marker does not stand at (a later paragraph of the item): like
-    // the item's first paragraph, read right to left it takes the item's indent on the right.
+    // Key 24: a paragraph of a list item, the one its marker stands at or a later one: read right to left it takes
+    // the item's indent on the right; with the reader's own first-line indent every line of it starts that indent
+    // in (TextPageService::itemHang()).
     bool itemParagraph = false;
     // Key 23: the direction the book gives the paragraph or run (kDirectionNone, kDirectionLeftToRight,
     // kDirectionRightToLeft; a damaged file's other values read as none: the layout then guesses it from the text).

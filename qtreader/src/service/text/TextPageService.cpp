@@ -563,13 +563,15 @@ int32_t TextPageService::positiveLengthToPixel(const QTTextLength& length, int32
     return styleLengthToPixel(&length, base);
 }
 
-std::pair<int32_t, int32_t> TextPageService::columnInsets(const QTTextStyle* style, int32_t base, int32_t width)
+std::pair<int32_t, int32_t> TextPageService::columnInsets(const QTTextStyle* style, int32_t base, int32_t width,
+                                                          int32_t hang)
 {
     if (style == nullptr) {
         return {0, 0};
     }
-    int32_t left = TextStyle::addInsets(positiveLengthToPixel(style->marginLeft, base),
-                                        positiveLengthToPixel(style->paddingLeft, base));
+    int32_t left = TextStyle::addInsets(TextStyle::addInsets(positiveLengthToPixel(style->marginLeft, base),
+                                                             positiveLengthToPixel(style->paddingLeft, base)),
+                                        std::max(hang, 0));
     int32_t right = TextStyle::addInsets(positiveLengthToPixel(style->marginRight, base),
                                          positiveLengthToPixel(style->paddingRight, base));
     TextStyle::clampColumnInsets(width, &left, &right);
@@ -585,6 +587,20 @@ int32_t TextPageService::firstLineIndent(const QTTextStyle* style, int32_t base)
         return static_cast<int32_t>(style->textIndent.value) * (m_config.textSize + m_config.wordSpace);
     }
     return styleLengthToPixel(&style->textIndent, base);
+}
+
+int32_t TextPageService::itemHang(const QTTextStyle* style) const
+{
+    if (style == nullptr || !style->itemParagraph || style->textIndent.unit != kUnitCell
+        || !(style->textIndent.value > 0)) {
+        return 0;
+    }
+    return firstLineIndent(style, m_config.textSize);
+}
+
+std::pair<int32_t, int32_t> TextPageService::lineInsets(const QTTextStyle* style, int32_t base) const
+{
+    return columnInsets(style, base, m_config.readWidth, itemHang(style));
 }
 
 int32_t TextPageService::getWordWidth(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word,
@@ -866,7 +882,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
         }
     }
     line->height = line->lineGap;
-    const auto [leftInset, rightInset] = columnInsets(paragraphStyle, fontPx, m_config.readWidth);
+    const auto [leftInset, rightInset] = lineInsets(paragraphStyle, fontPx);
     int32_t x = leftInset;
     const int32_t rightLimit = m_config.readWidth - rightInset;
     const int32_t start = std::max(startElement, 0);
@@ -875,9 +891,10 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
     // it (pagination takes it back alike).
     int32_t indent = 0;
     if (opensParagraph(*paragraph, start)) {
-        // The book's indent, or the reader's; a hanging one goes back at most to the text area's left edge.
+        // The book's indent, or the reader's; a hanging one goes back at most to the text area's left edge. (A
+        // list item's lines all start at the reader's indent: its first takes none of its own.)
         const int32_t from = x;
-        x = std::max(0, x + firstLineIndent(paragraphStyle, fontPx));
+        x = std::max(0, x + (itemHang(paragraphStyle) > 0 ? 0 : firstLineIndent(paragraphStyle, fontPx)));
         indent = std::max(x - from, 0);
         if (paragraphStyle != nullptr) {
             line->listType = paragraphStyle->listType;
@@ -2863,7 +2880,7 @@ void TextPageService::mirrorItemIndent(TextLine* line)
     }
     const QTTextStyle& style = *line->style;
     const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-    const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+    const auto [leftInset, rightInset] = lineInsets(&style, base);
     const int32_t shift = rightInset - leftInset;
     if (shift == 0) {
         return;
@@ -3052,7 +3069,7 @@ void TextPageService::packJoinedAreas(const std::vector<ElementArea*>& areas, bo
         const QTTextStyle& style = *centredIn;
         const int32_t base
             = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+        const auto [leftInset, rightInset] = lineInsets(&style, base);
         const int32_t shift = (leftInset + m_config.readWidth - rightInset - left - right) / 2;
         for (ElementArea* area : areas) {
             shiftArea(area, shift);
@@ -3115,7 +3132,7 @@ void TextPageService::handleAlignment(TextLine* line)
     }
     const QTTextStyle& style = *line->style;
     const int32_t base = std::min(positiveLengthToPixel(style.fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-    const auto [leftInset, rightInset] = columnInsets(&style, base, m_config.readWidth);
+    const auto [leftInset, rightInset] = lineInsets(&style, base);
     const int32_t columnLeft = leftInset;
     const int32_t columnRight = m_config.readWidth - rightInset;
     const int32_t left = areas.front()->left;
@@ -3163,7 +3180,7 @@ bool TextPageService::placeRightRun(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t base
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        columnRight -= columnInsets(style, base, m_config.readWidth).second;
+        columnRight -= lineInsets(style, base).second;
     }
     const int32_t shift = columnRight - areas[shown - 1]->right;
     if (shift <= 0) {
@@ -3204,7 +3221,7 @@ void TextPageService::handleWordSpace(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t base
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        inset = columnInsets(style, base, m_config.readWidth).second;
+        inset = lineInsets(style, base).second;
     }
     const auto isBlank = [](const ElementArea* area) {
         const TextWordElement* word = wordOf(*area);
@@ -3301,7 +3318,7 @@ void TextPageService::orderLine(TextLine* line)
     if (const QTTextStyle* style = line->style.data()) {
         const int32_t size
             = std::min(positiveLengthToPixel(style->fontSize, m_config.textSize), TextStyle::kMaxFontPixels);
-        const auto [leftInset, rightInset] = columnInsets(style, size, m_config.readWidth);
+        const auto [leftInset, rightInset] = lineInsets(style, size);
         columnLeft = leftInset;
         columnRight -= rightInset;
     }

@@ -266,11 +266,19 @@ public:
     static int32_t positiveLengthToPixel(const QTTextLength& length, int32_t base);
     // The room the margins and paddings of a paragraph of `style` (null: none) take at the left and at the right
     // of a column `width` wide, at font size `base`: at most two thirds of the column, as pagination takes it
-    // (TextStyle::clampColumnInsets()).
-    static std::pair<int32_t, int32_t> columnInsets(const QTTextStyle* style, int32_t base, int32_t width);
+    // (TextStyle::clampColumnInsets()). `hang` pixels more at the left before that (see itemHang()).
+    static std::pair<int32_t, int32_t> columnInsets(const QTTextStyle* style, int32_t base, int32_t width,
+                                                    int32_t hang = 0);
     // The first-line indent of a paragraph of `style` at font size `base`: the book's own length (negative for a
     // hanging indent), or the reader's character cells (text size plus word space each); 0 when none is set.
     int32_t firstLineIndent(const QTTextStyle* style, int32_t base) const;
+    // A list item's paragraph (QTTextStyle::itemParagraph) with the reader's own first-line indent: every line of
+    // it starts that indent in, under its first line's text, which its marker stands left of; the indent in pixels,
+    // which the lines take as a left inset (columnInsets()) and the first line takes no more. 0 for any other
+    // paragraph: a book's own indent stays its first line's, as pagination takes it.
+    int32_t itemHang(const QTTextStyle* style) const;
+    // columnInsets() of a paragraph of `style` at font size `base` in the text area, with its itemHang().
+    std::pair<int32_t, int32_t> lineInsets(const QTTextStyle* style, int32_t base) const;
 
     // Measures the column widths of the table whose first paragraph after the table start is at `position`
     // (a caption there is passed over) into columnWidths: the first row with cells gives widths in em, percent (of

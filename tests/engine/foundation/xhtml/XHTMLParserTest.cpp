@@ -1789,21 +1789,82 @@ TEST_F(XHTMLParserTest, TheDirectionTheBookGivesReachesWhatItHolds)
     }
 }
 
-TEST_F(XHTMLParserTest, BlockQuotationsAreSetInUnlessTheBookSaysOtherwise)
+TEST_F(XHTMLParserTest, BlockQuotationsAreSetInAndOffUnlessTheBookSaysOtherwise)
 {
-    ASSERT_TRUE(parse(xhtmlDocument("<blockquote><div>a</div></blockquote><blockquote class=\"flat\"><p>b</p>"
-                                    "</blockquote>",
-                                    "<style>.flat { margin-left: 0 }</style>")));
-    std::map<std::string, std::pair<double, double>> margins; // text -> left, right in em
-    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
-        const TextStyleLength* left = paragraph.style->getLength(TextStyle::kLengthMarginLeft);
-        const TextStyleLength* right = paragraph.style->getLength(TextStyle::kLengthMarginRight);
-        if (!paragraph.text.empty()) {
-            margins[paragraph.text] = {left != nullptr ? left->value : -1, right != nullptr ? right->value : -1};
+    const struct
+    {
+        const char* name;
+        const char* sheet;
+        const char* body;
+        std::map<std::string, std::string> margins; // text -> left right top bottom
+    } cases[] = {
+        {"text of its own",
+         "",
+         "<p>a</p><blockquote>q</blockquote><p>b</p>",
+         {{"a", "- - - -"}, {"q", "2em 2em 1em 1em"}, {"b", "- - - -"}}},
+        {"a quotation of blocks: the first takes its top, the one after it its bottom",
+         "",
+         "<p>a</p><blockquote><div>q</div><div>r</div></blockquote><p>b</p>",
+         {{"q", "2em 2em 1em -"}, {"r", "2em 2em - -"}, {"b", "- - 1em -"}}},
+        {"blocks of blocks",
+         "",
+         "<blockquote><div><div>q</div></div></blockquote><div>b</div>",
+         {{"q", "2em 2em 1em -"}, {"b", "- - 1em -"}}},
+        {"the book's own margins win, side by side",
+         ".flat { margin-left: 0; margin-top: 0.5em }",
+         "<blockquote class=\"flat\"><p>q</p></blockquote><p>b</p>",
+         {{"q", "0 2em 0.5em -"}, {"b", "- - 1em -"}}},
+        {"and none at all",
+         "blockquote { margin: 0 }",
+         "<blockquote><p>q</p></blockquote><p>b</p>",
+         {{"q", "0 0 - -"}, {"b", "- - - -"}}},
+        {"a larger top margin after it stays",
+         "p.far { margin-top: 3em }",
+         "<blockquote><p>q</p></blockquote><p class=\"far\">b</p>",
+         {{"b", "- - 3em -"}}},
+        {"a smaller one gives way",
+         "p.near { margin-top: 0.25em }",
+         "<blockquote><p>q</p></blockquote><p class=\"near\">b</p>",
+         {{"b", "- - 1em -"}}},
+        {"nested quotations",
+         "",
+         "<blockquote><blockquote><p>q</p></blockquote><p>r</p></blockquote><p>b</p>",
+         {{"q", "4em 4em 1em -"}, {"r", "2em 2em 1em -"}, {"b", "- - 1em -"}}},
+        {"in a list item",
+         "",
+         "<ul><li><blockquote><p>q</p></blockquote><p>r</p></li></ul>",
+         {{"q", "2em 2em 1em -"}, {"r", "2em - - -"}}},
+        {"a list item's stays in it",
+         "",
+         "<ul><li><blockquote><p>q</p></blockquote></li></ul><p>b</p>",
+         {{"q", "2em 2em 1em -"}, {"b", "- - - -"}}},
+    };
+    const auto text = [](const TextStyleLength* length) {
+        if (length == nullptr || length->value < 0) {
+            return std::string("-");
         }
+        std::ostringstream out;
+        out << length->value << (length->unit == TextStyle::kUnitEm ? "em" : length->value == 0 ? "" : "?");
+        return out.str();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReader();
+        ASSERT_TRUE(parse(xhtmlDocument(c.body, std::string("<style>") + c.sheet + "</style>")));
+        std::map<std::string, std::string> margins;
+        for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+            if (paragraph.style == nullptr || c.margins.count(paragraph.text) == 0) {
+                continue;
+            }
+            std::string sides;
+            for (const int32_t id : {TextStyle::kLengthMarginLeft, TextStyle::kLengthMarginRight,
+                                     TextStyle::kLengthMarginTop, TextStyle::kLengthMarginBottom}) {
+                sides += (sides.empty() ? "" : " ") + text(paragraph.style->getLength(id));
+            }
+            margins[paragraph.text] = sides;
+        }
+        EXPECT_EQ(margins, c.margins);
     }
-    EXPECT_EQ(margins["a"], std::make_pair(2.0, 2.0));
-    EXPECT_EQ(margins["b"], std::make_pair(0.0, 2.0));
 }
 
 TEST_F(XHTMLParserTest, TheMarginsOfTheBlocksAroundAParagraphAddUp)

@@ -1,5 +1,6 @@
 #include "qtreader/src/service/text/TextPageService.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -416,6 +417,65 @@ TEST_F(TextPageServiceTest, TheBooksIndentsAndMarginsWinOverTheReadersIndent)
         EXPECT_EQ(lines[0]->textElementAreaList.front()->left, cases[next].left);
         EXPECT_EQ(lines[1]->textElementAreaList.front()->left, cases[next].next);
         ++next;
+    }
+    EXPECT_EQ(next, std::size(cases));
+}
+
+// A list item's marker stands left of its first line's text, which the reader's indent sets in: its later lines,
+// and its later paragraphs, start under that text. A book's own indent stays its first line's.
+TEST_F(TextPageServiceTest, AListItemsLinesAllStartUnderItsFirstLinesText)
+{
+    const std::string css = "ul.bare { list-style-type: none }\n"
+                            "li.own { text-indent: 1em }\n"
+                            "li.flat { text-indent: 0 }\n"
+                            "p.listed { list-style-type: square }\n";
+    const int32_t level = 2 * kTextSize; // each list level's margin: 2 em
+    const struct
+    {
+        const char* markup; // each % a paragraph that wraps
+        int32_t left;
+        int32_t next;
+    } cases[] = {
+        {"<ul><li>%</li></ul>", level + kIndent, level + kIndent},
+        {"<ol><li>%</li></ol>", level + kIndent, level + kIndent},
+        {"<ul><li><ul><li>%</li></ul></li></ul>", 2 * level + kIndent, 2 * level + kIndent},
+        {"<ul class=\"bare\"><li>%</li></ul>", level + kIndent, level + kIndent},
+        {"<ul><li><div>%</div><div>%</div></li></ul>", level + kIndent, level + kIndent},
+        {"<ol><li class=\"own\">%</li></ol>", level + kTextSize, level},
+        {"<ol><li class=\"flat\">%</li></ol>", level, level},
+        {"<p class=\"listed\">%</p>", kIndent, 0}, // not an item
+    };
+    std::string body;
+    for (const auto& test : cases) {
+        std::string markup = test.markup;
+        for (std::size_t at = markup.find('%'); at != std::string::npos; at = markup.find('%')) {
+            markup.replace(at, 1, repeat("w", 30));
+        }
+        body += markup + "\n";
+    }
+    ASSERT_TRUE(m_book->openChapters({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title><style>"
+                                      + css + "</style></head><body>\n" + body + "</body></html>\n"}));
+    std::size_t next = 0;
+    std::size_t read = 0;
+    for (int32_t index = 0; next < std::size(cases) && paragraph(index) != nullptr; ++index) {
+        const std::vector<TextLine*> lines = layOut(paragraph(index));
+        if (lines.empty()) {
+            continue; // a container
+        }
+        SCOPED_TRACE(cases[next].markup);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0]->textElementAreaList.front()->left, cases[next].left);
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k]->textElementAreaList.front()->left, cases[next].next) << "line " << k;
+        }
+        ++read;
+        // (A case of two paragraphs reads both against its row.)
+        const std::string markup = cases[next].markup;
+        if (static_cast<std::size_t>(std::count(markup.begin(), markup.end(), '%')) == read) {
+            ++next;
+            read = 0;
+        }
     }
     EXPECT_EQ(next, std::size(cases));
 }

@@ -2275,6 +2275,30 @@ protected:
     }
 
     // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
+    // A wrapped line of a list item (`previous`, the line before it in its paragraph on the page, may be its
+    // first) starts where that line's text starts, under the first line's text, which the item's marker stands
+    // left of, where the reader's indent sets the item's text in. (A line's first character may stand a pixel
+    // into its column by its kerning with the character the line before ended with.)
+    void readItemLine(int32_t number, const TextLine* previous, const TextLine& line,
+                      const std::vector<const ElementArea*>& areas)
+    {
+        constexpr int32_t kRightAligned = 2; // text-align codes: lines set at their column's right or middle
+        constexpr int32_t kCentred = 3;
+        const QTTextStyle* style = line.style.data();
+        if (previous == nullptr || previous->textElementAreaList.empty()
+            || previous->textElementAreaList.front().isNull() || style == nullptr
+            || (style->listType == 0 && !style->itemParagraph) || style->textIndent.unit != TextStyle::kUnitCell
+            || line.rightToLeft || style->textAlign == kCentred || style->textAlign == kRightAligned) {
+            return;
+        }
+        ++m_itemLines;
+        const int32_t above = previous->textElementAreaList.front()->left;
+        if (std::abs(areas.front()->left - above) > 2) {
+            m_itemStarts.add(where(number, line) + " starts at " + std::to_string(areas.front()->left)
+                             + ", the item's line before at " + std::to_string(above));
+        }
+    }
+
     void readLines(int32_t number, const TextPage& page, int32_t xOffset)
     {
         const int32_t rightMargin = xOffset + m_config.leftRightSpace + m_config.readWidth;
@@ -2323,6 +2347,7 @@ protected:
                     m_punctuationBreaks.add(where(number, *previous) + " ends with \"" + opening->text + "\"");
                 }
                 readNumberBreak(number, *line, areas.front()->getElementIndex());
+                readItemLine(number, previous, *line, areas);
             }
             readOpeningLine(number, *line, areas);
             readLatinMarks(number, *line, areas);
@@ -2609,6 +2634,8 @@ protected:
     QString m_latinFace;
     int m_latinMarks = 0;
     int m_wrappedLines = 0;
+    int m_itemLines = 0; // wrapped lines of list items
+    Fault m_itemStarts;
     int m_pageEnds = 0;
     Fault m_wideMarks;
     int m_setLines = 0;
@@ -2664,6 +2691,11 @@ TEST_P(TextPageServiceTypesetTest, PagesReadAsTypeset)
     EXPECT_EQ(m_lineStarts.count, 0) << "of " << m_pageEnds << " pages ending inside a paragraph, these end where "
                                      << "no line of the layout ends:" << m_lineStarts.seen.str();
     EXPECT_EQ(m_blankStarts.count, 0) << "of " << m_wrappedLines << " wrapped lines:" << m_blankStarts.seen.str();
+    EXPECT_EQ(m_itemStarts.count, 0) << "of " << m_itemLines
+                                     << " wrapped lines of list items:" << m_itemStarts.seen.str();
+    if (std::string(test.book) == "epub/childrens-literature.epub") {
+        EXPECT_GT(m_itemLines, 0) << "its contents and bibliography hold items that wrap";
+    }
     EXPECT_EQ(m_punctuationBreaks.count, 0)
         << "of " << m_wrappedLines << " wrapped lines:" << m_punctuationBreaks.seen.str();
     EXPECT_EQ(m_openingLines.count, 0) << m_openingLines.seen.str();
