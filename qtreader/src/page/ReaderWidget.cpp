@@ -1244,7 +1244,7 @@ void ReaderWidget::saveData()
     StressUIService::pushRowsNotPushed(QString::number(bookId()), *m_accountInfo);
 }
 
-bool ReaderWidget::confirmClose()
+void ReaderWidget::closeEditors()
 {
     if (m_popupCloser != nullptr) {
         m_popupCloser->runClose();
@@ -1252,7 +1252,6 @@ bool ReaderWidget::confirmClose()
     if (m_noteDialogs != nullptr) {
         m_noteDialogs->closeAll();
     }
-    return true;
 }
 
 bool ReaderWidget::isTraditional()

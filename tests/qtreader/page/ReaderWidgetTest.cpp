@@ -1840,6 +1840,7 @@ TEST_F(ReaderWidgetMarksTest, ANoteBeingWrittenIsKeptWhenTheTabCloses)
         if (area->hasUnsavedData()) {
             area->saveData();
         }
+        area->closeEditors();
         ASSERT_TRUE(area->confirmClose());
         close(area);
         EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress WHERE commentcontent = ?"),
@@ -1873,6 +1874,7 @@ TEST_F(ReaderWidgetMarksTest, AMarkChosenInAnOpenMenuIsKeptWhenTheTabCloses)
     if (area->hasUnsavedData()) {
         area->saveData();
     }
+    area->closeEditors();
     ASSERT_TRUE(area->confirmClose());
     close(area);
     EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress")), QStringList {"2|0"});
