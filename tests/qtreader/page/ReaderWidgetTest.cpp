@@ -38,6 +38,7 @@
 #include "engine/foundation/text/Catalog.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "engine/qt/TextHyperlink.h"
+#include "platform/server/LumivelServer.h"
 #include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FileEntity.h"
 #include "qtreader/common/src/service/PageStyle.h"
@@ -1837,15 +1838,22 @@ TEST_F(ReaderWidgetMarksTest, ANoteBeingWrittenIsKeptWhenTheTabCloses)
         const QString note = pinned ? QStringLiteral("a pinned note") : QStringLiteral("a note");
         edit->setPlainText(note);
 
+        // The note service answers only once the area has gone.
+        const std::string push = "/reader/bookmark/pushMark_new.shtml";
+        m_note.server().setFault(push, ServerFault::hold());
         if (area->hasUnsavedData()) {
             area->saveData();
         }
         area->closeEditors();
         ASSERT_TRUE(area->confirmClose());
         close(area);
-        EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress WHERE commentcontent = ?"),
-                              {note}),
-                  QStringList {"5|0"});
+        const QString ofNote
+            = QStringLiteral("SELECT stressType, upload, deleted FROM StressStress WHERE commentcontent = ?");
+        EXPECT_EQ(m_table.sql(ofNote, {note}), QStringList {"5|0|0"});
+        m_note.server().releaseHeld();
+        m_note.server().clearFault(push);
+        // The push's answer settles the row without the area.
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return m_table.sql(ofNote, {note}) == QStringList {"5|1|0"}; }, kWaitMs));
         // Pushes and fetches still running answer on the interface thread before the next round.
         ASSERT_TRUE(QTest::qWaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, kWaitMs));
     }
