@@ -47,8 +47,12 @@ public:
     virtual bool hasUnsavedData() = 0;
     // Pushes the marks that have not reached the note service; does not wait for the answer.
     virtual void saveData() = 0;
-    // Asked after saveData() when the tab is about to close: false keeps the tab open (an area whose save failed
-    // may ask the user first). Areas that lose nothing on closing keep the default.
+    // Closes what the reader is still editing in the area (open popups, note editors), keeping what closing each
+    // of them keeps. Asked after saveData() whenever the tab is about to close, also when it cannot stay (the book
+    // is about to be freed); before confirmClose() otherwise.
+    virtual void closeEditors() { }
+    // Asked after closeEditors() when the tab is about to close: false keeps the tab open (an area whose save
+    // failed may ask the user first). Areas that lose nothing on closing keep the default.
     virtual bool confirmClose() { return true; }
     // True while the book is shown in traditional characters.
     virtual bool isTraditional() = 0;

@@ -1282,7 +1282,7 @@ void ReaderWidget::saveData()
     StressUIService::pushRowsNotPushed(QString::number(bookId()), *m_accountInfo);
 }
 
-bool ReaderWidget::confirmClose()
+void ReaderWidget::closeEditors()
 {
     if (m_popupCloser != nullptr) {
         m_popupCloser->runClose();
@@ -1290,7 +1290,6 @@ bool ReaderWidget::confirmClose()
     if (m_noteDialogs != nullptr) {
         m_noteDialogs->closeAll();
     }
-    return true;
 }
 
 bool ReaderWidget::isTraditional()

@@ -198,8 +198,8 @@ public:
     bool hasUnsavedData() override;
     void saveData() override;
     // Closes the open popups and every note editor, pinned ones too, keeping what closing them keeps (the mark
-    // chosen in the selection menu, the note being written); never keeps the tab open.
-    bool confirmClose() override;
+    // chosen in the selection menu, the note being written).
+    void closeEditors() override;
     bool isTraditional() override;
     bool isPanelShow(int side) override;
     void hidePanel(int side) override;

@@ -807,6 +807,7 @@ bool ReaderWindow::readyToClose(ReaderTab* tab)
         return true;
     }
     askSaveData(tab);
+    tab->area->closeEditors();
     return tab->area->confirmClose();
 }
 
@@ -861,6 +862,7 @@ void ReaderWindow::closeTab(int index, bool deleteNow)
     if (deleteNow) {
         // The book is about to be freed: the tab saves what it holds and cannot stay.
         askSaveData(tab);
+        tab->area->closeEditors();
     } else if (!readyToClose(tab)) {
         return;
     }

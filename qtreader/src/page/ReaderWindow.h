@@ -209,7 +209,7 @@ private:
     void initRecentMenu();
     // Before a tab's area closes: saves marks not yet pushed, or asks for a new mind map.
     void askSaveData(ReaderTab* tab);
-    // Saves or asks as askSaveData does, then whether the area lets its tab close.
+    // Saves or asks as askSaveData does, closes the area's editors, then whether the area lets its tab close.
     bool readyToClose(ReaderTab* tab);
     // Saves the tab's position and closes its area.
     void closeTabArea(ReaderTab* tab);

@@ -41,6 +41,7 @@
 #include "engine/foundation/text/Position.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "engine/qt/TextHyperlink.h"
+#include "platform/server/LumivelServer.h"
 #include "platform/server/ServerDatabase.h"
 #include "qtreader/common/src/service/DataBase.h"
 #include "qtreader/common/src/service/FileEntity.h"
@@ -2018,49 +2019,79 @@ TEST_F(ReaderWidgetMarksTest, AMarkTakenOffThePageOutlivesTheNextSelection)
 }
 
 // A note still being written when the reader closes the book's tab is kept, as closing its editor keeps it, also
-// when the editor is pinned: the window's road (unsaved rows pushed, the area asked, then closed) leaves its row.
+// when the editor is pinned: the window's road (unsaved rows pushed, the editors closed, the area asked, then
+// closed) leaves its row, pushed once the note service answers. An editor left empty keeps nothing.
 TEST_F(ReaderWidgetMarksTest, ANoteBeingWrittenIsKeptWhenTheTabCloses)
 {
+    const struct
+    {
+        const char* name;
+        bool pinned;
+        const char* note;
+        // The first word: words without a mark yet, as each round's note is loaded again in the next.
+        std::size_t first;
+    } kCases[] = {
+        {"a note being written", false, "a note", 10},
+        {"a note being written in a pinned editor", true, "a pinned note", 20},
+        {"an editor left empty", false, "", 0},
+    };
     placeBook("epub/wasteland.epub");
-    for (const bool pinned : {false, true}) {
-        SCOPED_TRACE(pinned);
+    const std::string push = "/reader/bookmark/pushMark_new.shtml";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
         ReaderWidget* area = makeArea(1, QSize(1000, 800), &m_account);
         show(area);
         ASSERT_TRUE(waitForFirstPage(area));
         const std::vector<QPointer<ElementArea>> areas = laidOutAreas(area);
-        ASSERT_GT(areas.size(), 20U);
+        ASSERT_GT(areas.size(), 24U);
         auto* selected = new Stress();
         selected->userId = m_account.userId.toStdString();
         selected->bookId = "4321";
         selected->dataType = 1;
         selected->content = "selected words";
-        // Words without a mark yet: the first round's note is loaded again in the second.
-        const std::size_t first = pinned ? 20 : 10;
-        selected->setStartNumber(areas.at(first)->getCurrentNumber());
-        selected->setEndNumber(areas.at(first + 4)->getCurrentNumber());
+        selected->setStartNumber(areas.at(c.first)->getCurrentNumber());
+        selected->setEndNumber(areas.at(c.first + 4)->getCurrentNumber());
         area->showNoteDialog(QPointer<Stress>(selected));
         QTextEdit* edit = nullptr;
         for (QDialog* dialog : area->findChildren<QDialog*>()) {
             edit = dialog->isVisible() ? dialog->findChild<QTextEdit*>() : edit;
         }
         ASSERT_NE(edit, nullptr);
-        if (pinned) {
+        if (c.pinned) {
             SvgWidget* pin = edit->window()->findChild<SvgWidget*>(QStringLiteral("notePin"));
             ASSERT_NE(pin, nullptr);
             QTest::mouseClick(pin, Qt::LeftButton);
             ASSERT_FALSE(area->hasUnlockedPopup());
         }
-        const QString note = pinned ? QStringLiteral("a pinned note") : QStringLiteral("a note");
+        const QString note = QString::fromUtf8(c.note);
         edit->setPlainText(note);
+        const QStringList rowsBefore = rows();
+        const int pushesBefore = m_note.server().requestCount(push);
 
+        // The note service answers only once the area has gone.
+        m_note.server().setFault(push, ServerFault::hold());
         if (area->hasUnsavedData()) {
             area->saveData();
         }
+        area->closeEditors();
         ASSERT_TRUE(area->confirmClose());
         close(area);
-        EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress WHERE commentcontent = ?"),
-                              {note}),
-                  QStringList {"5|0"});
+        const QString ofNote
+            = QStringLiteral("SELECT stressType, upload, deleted FROM StressStress WHERE commentcontent = ?");
+        if (note.isEmpty()) {
+            EXPECT_EQ(rows(), rowsBefore);
+        } else {
+            EXPECT_EQ(m_table.sql(ofNote, {note}), QStringList {"5|0|0"});
+        }
+        m_note.server().releaseHeld();
+        m_note.server().clearFault(push);
+        if (note.isEmpty()) {
+            EXPECT_EQ(m_note.server().requestCount(push), pushesBefore);
+        } else {
+            // The push's answer settles the row without the area.
+            EXPECT_TRUE(
+                QTest::qWaitFor([&]() { return m_table.sql(ofNote, {note}) == QStringList {"5|1|0"}; }, kWaitMs));
+        }
         // Pushes and fetches still running answer on the interface thread before the next round.
         ASSERT_TRUE(QTest::qWaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, kWaitMs));
     }
@@ -2089,6 +2120,7 @@ TEST_F(ReaderWidgetMarksTest, AMarkChosenInAnOpenMenuIsKeptWhenTheTabCloses)
     if (area->hasUnsavedData()) {
         area->saveData();
     }
+    area->closeEditors();
     ASSERT_TRUE(area->confirmClose());
     close(area);
     EXPECT_EQ(m_table.sql(QStringLiteral("SELECT stressType, deleted FROM StressStress")), QStringList {"2|0"});

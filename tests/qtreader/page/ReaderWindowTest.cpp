@@ -63,6 +63,8 @@ struct AreaLog
     QMap<qint64, int> closes;
     QMap<qint64, int> clears;
     QMap<qint64, int> saves;
+    // How often each area was told to close what the reader is still editing in it.
+    QMap<qint64, int> editorCloses;
     // Books whose area refuses to close (as after a failed save the user keeps), and how often each was asked.
     QSet<qint64> keepOpen;
     QMap<qint64, int> closeQuestions;
@@ -95,6 +97,7 @@ public:
     void clearReader() override { ++m_log->clears[m_bookId]; }
     bool hasUnsavedData() override { return m_unsaved; }
     void saveData() override { ++m_log->saves[m_bookId]; }
+    void closeEditors() override { ++m_log->editorCloses[m_bookId]; }
     bool confirmClose() override
     {
         ++m_log->closeQuestions[m_bookId];
@@ -387,6 +390,7 @@ TEST_F(ReaderWindowTest, BooksAboutToBeFreedCloseTheirTabsSavingThemAndThePagesG
     EXPECT_EQ(m_handler.saved.value(2, -1), 2000);
     EXPECT_EQ(m_log.saves.value(2), 1);
     EXPECT_EQ(m_log.closes.value(2), 1);
+    EXPECT_EQ(m_log.editorCloses.value(2), 1) << "a note being written in the tab is kept";
     EXPECT_EQ(closed.count(), 0);
 
     window->closeBooks({third, first});
@@ -394,6 +398,7 @@ TEST_F(ReaderWindowTest, BooksAboutToBeFreedCloseTheirTabsSavingThemAndThePagesG
     EXPECT_EQ(closed.count(), 1) << "the last tab closed the window";
     EXPECT_EQ(m_handler.saved.value(1, -1), 1000);
     EXPECT_EQ(m_handler.saved.value(3, -1), 3000);
+    EXPECT_EQ(m_log.editorCloses, (QMap<qint64, int> {{1, 1}, {2, 1}, {3, 1}}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_window.isNull());
 }
@@ -630,6 +635,7 @@ TEST_F(ReaderWindowTest, AnAreaThatMustStayKeepsItsTabAndTheWindowOpen)
 
         clickClose(1);
         EXPECT_EQ(m_log.closeQuestions.value(mapId), 1);
+        EXPECT_EQ(m_log.editorCloses.value(mapId), 1);
         EXPECT_EQ(window->tabCloseButtons().size(), c.tabsAfterCloseButton);
         EXPECT_EQ(m_log.closes.value(mapId), c.keepMap ? 0 : 1);
 
@@ -638,6 +644,7 @@ TEST_F(ReaderWindowTest, AnAreaThatMustStayKeepsItsTabAndTheWindowOpen)
         EXPECT_EQ(event.isAccepted(), c.windowCloses);
         EXPECT_EQ(closed.count(), c.windowCloses ? 1 : 0);
         EXPECT_EQ(m_log.clears.value(bookId), c.windowCloses ? 1 : 0) << "no tab is cleared while one stays";
+        EXPECT_EQ(m_log.editorCloses.value(bookId), m_log.closeQuestions.value(bookId));
         if (c.keepMap) {
             // Once the area lets go, the window closes.
             m_log.keepOpen.clear();
