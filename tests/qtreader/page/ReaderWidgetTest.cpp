@@ -1504,13 +1504,14 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
             close(area);
         }
 
-        // A note an earlier session kept without a chapter, and another device's note sent without one.
+        // A note an earlier session kept without a chapter, another device's note sent without one, and a note
+        // kept with its chapter after both: the chapter lists its notes in reading order, as a load files them.
         const int64_t keptBefore = start + 2;
         const int64_t sent = start + 3;
-        {
-            std::unique_ptr<Stress> row
-                = makeStress("7", std::to_string(m_entity.bookId), keptBefore, keptBefore + 1, 5, "kept before");
-            row->catalogId = 0;
+        const int64_t keptWithChapter = start + 4;
+        for (const auto& [at, catalogId] : {std::pair<int64_t, int32_t> {keptBefore, 0}, {keptWithChapter, chapter}}) {
+            std::unique_ptr<Stress> row = makeStress("7", std::to_string(m_entity.bookId), at, at + 1, 5, "kept");
+            row->catalogId = catalogId;
             row->upload = 1;
             ASSERT_TRUE(StressDBService().saveStress(row.get()));
         }
@@ -1521,9 +1522,8 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
         ASSERT_TRUE(waitForFirstPage(area));
         ASSERT_TRUE(waitForPagination(area));
         ASSERT_TRUE(QTest::qWaitFor([&]() { return noteChapter(area, sent) == chapter; }, kWaitMs));
-        for (const int64_t at : {start, keptBefore, sent}) {
-            EXPECT_EQ(noteChapter(area, at), chapter) << at;
-        }
+        EXPECT_EQ(area->noteListUIService()->rowOrder(chapter),
+                  (QList<qint64> {start, keptBefore, sent, keptWithChapter}));
         EXPECT_EQ(wordChapter(area, start + 1), chapter);
         EXPECT_EQ(tableRow(keptBefore), QStringLiteral("0|1"));
         EXPECT_NE(serviceChapter(sent), std::to_string(chapter));
