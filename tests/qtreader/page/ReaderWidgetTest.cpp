@@ -1434,6 +1434,13 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
                  {QString::number(m_entity.bookId), static_cast<qlonglong>(start)})
             .join(QLatin1Char(','));
     };
+    // The mark's stamp in the table: "upload|times".
+    const auto tableStamp = [this](int64_t start) {
+        return m_table
+            .sql(QStringLiteral("SELECT upload, times FROM StressStress WHERE bookId = ? AND startNumber = ?"),
+                 {QString::number(m_entity.bookId), static_cast<qlonglong>(start)})
+            .join(QLatin1Char(','));
+    };
     const auto serviceChapter = [this](int64_t start) {
         std::vector<SqlRow> found;
         const bool ok = m_note.server().database().run(
@@ -1464,6 +1471,7 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
         // A note and a new word in the middle of the book.
         int64_t start = 0;
         int32_t chapter = 0;
+        QString pushedStamp;
         {
             ContentsGate gate;
             ReaderWidget* area = makeArea(test.book.pageMode, QSize(1300, 800), &m_account);
@@ -1485,6 +1493,7 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
                         return tableRow(start) == QStringLiteral("0|1") && tableRow(start + 1) == QStringLiteral("0|1");
                     },
                     kWaitMs));
+                pushedStamp = tableStamp(start);
                 gate.open();
             }
             ASSERT_TRUE(
@@ -1498,7 +1507,10 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
             EXPECT_EQ(word->catalogId, chapter);
             EXPECT_EQ(wordChapter(area, start + 1), chapter);
             if (test.contentsHeldBack) {
-                EXPECT_EQ(tableRow(start), QStringLiteral("0|1"));
+                // Neither stamped anew nor pushed: the mark and its row keep the stamp of the change pushed (a fetch
+                // that returns the mark may write its chapter into the row, with that same stamp).
+                EXPECT_EQ(tableStamp(start), pushedStamp);
+                EXPECT_EQ(pushedStamp, QStringLiteral("1|%1").arg(note->times));
                 EXPECT_EQ(serviceChapter(start), "0");
             }
             close(area);
