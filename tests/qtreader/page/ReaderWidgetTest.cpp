@@ -1440,6 +1440,13 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
                  {QString::number(m_entity.bookId), static_cast<qlonglong>(start)})
             .join(QLatin1Char(','));
     };
+    // The mark's stamp in the table: "upload|times".
+    const auto tableStamp = [this](int64_t start) {
+        return m_table
+            .sql(QStringLiteral("SELECT upload, times FROM StressStress WHERE bookId = ? AND startNumber = ?"),
+                 {QString::number(m_entity.bookId), static_cast<qlonglong>(start)})
+            .join(QLatin1Char(','));
+    };
     const auto serviceChapter = [this](int64_t start) {
         std::vector<SqlRow> found;
         const bool ok = m_note.server().database().run(
@@ -1470,6 +1477,7 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
         // A note and a new word in the middle of the book.
         int64_t start = 0;
         int32_t chapter = 0;
+        QString pushedStamp;
         {
             ContentsGate gate;
             ReaderWidget* area = makeArea(test.book.pageMode, QSize(1300, 800), &m_account);
@@ -1491,6 +1499,7 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
                         return tableRow(start) == QStringLiteral("0|1") && tableRow(start + 1) == QStringLiteral("0|1");
                     },
                     kWaitMs));
+                pushedStamp = tableStamp(start);
                 gate.open();
             }
             ASSERT_TRUE(
@@ -1504,19 +1513,23 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
             EXPECT_EQ(word->catalogId, chapter);
             EXPECT_EQ(wordChapter(area, start + 1), chapter);
             if (test.contentsHeldBack) {
-                EXPECT_EQ(tableRow(start), QStringLiteral("0|1"));
+                // Neither stamped anew nor pushed: the mark and its row keep the stamp of the change pushed (a fetch
+                // that returns the mark may write its chapter into the row, with that same stamp).
+                EXPECT_EQ(tableStamp(start), pushedStamp);
+                EXPECT_EQ(pushedStamp, QStringLiteral("1|%1").arg(note->times));
                 EXPECT_EQ(serviceChapter(start), "0");
             }
             close(area);
         }
 
-        // A note an earlier session kept without a chapter, and another device's note sent without one.
+        // A note an earlier session kept without a chapter, another device's note sent without one, and a note
+        // kept with its chapter after both: the chapter lists its notes in reading order, as a load files them.
         const int64_t keptBefore = start + 2;
         const int64_t sent = start + 3;
-        {
-            std::unique_ptr<Stress> row
-                = makeStress("7", std::to_string(m_entity.bookId), keptBefore, keptBefore + 1, 5, "kept before");
-            row->catalogId = 0;
+        const int64_t keptWithChapter = start + 4;
+        for (const auto& [at, catalogId] : {std::pair<int64_t, int32_t> {keptBefore, 0}, {keptWithChapter, chapter}}) {
+            std::unique_ptr<Stress> row = makeStress("7", std::to_string(m_entity.bookId), at, at + 1, 5, "kept");
+            row->catalogId = catalogId;
             row->upload = 1;
             ASSERT_TRUE(StressDBService().saveStress(row.get()));
         }
@@ -1527,9 +1540,8 @@ TEST_F(ReaderWidgetMarksTest, MarksWithoutAChapterAreListedUnderTheChapterOfThei
         ASSERT_TRUE(waitForFirstPage(area));
         ASSERT_TRUE(waitForPagination(area));
         ASSERT_TRUE(QTest::qWaitFor([&]() { return noteChapter(area, sent) == chapter; }, kWaitMs));
-        for (const int64_t at : {start, keptBefore, sent}) {
-            EXPECT_EQ(noteChapter(area, at), chapter) << at;
-        }
+        EXPECT_EQ(area->noteListUIService()->rowOrder(chapter),
+                  (QList<qint64> {start, keptBefore, sent, keptWithChapter}));
         EXPECT_EQ(wordChapter(area, start + 1), chapter);
         EXPECT_EQ(tableRow(keptBefore), QStringLiteral("0|1"));
         EXPECT_NE(serviceChapter(sent), std::to_string(chapter));

@@ -355,6 +355,26 @@ bool StressDBService::updateStress(const QList<QPointer<Stress>>& list)
     });
 }
 
+bool StressDBService::updateStressUnlessChangedLater(const QList<QPointer<Stress>>& list)
+{
+    return runOperation(QStringLiteral("StressDBService::updateStressUnlessChangedLater"), [&](QSqlDatabase& database) {
+        return catchAnyException(QStringLiteral("StressDBService::updateStressUnlessChangedLater error : "), [&] {
+            const QString statement = QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
+                + QStringLiteral(" where") + keyCondition() + QStringLiteral(" AND times <= :notAfter");
+            return writeEach(database, list, "StressDBService::updateStressUnlessChangedLater error : ",
+                             [&](QSqlQuery& query, const Stress& stress) {
+                                 if (!query.prepare(statement)) {
+                                     return false;
+                                 }
+                                 bindFields(query, stress);
+                                 bindKey(query, stress);
+                                 query.bindValue(QStringLiteral(":notAfter"), static_cast<qlonglong>(stress.times));
+                                 return true;
+                             });
+        });
+    });
+}
+
 bool StressDBService::updateStress(Stress* stress)
 {
     return updateStress(QList<QPointer<Stress>> {QPointer<Stress>(stress)});

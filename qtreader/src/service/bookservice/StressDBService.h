@@ -66,6 +66,9 @@ public:
     // and the transaction committed; a key that matches no row changes nothing and is no failure.
     bool updateStress(const QList<QPointer<Stress>>& list);
     bool updateStress(Stress* stress);
+    // updateStress, but a row whose change is later than the record's (its times above the record's) keeps it: a
+    // change made since the record was read is not undone.
+    bool updateStressUnlessChangedLater(const QList<QPointer<Stress>>& list);
     // Writes the record into the rows of its key, or into a new row when the key has none, in one transaction: a
     // mark keeps one row however often it is written. True when the statements succeeded and committed.
     bool saveOrUpdateStress(const Stress& stress);

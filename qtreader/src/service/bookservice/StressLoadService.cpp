@@ -260,7 +260,9 @@ qint64 StressLoadService::saveCloudStress(const QJsonArray& data)
             (merge.rowExists ? updates : saves).append(QPointer<Stress>(written));
         }
     }
-    table.updateStress(updates);
+    // The store was merged on the interface thread, which may have changed a mark since (an edit stamps it later and
+    // writes its row): that row keeps the edit.
+    table.updateStressUnlessChangedLater(updates);
     table.saveStress(saves);
     return latest;
 }

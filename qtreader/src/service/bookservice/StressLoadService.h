@@ -28,8 +28,9 @@ class StressService;
 // on its pool thread once it has emitted success or fail (the creator must not delete a service it has started).
 // The reply is handled on that pool thread: the table is written there; the store is changed on the interface
 // thread (holding the store's page mutex), and only while it lives: a book closed in the meantime is never
-// touched, its rows are still written. The store must live on the interface thread (the thread of the
-// QCoreApplication).
+// touched, its rows are still written. A row stamped later than the state written over it (a mark edited on the
+// interface thread after its merge) keeps its change. The store must live on the interface thread (the thread of
+// the QCoreApplication).
 class StressLoadService : public AbstractReaderService, public BusinessResultListener
 {
     Q_OBJECT

@@ -135,11 +135,12 @@ public:
     // Whether the record lies on the spread's left page, or (with `alsoRight`) on its right page.
     virtual bool isStressInPage(Stress* stress, TextPagePair* pair, bool alsoRight) = 0;
     // Files each highlight and translation mark filed under no contents entry (key 0) under the entry its start lies
-    // in, and sets its catalogId to that entry's id: a mark made, loaded or fetched while the book's contents were
-    // still being read found no entry. A mark whose entry cannot be found yet (the contents not made, or their
-    // entries' pages not all laid out) stays where it is, as does one that lies before the first entry or in an
-    // entry whose id is 0 (a TXT book's first chapter). Returns the marks that moved, in the order they were filed;
-    // stores nothing. Changes the lists: under the page mutex when one is set.
+    // in, before the first of the entry's marks that starts after it (a load files them in reading order), and sets its
+    // catalogId to that entry's id: a mark made, loaded or fetched while the book's contents were still being read
+    // found no entry. A mark whose entry cannot be found yet (the contents not made, or their entries' pages not all
+    // laid out) stays where it is, as does one that lies before the first entry or in an entry whose id is 0 (a TXT
+    // book's first chapter). Returns the marks that moved, in the order they were filed; stores nothing. Changes the
+    // lists: under the page mutex when one is set.
     virtual QList<QPointer<Stress>> fileMarksUnderTheirEntries() = 0;
 
     // The reading core's page mutex, which page preparation holds: set once by the reading core, before any

@@ -669,7 +669,12 @@ QList<QPointer<Stress>> StressServiceImpl::fileMarksUnderTheirEntries()
             unfiled.value() = staying;
         }
         for (const QPointer<Stress>& mark : qAsConst(leaving)) {
-            (*catalogs)[mark->catalogId].append(mark);
+            // In reading order among the entry's marks, as a load files them.
+            QList<QPointer<Stress>>& filed = (*catalogs)[mark->catalogId];
+            const auto next = std::find_if(filed.begin(), filed.end(), [&mark](const QPointer<Stress>& other) {
+                return !other.isNull() && mark->startPosition < other->startPosition;
+            });
+            filed.insert(next, mark);
         }
         moved += leaving;
     }

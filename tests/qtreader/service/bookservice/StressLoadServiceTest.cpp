@@ -1,6 +1,7 @@
 #include "qtreader/src/service/bookservice/StressLoadService.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,33 @@ BookInfo book42()
     book.bookId = "42";
     return book;
 }
+
+// A store that runs a hook once when a merge looks up the mark at a start: what the interface thread does after the
+// merge of the marks before it and before the fetch writes their rows.
+class HookedStore : public StressServiceImpl
+{
+public:
+    using StressServiceImpl::StressServiceImpl;
+
+    void hookLookUp(int64_t start, std::function<void()> hook)
+    {
+        m_start = start;
+        m_hook = std::move(hook);
+    }
+    QPointer<TextStress> findTextStress(int64_t startNumber) override
+    {
+        if (startNumber == m_start && m_hook) {
+            const std::function<void()> hook = std::move(m_hook);
+            m_hook = nullptr;
+            hook();
+        }
+        return StressServiceImpl::findTextStress(startNumber);
+    }
+
+private:
+    int64_t m_start = -1;
+    std::function<void()> m_hook;
+};
 
 class StressLoadServiceTest : public NoteTestHome
 {
@@ -453,6 +481,40 @@ TEST_F(StressLoadServiceTest, ABookClosedWhileTheReplyIsHeldIsNeverTouched)
     EXPECT_EQ(m_file.sql(QStringLiteral("SELECT content, upload FROM StressStress WHERE startNumber = ?"),
                          {static_cast<qlonglong>(numberAt(2, 0))}),
               QStringList {"new|1"});
+}
+
+// The fetch merges the marks on the interface thread and writes their rows afterwards, on its own thread: an edit
+// made in between keeps its row, which the fetched state the merge took before it does not overwrite.
+TEST_F(StressLoadServiceTest, AnEditMadeBeforeTheFetchWritesItsRowsKeepsItsRow)
+{
+    auto* store = new HookedStore(&m_book, m_service.getReaderAccountInfo(), &m_service);
+    m_store.reset(store);
+    m_store->setPageMutex(&m_pageMutex);
+    const int64_t edited = numberAt(1, 0);
+    const int64_t after = numberAt(2, 0);
+    const QPointer<Stress> mark = local(edited, 100);
+    local(after, 100);
+    store->hookLookUp(after, [mark] {
+        // As an edit here does: a later stamp, and the row written at once.
+        mark->commentcontent = "edited";
+        mark->times = 200;
+        mark->upload = 0;
+        EXPECT_TRUE(StressDBService().saveOrUpdateStress(*mark));
+    });
+    const auto fetched = [](int64_t start, qint64 time) {
+        return QJsonObject {{"type", 2},
+                            {"userID", "7"},
+                            {"bookID", "42"},
+                            {"startNumber", static_cast<qint64>(start)},
+                            {"extension", "fetched"},
+                            {"updateTime", time}};
+    };
+    StressLoadService service(QStringLiteral("42"), 0, NoteServer::account(), m_store.get());
+    EXPECT_EQ(service.saveCloudStress(QJsonArray {fetched(edited, 150), fetched(after, 160)}), 160);
+
+    EXPECT_EQ(mark->commentcontent, "edited");
+    EXPECT_EQ(rowsAt(edited), QStringList {"edited|3|200|0|0"});
+    EXPECT_EQ(rowsAt(after), QStringList {"fetched|3|160|1|0"});
 }
 
 TEST_F(StressLoadServiceTest, MergingOnTheInterfaceThreadItselfNeedsNoQueue)
