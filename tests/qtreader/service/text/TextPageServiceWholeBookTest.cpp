@@ -2274,7 +2274,6 @@ protected:
         }
     }
 
-    // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
     // A wrapped line of a list item (`previous`, the line before it in its paragraph on the page, may be its
     // first) starts where that line's text starts, under the first line's text, which the item's marker stands
     // left of, where the reader's indent sets the item's text in. (A line's first character may stand a pixel
@@ -2299,6 +2298,7 @@ protected:
         }
     }
 
+    // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
     void readLines(int32_t number, const TextPage& page, int32_t xOffset)
     {
         const int32_t rightMargin = xOffset + m_config.leftRightSpace + m_config.readWidth;
