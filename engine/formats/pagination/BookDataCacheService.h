@@ -109,8 +109,10 @@ public:
     // its marker stands at too (style key 24: all the item's lines start under its first line's text); version 36
     // gives a quotation top and bottom margins of 1 em where the book sets none (the paragraph after a quotation of
     // paragraphs takes the bottom one as its top margin), and a container's top margin inside a list item goes to
-    // the item's first paragraph only, not to every paragraph after it.
-    static constexpr uint32_t kFormatVersion = 36;
+    // the item's first paragraph only, not to every paragraph after it; version 37 gives a list item's first
+    // paragraph the top margin waiting for it (a quotation's bottom one before the list, the top one of a quotation
+    // or other block the list opens), which the item's text dropped while the item was read.
+    static constexpr uint32_t kFormatVersion = 37;
 
     static constexpr int64_t kHeaderSize = 40;
     static constexpr int64_t kRecordSize = 8;

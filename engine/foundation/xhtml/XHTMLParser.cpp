@@ -1923,11 +1923,13 @@ void XHTMLParser::recordAnchorKey(const std::string& key)
 
 void XHTMLParser::addText(std::string& text)
 {
-    if (!text.empty()) {
+    std::vector<HtmlElement>* elements = m_listState.collecting ? m_listState.currentElements() : nullptr;
+    if (!text.empty() && elements == nullptr) {
         m_emptyParagraphTop.reset();
     }
-    std::vector<HtmlElement>* elements = m_listState.collecting ? m_listState.currentElements() : nullptr;
     if (elements != nullptr) {
+        // A list item's text ends the margin waiting for its paragraph when the item writes it (flushElements()):
+        // its first paragraph takes that margin, a heading written before it takes it first.
         addTextElement(*elements, text);
         return;
     }

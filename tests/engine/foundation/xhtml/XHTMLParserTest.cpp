@@ -1838,6 +1838,11 @@ TEST_F(XHTMLParserTest, BlockQuotationsAreSetInAndOffUnlessTheBookSaysOtherwise)
          "",
          "<ul><li><blockquote><p>q</p></blockquote></li></ul><p>b</p>",
          {{"q", "2em 2em 1em -"}, {"b", "- - - -"}}},
+        {"a list after it", "", "<blockquote><p>q</p></blockquote>\n<ol>\n<li>b</li></ol>", {{"b", "2em - 1em -"}}},
+        {"a list in it",
+         "",
+         "<p>a</p><blockquote><ul><li>q</li><li>r</li></ul></blockquote><p>b</p>",
+         {{"q", "4em 2em 1em -"}, {"r", "4em 2em - -"}, {"b", "- - 1em -"}}},
     };
     const auto text = [](const TextStyleLength* length) {
         if (length == nullptr || length->value < 0) {

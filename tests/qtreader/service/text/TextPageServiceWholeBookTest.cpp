@@ -2274,11 +2274,11 @@ protected:
         }
     }
 
-    // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
     // A wrapped line of a list item (`previous`, the line before it in its paragraph on the page, may be its
     // first) starts where that line's text starts, under the first line's text, which the item's marker stands
-    // left of, where the reader's indent sets the item's text in. (A line's first character may stand a pixel
-    // into its column by its kerning with the character the line before ended with.)
+    // left of, where the reader's indent sets the item's text in. (A line's first character may stand into its
+    // column by its kerning with the character the line before ended with: a pixel or two, up to a sixth of the
+    // text size in large text; the marker stands two character cells left of the text.)
     void readItemLine(int32_t number, const TextLine* previous, const TextLine& line,
                       const std::vector<const ElementArea*>& areas)
     {
@@ -2293,12 +2293,13 @@ protected:
         }
         ++m_itemLines;
         const int32_t above = previous->textElementAreaList.front()->left;
-        if (std::abs(areas.front()->left - above) > 2) {
+        if (std::abs(areas.front()->left - above) > std::max(2, m_config.textSize / 4)) {
             m_itemStarts.add(where(number, line) + " starts at " + std::to_string(areas.front()->left)
                              + ", the item's line before at " + std::to_string(above));
         }
     }
 
+    // Reads the lines of one laid-out page, shown `xOffset` from the area's left.
     void readLines(int32_t number, const TextPage& page, int32_t xOffset)
     {
         const int32_t rightMargin = xOffset + m_config.leftRightSpace + m_config.readWidth;
