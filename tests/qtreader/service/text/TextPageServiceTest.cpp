@@ -83,12 +83,12 @@ std::vector<std::string> areaTexts(const TextLine& line)
     return texts;
 }
 
-// An XHTML chapter whose body is `body`.
-std::string chapterOf(const std::string& body)
+// An XHTML chapter whose body is `body`, with `css` as its style sheet when given.
+std::string chapterOf(const std::string& body, const std::string& css = std::string())
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>\n"
-        + body + "</body></html>\n";
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+        + (css.empty() ? std::string() : "<style>" + css + "</style>") + "</head><body>\n" + body + "</body></html>\n";
 }
 
 // One div element per text (the reader's style sheet for plain books indents p elements).
@@ -142,7 +142,7 @@ protected:
     }
 
     // One paragraph for each case of a table, holding the case's `text`, in the table's order.
-    template <typename Case, std::size_t N>
+    template<typename Case, std::size_t N>
     void openCaseTexts(const Case (&cases)[N])
     {
         std::vector<std::string> paragraphs;
@@ -403,9 +403,7 @@ TEST_F(TextPageServiceTest, TheBooksIndentsAndMarginsWinOverTheReadersIndent)
         markup.replace(markup.find('%'), 1, repeat("w", 30));
         body += markup + "\n";
     }
-    ASSERT_TRUE(m_book->openChapters({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title><style>"
-                                      + css + "</style></head><body>\n" + body + "</body></html>\n"}));
+    ASSERT_TRUE(m_book->openChapters({chapterOf(body, css)}));
     std::size_t next = 0;
     for (int32_t index = 0; next < std::size(cases) && paragraph(index) != nullptr; ++index) {
         const std::vector<TextLine*> lines = layOut(paragraph(index));
@@ -453,9 +451,7 @@ TEST_F(TextPageServiceTest, AListItemsLinesAllStartUnderItsFirstLinesText)
         }
         body += markup + "\n";
     }
-    ASSERT_TRUE(m_book->openChapters({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title><style>"
-                                      + css + "</style></head><body>\n" + body + "</body></html>\n"}));
+    ASSERT_TRUE(m_book->openChapters({chapterOf(body, css)}));
     std::size_t next = 0;
     std::size_t read = 0;
     for (int32_t index = 0; next < std::size(cases) && paragraph(index) != nullptr; ++index) {
@@ -546,7 +542,11 @@ TEST_F(TextPageServiceTest, PageCutInsideALatinWordAddsAHyphen)
         {"after a blank", repeat("a", 15) + " bcd", 16, false, true},
         {"after a comma", repeat("a", 15) + ",bcd", 16, false, true},
         {"after a full stop", repeat("a", 15) + ".bcd", 16, false, true},
-        {"after an em dash between two words", repeat("a", 14) + "\xE2\x80\x94" "bcd", 15, false, true},
+        {"after an em dash between two words",
+         repeat("a", 14)
+             + "\xE2\x80\x94"
+               "bcd",
+         15, false, true},
         {"after a hyphen between two letters", repeat("a", 14) + "-bcd", 15, false, true},
         {"after a U+2010 hyphen between two letters", repeat("a", 14) + "\u2010bcd", 15, false, true},
         // (Nor after one where a word longer than the line was cut.)
