@@ -2024,6 +2024,20 @@ void BookParser::markLineAfterDigit()
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
                         const std::vector<LineBreakRule::Item>& carried, bool pieceEnds)
 {
+    LineBreakRule::Break next = cut;
+    LineBreakRule::Item item = overflowing;
+    std::vector<LineBreakRule::Item> moving = carried;
+    while (wrapLine(&next, &item, &moving, pieceEnds)) {
+        pieceEnds = false;
+    }
+}
+
+bool BookParser::wrapLine(LineBreakRule::Break* nextCut, LineBreakRule::Item* nextOverflowing,
+                          std::vector<LineBreakRule::Item>* nextCarried, bool pieceEnds)
+{
+    const LineBreakRule::Break& cut = *nextCut;
+    const LineBreakRule::Item& overflowing = *nextOverflowing;
+    const std::vector<LineBreakRule::Item>& carried = *nextCarried;
     // The line ends as high as what stays on it: text that raised it and moves on (a run of larger text whose first
     // word does not fit) gives its room back, down to a picture beside the text that stays
     // (PictureLineHeight::besideText), and raises the next line instead; so does a picture that moves on with the
@@ -2128,15 +2142,40 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::It
         m_pictureLineExtra += extra;
         m_linePictures.push_back(picture);
     }
-    for (const LineBreakRule::Item& item : carried) {
+    if (carriedSize > 0) {
+        m_lineRuns.push_back(LineRun {carried.front().element, carriedSize});
+    }
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        const LineBreakRule::Item& item = carried[i];
+        if (currentOverplusWidth - item.width < 0 && !m_lineItems.empty()) {
+            // What moves on is itself wider than the line (a number longer than the column, whose last digits
+            // ended an earlier run): it breaks again where the rule breaks it, as the page layout lays it out
+            // character by character, rather than run past the line's end. (In rounds rather than nested calls: a
+            // long word cut on a narrow column makes many lines.)
+            currentOverplusWidth -= item.width;
+            markLineAfterDigit();
+            const LineBreakRule::Break again = m_breakRule.breakBefore(
+                m_lineItems.data(), m_lineItems.size(), item, -currentOverplusWidth <= m_config.leftRightSpace,
+                paragraphKind == PreformattedLineSpacing::kParagraphKind);
+            std::vector<LineBreakRule::Item> rest;
+            if (again.overflowStays) {
+                m_lineItems.push_back(item);
+            } else if (again.nextElement <= item.element) {
+                rest.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(again.kept), m_lineItems.end());
+                rest.push_back(item);
+            }
+            rest.insert(rest.end(), carried.begin() + static_cast<std::ptrdiff_t>(i + 1), carried.end());
+            *nextOverflowing = item; // (`item` is one of `carried`: read before that is replaced)
+            *nextCut = again;
+            *nextCarried = std::move(rest);
+            return true;
+        }
         m_lineItems.push_back(item);
         currentOverplusWidth -= item.width;
         wrappedSinceBreak = false;
     }
-    if (carriedSize > 0) {
-        m_lineRuns.push_back(LineRun {carried.front().element, carriedSize});
-    }
     m_pieceFirstItem = m_lineItems.size();
+    return false;
 }
 
 std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes)

@@ -220,6 +220,11 @@ private:
     // out goes on to the next line.
     void wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
                 const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
+    // One line of wrapAt(): ends the line at `*cut` and opens the next with `*carried`. Returns true when what
+    // moves on is itself wider than that line and breaks again: `*cut`, `*overflowing` and `*carried` then hold
+    // that break, for the next round.
+    bool wrapLine(LineBreakRule::Break* cut, LineBreakRule::Item* overflowing,
+                  std::vector<LineBreakRule::Item>* carried, bool pieceEnds);
     // Marks the current line's first item as joining the number the line above ended with (kAfterDigit) when it
     // is the sign right after that number's last digit (styles aside), before the rule breaks the line.
     void markLineAfterDigit();
