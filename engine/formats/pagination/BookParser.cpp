@@ -2024,20 +2024,15 @@ void BookParser::markLineAfterDigit()
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
                         const std::vector<LineBreakRule::Item>& carried, bool pieceEnds)
 {
-    LineBreakRule::Break next = cut;
-    LineBreakRule::Item item = overflowing;
-    std::vector<LineBreakRule::Item> moving = carried;
-    while (wrapLine(&next, &item, &moving, pieceEnds)) {
-        pieceEnds = false;
+    if (wrapLine(cut, overflowing, carried, pieceEnds)) {
+        // (Rarely: what moved on breaks again, as often as it is wider than a line.)
+        while (wrapLine(m_rewrap.cut, m_rewrap.overflowing, m_rewrap.carried, false)) { }
     }
 }
 
-bool BookParser::wrapLine(LineBreakRule::Break* nextCut, LineBreakRule::Item* nextOverflowing,
-                          std::vector<LineBreakRule::Item>* nextCarried, bool pieceEnds)
+bool BookParser::wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
+                          const std::vector<LineBreakRule::Item>& carried, bool pieceEnds)
 {
-    const LineBreakRule::Break& cut = *nextCut;
-    const LineBreakRule::Item& overflowing = *nextOverflowing;
-    const std::vector<LineBreakRule::Item>& carried = *nextCarried;
     // The line ends as high as what stays on it: text that raised it and moves on (a run of larger text whose first
     // word does not fit) gives its room back, down to a picture beside the text that stays
     // (PictureLineHeight::besideText), and raises the next line instead; so does a picture that moves on with the
@@ -2165,9 +2160,10 @@ bool BookParser::wrapLine(LineBreakRule::Break* nextCut, LineBreakRule::Item* ne
                 rest.push_back(item);
             }
             rest.insert(rest.end(), carried.begin() + static_cast<std::ptrdiff_t>(i + 1), carried.end());
-            *nextOverflowing = item; // (`item` is one of `carried`: read before that is replaced)
-            *nextCut = again;
-            *nextCarried = std::move(rest);
+            // (`item`, `cut`, `overflowing` and `carried` may be those of the round before: read before replaced.)
+            m_rewrap.overflowing = item;
+            m_rewrap.cut = again;
+            m_rewrap.carried = std::move(rest);
             return true;
         }
         m_lineItems.push_back(item);
