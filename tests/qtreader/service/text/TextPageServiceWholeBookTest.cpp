@@ -1053,6 +1053,24 @@ std::string indexEntriesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: words with an apostrophe after an "f" (see fApostropheChapter()).
+constexpr const char* kFApostrophes = "f-apostrophes.epub";
+
+// Paragraphs of large text on columns a few letters wide, each a little narrower than the one before, of words with
+// an apostrophe after an "f" ("calf’s", "thereof’"), so that many a line holds an "f" alone and the apostrophe after
+// it hangs past the line's end.
+std::string fApostropheChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p style=\"font-size: 200%; margin-left: " + std::to_string(100 + paragraph * 6)
+            + "px\">a calf\xE2\x80\x99s head, thereof\xE2\x80\x99 ere, Langsdorff\xE2\x80\x99s</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Apostrophes</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1394,6 +1412,7 @@ std::vector<TypesetCase> typesetCases()
     // does, and the comma after it stays with its last digits.
     cases.push_back({kIndexEntries, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     cases.push_back({kIndexEntries, 1, 0, 1, "", {QSize(320, 480), 60, 0}});
+    cases.push_back({kFApostrophes, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     return cases;
 }
 
@@ -1749,6 +1768,7 @@ protected:
             : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
             : book == kWideLetters                    ? wideLettersCopy()
             : book == kIndexEntries                   ? indexEntriesCopy()
+            : book == kFApostrophes                   ? fApostrophesCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
             : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
@@ -1964,6 +1984,14 @@ protected:
                   "p.ix1 { margin-left: 1em; text-indent: -1em }\np.ix2 { margin-left: 2em; text-indent: -1em }\n"
                   "a.ixref { color: #00f }\n");
         return writeEpub(m_folder, kIndexEntries, members);
+    }
+
+    // A small book whose second chapter is fApostropheChapter().
+    std::string fApostrophesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", fApostropheChapter());
+        return writeEpub(m_folder, kFApostrophes, members);
     }
 
     // A small book whose second chapter is wideLettersChapter().
