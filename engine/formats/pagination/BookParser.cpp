@@ -2033,6 +2033,15 @@ void BookParser::markLineAfterDigit()
 void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
                         const std::vector<LineBreakRule::Item>& carried, bool pieceEnds)
 {
+    if (wrapLine(cut, overflowing, carried, pieceEnds)) {
+        // (Rarely: what moved on breaks again, as often as it is wider than a line.)
+        while (wrapLine(m_rewrap.cut, m_rewrap.overflowing, m_rewrap.carried, false)) { }
+    }
+}
+
+bool BookParser::wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
+                          const std::vector<LineBreakRule::Item>& carried, bool pieceEnds)
+{
     // The line ends as high as what stays on it: text that raised it and moves on (a run of larger text whose first
     // word does not fit) gives its room back, down to a picture beside the text that stays
     // (PictureLineHeight::besideText), and raises the next line instead; so does a picture that moves on with the
@@ -2137,15 +2146,41 @@ void BookParser::wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::It
         m_pictureLineExtra += extra;
         m_linePictures.push_back(picture);
     }
-    for (const LineBreakRule::Item& item : carried) {
+    if (carriedSize > 0) {
+        m_lineRuns.push_back(LineRun {carried.front().element, carriedSize});
+    }
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        const LineBreakRule::Item& item = carried[i];
+        if (currentOverplusWidth - item.width < 0 && !m_lineItems.empty()) {
+            // What moves on is itself wider than the line (a number longer than the column, whose last digits
+            // ended an earlier run): it breaks again where the rule breaks it, as the page layout lays it out
+            // character by character, rather than run past the line's end. (In rounds rather than nested calls: a
+            // long word cut on a narrow column makes many lines.)
+            currentOverplusWidth -= item.width;
+            markLineAfterDigit();
+            const LineBreakRule::Break again = m_breakRule.breakBefore(
+                m_lineItems.data(), m_lineItems.size(), item, -currentOverplusWidth <= m_config.leftRightSpace,
+                paragraphKind == PreformattedLineSpacing::kParagraphKind);
+            std::vector<LineBreakRule::Item> rest;
+            if (again.overflowStays) {
+                m_lineItems.push_back(item);
+            } else if (again.nextElement <= item.element) {
+                rest.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(again.kept), m_lineItems.end());
+                rest.push_back(item);
+            }
+            rest.insert(rest.end(), carried.begin() + static_cast<std::ptrdiff_t>(i + 1), carried.end());
+            // (`item`, `cut`, `overflowing` and `carried` may be those of the round before: read before replaced.)
+            m_rewrap.overflowing = item;
+            m_rewrap.cut = again;
+            m_rewrap.carried = std::move(rest);
+            return true;
+        }
         m_lineItems.push_back(item);
         currentOverplusWidth -= item.width;
         wrappedSinceBreak = false;
     }
-    if (carriedSize > 0) {
-        m_lineRuns.push_back(LineRun {carried.front().element, carriedSize});
-    }
     m_pieceFirstItem = m_lineItems.size();
+    return false;
 }
 
 std::size_t BookParser::layOutPlainRun(const std::string& text, std::size_t pos, bool measuresSingleBytes)

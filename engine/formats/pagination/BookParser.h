@@ -224,6 +224,11 @@ private:
     // out goes on to the next line.
     void wrapAt(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
                 const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
+    // One line of wrapAt(): ends the line at `cut` and opens the next with `carried`. Returns true when what moves
+    // on is itself wider than that line and breaks again: m_rewrap then holds that break, for the next round (the
+    // arguments may be m_rewrap's own).
+    bool wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::Item& overflowing,
+                  const std::vector<LineBreakRule::Item>& carried, bool pieceEnds);
     // Marks the current line's first item as joining the number the line above ended with (kAfterDigit) when it
     // is the sign right after that number's last digit (styles aside), before the rule breaks the line.
     void markLineAfterDigit();
@@ -559,6 +564,14 @@ private:
     // numbers of a Position); its element is -1 when a blank the wrap dropped stood between.
     LineBreakRule::Item m_itemBeforeWrap;
     std::array<int32_t, 3> m_wrapLineFrom {};
+    // The next round of wrapAt() where what moved on to a line breaks again there (wrapLine()).
+    struct Rewrap
+    {
+        LineBreakRule::Break cut;
+        LineBreakRule::Item overflowing;
+        std::vector<LineBreakRule::Item> carried;
+    };
+    Rewrap m_rewrap;
     int32_t heightBeforeTrailingLine = 0;
     int32_t pageTopHeight = 0;
     bool trailingLineOnPage = false;

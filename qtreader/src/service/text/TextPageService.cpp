@@ -1039,7 +1039,7 @@ std::unique_ptr<TextLine> TextPageService::buildTextLine(TextPage* page, QPointe
             line->justified = true;
             line->wideCount = wideCount;
             // (As pagination decides it: a closing mark may hang into the page's margin when the margin holds it.)
-            next = breakLine(line.get(), paragraph, word, e, x, width,
+            next = breakLine(line.get(), paragraph, word, e, x, width, how,
                              x + width - rightLimit <= m_config.leftRightSpace, &previous);
             lineMax = textHeightOf(*line, fontPx);
             break;
@@ -1382,7 +1382,8 @@ bool TextPageService::opensOnly(const TextLine& line) const
 }
 
 int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e,
-                                   int32_t x, int32_t width, bool hangFits, QPointer<ElementArea>* previous)
+                                   int32_t x, int32_t width, const WordMeasure& how, bool hangFits,
+                                   QPointer<ElementArea>* previous)
 {
     const std::vector<ElementArea*> live = liveAreas(*line);
     std::vector<LineBreakRule::Item> items;
@@ -1408,6 +1409,10 @@ int32_t TextPageService::breakLine(TextLine* line, TextParagraphService* paragra
         area->init(Position(paragraph->blockIndex, paragraph->paragraphIndex, e), word, drawnAt, drawnAt + width);
         area->wide = wide;
         area->hanging = !live.empty();
+        // In the face it was measured in, and after the character before it on the line with the kerning between
+        // the two standing before its glyph, as within a line (an apostrophe hanging after an "f" is a Latin one).
+        area->latinFace = how.latinFace;
+        area->kerning = static_cast<int8_t>(live.empty() ? 0 : std::clamp(how.kerning, -127, 127));
         line->textElementAreaList.emplace_back(area);
         registerArea(area);
         link(*previous, area);

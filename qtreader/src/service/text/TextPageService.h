@@ -253,10 +253,10 @@ public:
     // its lines by (LineBreakRule, with the reader's punctuation lists). Areas that move to the next line are
     // taken off this one and out of the spread's area map; a word that does not fit even on an empty line is
     // placed there at `x` all the same, chained after *previous, and so is a closing mark the rule lets hang past
-    // the line's end (`hangFits`: the page's margin holds it there). Returns where the next line starts; a line
-    // break standing there is skipped.
+    // the line's end (`hangFits`: the page's margin holds it there), in the face `how` measured it in. Returns where
+    // the next line starts; a line break standing there is skipped.
     int32_t breakLine(TextLine* line, TextParagraphService* paragraph, TextWordElement* word, int32_t e, int32_t x,
-                      int32_t width, bool hangFits, QPointer<ElementArea>* previous);
+                      int32_t width, const WordMeasure& how, bool hangFits, QPointer<ElementArea>* previous);
 
     // The style of the paragraph's element 1; null (and logged) when the paragraph has fewer than two elements,
     // null when element 1 has no style.

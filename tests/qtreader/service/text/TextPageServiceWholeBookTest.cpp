@@ -1030,6 +1030,47 @@ std::string yearRangesChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: the entries of a book's index (see indexEntriesChapter()).
+constexpr const char* kIndexEntries = "index-entries.epub";
+
+// An index: entries of a word and a number in a span, then a comma and the number again as a link, at two levels
+// whose hanging indent leaves a column a few digits wide in large text. A number of the span that moves on to a line
+// it is wider than is cut there, before its first digit that does not fit, and its last digits take the comma and
+// blank after them along.
+std::string indexEntriesChapter()
+{
+    static const char* const kTerms[] = {"Nor", "At", "He", "\xE2\x80\x9CHow", "Oh,", "The", "I", "It"};
+    std::string body;
+    for (std::size_t entry = 0; entry < 48; ++entry) {
+        const std::string number = std::to_string(4100 + entry * 7);
+        body += std::string("<p class=\"ix") + (entry % 2 == 0 ? "1" : "2") + "\"><span class=\"term\">"
+            + kTerms[entry % 8] + " " + number + "</span>, <a class=\"ixref\" href=\"ch1.xhtml\">" + number
+            + "</a></p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Index</title><link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/book.css\"/></head>"
+           "<body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: words with an apostrophe after an "f" (see fApostropheChapter()).
+constexpr const char* kFApostrophes = "f-apostrophes.epub";
+
+// Paragraphs of large text on columns a few letters wide, each a little narrower than the one before, of words with
+// an apostrophe after an "f" ("calf’s", "thereof’"), so that many a line holds an "f" alone and the apostrophe after
+// it hangs past the line's end.
+std::string fApostropheChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p style=\"font-size: 200%; margin-left: " + std::to_string(100 + paragraph * 6)
+            + "px\">a calf\xE2\x80\x99s head, thereof\xE2\x80\x99 ere, Langsdorff\xE2\x80\x99s</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Apostrophes</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1366,6 +1407,12 @@ std::vector<TypesetCase> typesetCases()
     // A line as wide as a bracketed number ("(9081)," in a list of towns): the comma after the closing bracket
     // takes no digit along to the next line; the number stays whole. One page in sixty-four, from one that shows it.
     cases.push_back({"epub/georgia-pls-ssml.epub", 1, 13, 64, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
+    // An index whose entries, a word and a number in one run and the number again after a comma, meet a narrow
+    // column in large text: where the number in the run is wider than the line, the engine cuts it as the layout
+    // does, and the comma after it stays with its last digits.
+    cases.push_back({kIndexEntries, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
+    cases.push_back({kIndexEntries, 1, 0, 1, "", {QSize(320, 480), 60, 0}});
+    cases.push_back({kFApostrophes, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     return cases;
 }
 
@@ -1720,6 +1767,8 @@ protected:
             : book == kNestedRunPictures              ? pictureRunsCopy(PictureRun::Nested)
             : book == kLinkedPictures                 ? pictureRunsCopy(PictureRun::Linked)
             : book == kWideLetters                    ? wideLettersCopy()
+            : book == kIndexEntries                   ? indexEntriesCopy()
+            : book == kFApostrophes                   ? fApostrophesCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
             : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
@@ -1924,6 +1973,25 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", yearRangesChapter());
         return writeEpub(m_folder, kYearRanges, members);
+    }
+
+    // A small book whose second chapter is indexEntriesChapter().
+    std::string indexEntriesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", indexEntriesChapter());
+        setMember(members, "OEBPS/Styles/book.css",
+                  "p.ix1 { margin-left: 1em; text-indent: -1em }\np.ix2 { margin-left: 2em; text-indent: -1em }\n"
+                  "a.ixref { color: #00f }\n");
+        return writeEpub(m_folder, kIndexEntries, members);
+    }
+
+    // A small book whose second chapter is fApostropheChapter().
+    std::string fApostrophesCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", fApostropheChapter());
+        return writeEpub(m_folder, kFApostrophes, members);
     }
 
     // A small book whose second chapter is wideLettersChapter().
