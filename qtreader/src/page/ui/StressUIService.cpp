@@ -253,7 +253,7 @@ bool StressUIService::fileMarksUnderTheirChapters()
     // it as an edit would stamp the mark anew, and that stamp would win over an edit another device made before it
     // and pushes later.
     StoreLock lock(m_store);
-    return !m_store->fileMarksUnderTheirEntries().isEmpty();
+    return m_store->fileMarksUnderTheirEntries();
 }
 
 void StressUIService::stressLoadCloudFinish(qlonglong lastUpdateTimes)

@@ -338,37 +338,35 @@ bool StressDBService::saveStress(Stress* stress)
 
 bool StressDBService::updateStress(const QList<QPointer<Stress>>& list)
 {
-    return runOperation(QStringLiteral("StressDBService::updateStress"), [&](QSqlDatabase& database) {
-        return catchAnyException(QStringLiteral("StressDBService::updateStress error : "), [&] {
-            const QString statement = QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
-                + QStringLiteral(" where") + keyCondition();
-            return writeEach(database, list,
-                             "updateStressListToLocal error : ", [&](QSqlQuery& query, const Stress& stress) {
-                                 if (!query.prepare(statement)) {
-                                     return false;
-                                 }
-                                 bindFields(query, stress);
-                                 bindKey(query, stress);
-                                 return true;
-                             });
-        });
-    });
+    return updateRows(list, false);
 }
 
 bool StressDBService::updateStressUnlessChangedLater(const QList<QPointer<Stress>>& list)
 {
-    return runOperation(QStringLiteral("StressDBService::updateStressUnlessChangedLater"), [&](QSqlDatabase& database) {
-        return catchAnyException(QStringLiteral("StressDBService::updateStressUnlessChangedLater error : "), [&] {
+    return updateRows(list, true);
+}
+
+bool StressDBService::updateRows(const QList<QPointer<Stress>>& list, bool keepLaterChange)
+{
+    const QString operation = keepLaterChange ? QStringLiteral("StressDBService::updateStressUnlessChangedLater")
+                                              : QStringLiteral("StressDBService::updateStress");
+    return runOperation(operation, [&](QSqlDatabase& database) {
+        return catchAnyException(operation + QStringLiteral(" error : "), [&] {
             const QString statement = QStringLiteral("update ") + tableName + QString::fromLatin1(kUpdateSet)
-                + QStringLiteral(" where") + keyCondition() + QStringLiteral(" AND times <= :notAfter");
-            return writeEach(database, list, "StressDBService::updateStressUnlessChangedLater error : ",
+                + QStringLiteral(" where") + keyCondition()
+                + (keepLaterChange ? QStringLiteral(" AND times <= :notAfter") : QString());
+            return writeEach(database, list,
+                             keepLaterChange ? "StressDBService::updateStressUnlessChangedLater error : "
+                                             : "updateStressListToLocal error : ",
                              [&](QSqlQuery& query, const Stress& stress) {
                                  if (!query.prepare(statement)) {
                                      return false;
                                  }
                                  bindFields(query, stress);
                                  bindKey(query, stress);
-                                 query.bindValue(QStringLiteral(":notAfter"), static_cast<qlonglong>(stress.times));
+                                 if (keepLaterChange) {
+                                     query.bindValue(QStringLiteral(":notAfter"), static_cast<qlonglong>(stress.times));
+                                 }
                                  return true;
                              });
         });

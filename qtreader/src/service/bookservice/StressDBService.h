@@ -88,6 +88,10 @@ public:
 
     // "StressStress".
     const QString tableName;
+
+private:
+    // updateStress, or updateStressUnlessChangedLater with `keepLaterChange`.
+    bool updateRows(const QList<QPointer<Stress>>& list, bool keepLaterChange);
 };
 
 #endif // READCORE_QTREADER_SRC_SERVICE_BOOKSERVICE_STRESSDBSERVICE_H

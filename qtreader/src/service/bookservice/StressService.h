@@ -139,9 +139,9 @@ public:
     // catalogId to that entry's id: a mark made, loaded or fetched while the book's contents were still being read
     // found no entry. A mark whose entry cannot be found yet (the contents not made, or their entries' pages not all
     // laid out) stays where it is, as does one that lies before the first entry or in an entry whose id is 0 (a TXT
-    // book's first chapter). Returns the marks that moved, in the order they were filed; stores nothing. Changes the
+    // book's first chapter). Returns whether any mark moved; stores nothing. Changes the
     // lists: under the page mutex when one is set.
-    virtual QList<QPointer<Stress>> fileMarksUnderTheirEntries() = 0;
+    virtual bool fileMarksUnderTheirEntries() = 0;
 
     // The reading core's page mutex, which page preparation holds: set once by the reading core, before any
     // request of the note service can reach the store. Changes the note service makes to the store on the

@@ -636,13 +636,13 @@ bool StressServiceImpl::isStressInPage(Stress* stress, TextPagePair* pair, bool 
     return alsoRight && probe.meets(pair->rightPage);
 }
 
-QList<QPointer<Stress>> StressServiceImpl::fileMarksUnderTheirEntries()
+bool StressServiceImpl::fileMarksUnderTheirEntries()
 {
-    QList<QPointer<Stress>> moved;
     ParseFinishData* results = m_readService != nullptr ? m_readService->getParseFinishData() : nullptr;
     if (results == nullptr) {
-        return moved;
+        return false;
     }
+    bool moved = false;
     for (QMap<int32_t, QList<QPointer<Stress>>>* catalogs : {&m_textCatalogs, &m_translateCatalogs}) {
         const auto unfiled = catalogs->find(0);
         if (unfiled == catalogs->end()) {
@@ -676,7 +676,7 @@ QList<QPointer<Stress>> StressServiceImpl::fileMarksUnderTheirEntries()
             });
             filed.insert(next, mark);
         }
-        moved += leaving;
+        moved = true;
     }
     return moved;
 }

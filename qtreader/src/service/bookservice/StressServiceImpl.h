@@ -87,7 +87,7 @@ public:
     QList<QPointer<Stress>> searchResultStresses() override;
     void addSearchResultStress(Stress* stress) override;
     bool isStressInPage(Stress* stress, TextPagePair* pair, bool alsoRight) override;
-    QList<QPointer<Stress>> fileMarksUnderTheirEntries() override;
+    bool fileMarksUnderTheirEntries() override;
 
     // The search-hit overlays the store holds for pages (freed when their page is prepared again).
     int searchOverlayCountForTest() const;
