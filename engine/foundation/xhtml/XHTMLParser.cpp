@@ -541,6 +541,9 @@ bool XHTMLParser::readFile(const File& file, const std::string& name, const std:
     m_looseParagraph = false;
     m_pendingAnchors.clear();
     m_targetKey.clear();
+    for (const auto& action : tagTable) {
+        action.second->startDocument();
+    }
     m_plainParagraph = PlainParagraph();
     m_plainParagraph.enabled = document != nullptr && !isSvgDocument(file.path());
     m_rootAttributes.clear();

@@ -23,6 +23,8 @@ public:
     virtual void doAtEnd(XHTMLParser& parser) = 0;
     // `readState`: 0 outside the body, 1 in a style element, 2 inside the body.
     virtual bool isEnabled(int32_t readState) const = 0;
+    // A new document starts: what an earlier one left open (it may have been cut short or malformed) is gone.
+    virtual void startDocument() { }
 };
 
 #endif // READCORE_ENGINE_FOUNDATION_XHTML_XHTMLTAGACTION_H

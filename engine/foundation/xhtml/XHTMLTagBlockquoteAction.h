@@ -28,6 +28,11 @@ public:
 
     void doAtStart(XHTMLParser& parser, const char** attributes) override;
     void doAtEnd(XHTMLParser& parser) override;
+    void startDocument() override
+    {
+        m_open.clear();
+        m_untracked = 0;
+    }
 
 private:
     // A quotation being read: the paragraph count after its own paragraph started, and its bottom margin.

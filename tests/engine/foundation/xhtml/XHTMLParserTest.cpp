@@ -1872,6 +1872,28 @@ TEST_F(XHTMLParserTest, BlockQuotationsAreSetInAndOffUnlessTheBookSaysOtherwise)
     }
 }
 
+// One parser reads a book's documents one after another: quotations a document left open (it was cut short) are not
+// the next document's, so the paragraph after that document's own quotation still takes the quotation's margin.
+TEST_F(XHTMLParserTest, QuotationsLeftOpenByEarlierDocumentsDoNotReachTheNext)
+{
+    XHTMLParser parser(m_reader.get(), true, false);
+    for (int document = 0; document < 80; ++document) {
+        parseXhtml(parser, m_folder, "cut.xhtml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                   "<head><title>t</title></head><body><blockquote><p>cut</p>");
+    }
+    ASSERT_TRUE(parseXhtml(parser, m_folder, "ch1.xhtml", xhtmlDocument("<blockquote><p>q</p></blockquote><p>b</p>")));
+    const TextStyleLength* top = nullptr;
+    for (const RecordingBookReader::Paragraph& paragraph : m_reader->paragraphs()) {
+        if (paragraph.text == "b" && paragraph.style != nullptr) {
+            top = paragraph.style->getLength(TextStyle::kLengthMarginTop);
+        }
+    }
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->value, 1.0);
+    EXPECT_EQ(top->unit, TextStyle::kUnitEm);
+}
+
 TEST_F(XHTMLParserTest, TheMarginsOfTheBlocksAroundAParagraphAddUp)
 {
     const struct
