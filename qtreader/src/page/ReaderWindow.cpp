@@ -1,5 +1,6 @@
 #include "qtreader/src/page/ReaderWindow.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextCodec>
+#include <QThread>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include "engine/formats/client/EngineSettings.h"
@@ -58,6 +61,23 @@ const QString kTabOpen = QStringLiteral(":/newreader/newreader/tab_open.svg");
 const QString kTabOpenHover = QStringLiteral(":/newreader/newreader/tab_open_hover.svg");
 const QString kTabClose = QStringLiteral(":/newreader/newreader/tab_close.svg");
 const QString kTabCloseHover = QStringLiteral(":/newreader/newreader/tab_close_hover.svg");
+
+// How often a window with closed pages waiting looks whether the nested event loops have ended.
+constexpr int kUnwindPollMs = 50;
+
+// The lowest event-loop level a book was ever opened at: the level of the application's own loop (0 when none
+// runs, as in tests). Interface thread only.
+int& outerLoopLevel()
+{
+    static int level = std::numeric_limits<int>::max();
+    return level;
+}
+
+// True inside an event loop run over the outer one, such as the loop of a dialog run modally (exec()).
+bool insideNestedLoop()
+{
+    return QThread::currentThread()->loopLevel() > outerLoopLevel();
+}
 
 // Reading areas exist for mind maps, EPUB, TXT and PDF.
 bool hasReadingArea(int fileType)
@@ -94,6 +114,9 @@ ReaderWindow::ReaderWindow(ReaderWindowHandler* handler, AppConfigService* appCo
 {
     initPageResources();
     setAttribute(Qt::WA_DeleteOnClose);
+    m_unwindTimer = new QTimer(this);
+    m_unwindTimer->setInterval(kUnwindPollMs);
+    connect(m_unwindTimer, &QTimer::timeout, this, &ReaderWindow::finishClosedTabs);
 
     User* user = m_handler != nullptr ? m_handler->currentUser() : nullptr;
     const QString userId = user != nullptr ? user->userId : User::NoneLoginUserId;
@@ -309,6 +332,9 @@ void ReaderWindow::openBook(FileEntity* file)
     if (file == nullptr) {
         return;
     }
+    // Books are opened from the outer event loop (the shelf's); any loop running above it is a nested one.
+    int& outer = outerLoopLevel();
+    outer = qMin(outer, QThread::currentThread()->loopLevel());
     if (m_bookTabs.contains(file->bookId) && m_tabWidget != nullptr) {
         m_tabWidget->setCurrentIndex(m_bookTabs.value(file->bookId));
         return;
@@ -871,7 +897,15 @@ void ReaderWindow::closeTab(int index, bool deleteNow)
     const bool last = m_tabWidget->count() == 1;
     qDebug().noquote() << "removeTab index : " << index;
     m_tabWidget->removeTab(index);
-    if (deleteNow) {
+    // Inside an event loop that runs over the outer one (a dialog of the area, run modally, whose caller resumes
+    // when it closes), the page and the window must outlive that loop: they wait, hidden, until it has ended.
+    const bool nested = insideNestedLoop();
+    if (nested) {
+        tab->container->hide();
+        m_closedPages.append(tab->container);
+        m_closeWhenUnwound = m_closeWhenUnwound || last;
+        m_unwindTimer->start();
+    } else if (deleteNow) {
         delete tab->container;
     } else {
         tab->container->deleteLater();
@@ -879,11 +913,33 @@ void ReaderWindow::closeTab(int index, bool deleteNow)
     delete tab;
     rebuildTabMaps();
     if (last) {
-        QMainWindow::close();
+        if (!nested) {
+            QMainWindow::close();
+        }
         return;
     }
     placeRecentButton();
     updateTabButtons(-1);
+}
+
+void ReaderWindow::finishClosedTabs()
+{
+    if (insideNestedLoop()) {
+        return;
+    }
+    m_unwindTimer->stop();
+    const QList<QPointer<QWidget>> pages = m_closedPages;
+    m_closedPages.clear();
+    for (const QPointer<QWidget>& page : pages) {
+        delete page.data();
+    }
+    if (m_closeWhenUnwound) {
+        m_closeWhenUnwound = false;
+        // A book opened meanwhile keeps the window.
+        if (m_tabWidget == nullptr || m_tabWidget->count() == 0) {
+            QMainWindow::close();
+        }
+    }
 }
 
 void ReaderWindow::closeEvent(QCloseEvent* event)

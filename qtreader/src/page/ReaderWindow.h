@@ -34,6 +34,7 @@ class QLabel;
 class QMenu;
 class QResizeEvent;
 class QTabWidget;
+class QTimer;
 class ReaderWindowHandler;
 class TabWidgetUIService;
 class WindowsWindowManger;
@@ -45,7 +46,8 @@ class WindowsWindowManger;
 //
 // The shelf makes the window hidden, connects its signals, calls initTabWidget, then showReaderWindow and openBook
 // for each item. Closing a tab saves its position and closes its area; closing the last tab closes the window,
-// which saves every position, emits close() and deletes itself.
+// which saves every position, emits close() and deletes itself. Neither a page nor the window goes while an event
+// loop runs nested over the one the books were opened from: they wait for it to end (see closeTab).
 //
 // Invariant: for every tab at position p showing book b, bookTabs maps b to p, tabs maps p to its record, and
 // entry p of tabOpenIcons and tabCloseButtons belongs to that tab — after closes and after the user drags tabs.
@@ -77,8 +79,10 @@ public:
     // Opens a shelf item in a new tab, or brings its open tab to the front.
     void openBook(FileEntity* file);
     // The shelf items are about to be freed: every tab showing one of them closes now, saving what it holds (its
-    // position and unsaved data), and its page goes at once, since the area reads its item until it is deleted.
-    // Closing the last tab closes the window.
+    // position and unsaved data), and its page goes at once, since the area reads its item until it is closed.
+    // Closing the last tab closes the window. Called inside a nested event loop (a synchronisation's answer arriving
+    // while a dialog of the area runs modally), the closed pages stay, hidden, and the window stays open until that
+    // loop has ended: the code that ran the dialog resumes on its area when it returns.
     void closeBooks(const QList<FileEntity*>& files);
     // The record of the current tab; null when no tab is open.
     ReaderTab* currentTab() const;
@@ -214,8 +218,13 @@ private:
     // Saves the tab's position and closes its area.
     void closeTabArea(ReaderTab* tab);
     // Closes the tab at `index` (its area first) and forgets it; the page is deleted at once when `deleteNow`, else
-    // later. Closing the last tab closes the window.
+    // later. Closing the last tab closes the window. Inside a nested event loop (a dialog of the area run modally,
+    // whose caller still runs on the area when it returns) the page only hides, and it is deleted, and the window
+    // closed, once that loop has ended (finishClosedTabs).
     void closeTab(int index, bool deleteNow);
+    // Back in the outer event loop: deletes the pages of the tabs closed inside a nested one, and closes the window
+    // when the last tab went then and no book was opened since.
+    void finishClosedTabs();
     // The maps and button lists follow the tab widget's order (after a close or a drag).
     void rebuildTabMaps();
     int tabIndexOfButton(SvgWidget* button) const;
@@ -227,6 +236,10 @@ private:
     QList<SvgWidget*> m_tabCloseButtons;
     // Every record, keyed by its page, whatever its position.
     QMap<QWidget*, ReaderTab*> m_records;
+    // Pages of tabs closed inside a nested event loop, hidden until it ends; m_unwindTimer polls for that end.
+    QList<QPointer<QWidget>> m_closedPages;
+    bool m_closeWhenUnwound = false;
+    QTimer* m_unwindTimer = nullptr;
 
     ReaderWindowHandler* const m_handler;
     AppConfigService* const m_appConfig;

@@ -6,8 +6,10 @@
 #include <memory>
 
 #define QTEST_QPA_MOUSE_HANDLING // pointer moves go through the window system: real enter and leave events
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
@@ -26,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
@@ -509,6 +513,135 @@ TEST_F(ReaderWindowTest, ClosingTheTabOfABookThatCouldNotBeOpenedKeepsItsReading
     EXPECT_TRUE(m_window.isNull());
     EXPECT_FALSE(m_handler.saved.contains(3)) << m_handler.saved.value(3);
     EXPECT_EQ(m_handler.local.value(3), kept);
+    DataBase::setReaderDataBasePath(QString());
+}
+
+// A synchronisation or the shelf takes a book out of the library while a modal dialog of its tab runs its own event
+// loop: the tab closes there and then, and the library frees the item. When the dialog is answered and returns,
+// nothing may touch the area, its services, the item or the window any more; the tab's reading position is kept,
+// and the page goes (with the window, when it was the last tab) once the dialog's loop has ended.
+TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
+{
+    initPlatformSingletons();
+    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+    for (int type : {4, 5, 6}) {
+        ReaderWidgetService::setAreaMaker(type, nullptr);
+    }
+    const QString books = m_storage + QStringLiteral("/reader/bp/");
+    QDir().mkpath(books);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/wasteland.epub")),
+                            books + QStringLiteral("wasteland.epub")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/kusamakura-preview.epub")),
+                            books + QStringLiteral("kusamakura-preview.epub")));
+    const qint64 local = 100000000000LL;
+    struct Case
+    {
+        const char* dialog;
+        // The position kept with the synchronised data differs from this computer's: the question comes up while
+        // the book opens.
+        bool positionsDiffer;
+        // Brings the dialog up once the first page shows (nothing for the question above).
+        std::function<void(ReaderWindow*)> open;
+        // Opens a dialog from within the dialog that came up first (null: the first one is the one).
+        std::function<void(QWidget* dialog)> nest;
+        // Another book's tab is open beside it and stays, with the window.
+        bool otherTab;
+    };
+    const auto settings = [](ReaderWindow* window) { window->handleSetting(); };
+    const Case cases[] = {
+        {"read position differs", true, nullptr, nullptr, false},
+        {"reading settings panel", false, settings, nullptr, false},
+        {"reading settings panel, another tab open", false, settings, nullptr, true},
+        {"custom background colour over the settings panel", false, settings,
+         [](QWidget* dialog) {
+             for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                 if (button->text() == QStringLiteral("customBackground")) {
+                     button->click();
+                     return;
+                 }
+             }
+             ADD_FAILURE() << "no custom background button";
+         },
+         false},
+    };
+    qint64 bookId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ReaderWindow* window = makeWindow();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (c.otherTab) {
+            // A tab whose book cannot be opened is a tab all the same.
+            FileEntity* other = book(++bookId, 5, QStringLiteral("Kusamakura"));
+            other->bookPath = QStringLiteral("/reader/bp/kusamakura-preview.epub");
+            window->openBook(other);
+        }
+        FileEntity* file = book(++bookId, 5, QStringLiteral("The Waste Land"));
+        file->bookPath = QStringLiteral("/reader/bp/wasteland.epub");
+        m_handler.local.insert(bookId, local);
+        m_handler.cloud.insert(bookId, c.positionsDiffer ? 2 * local : local);
+
+        // Inside the loop of the innermost dialog: the book leaves the library as a synchronisation takes it out
+        // (its tab closes, then the item is freed), and then the reader closes the dialogs.
+        QList<QPointer<QWidget>> dialogs;
+        QPointer<QWidget> page;
+        bool removed = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (removed || modal == nullptr || (!dialogs.isEmpty() && dialogs.last() == modal)) {
+                return;
+            }
+            dialogs.append(modal);
+            if (c.nest && dialogs.size() == 1) {
+                QTimer::singleShot(0, modal, [&c, modal]() { c.nest(modal); });
+                return;
+            }
+            removed = true;
+            page = m_window->tabs().value(m_window->bookTabs().value(file->bookId))->container;
+            m_window->closeBooks({file});
+            m_files.removeOne(file);
+            delete file;
+            for (const QPointer<QWidget>& dialog : qAsConst(dialogs)) {
+                if (auto* open = qobject_cast<QDialog*>(dialog.data()); open != nullptr && open->isVisible()) {
+                    QTimer::singleShot(0, open, &QDialog::reject);
+                }
+            }
+        });
+        watch.start();
+
+        window->openBook(file);
+        const qint64 id = bookId;
+        qint64 shownPosition = -1;
+        if (c.open) {
+            auto* area = dynamic_cast<ReaderWidget*>(window->tabs().value(window->bookTabs().value(id))->area);
+            ASSERT_NE(area, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([area]() { return area->isInteractionOn(); }, 60000));
+            shownPosition = area->getCurrentReadPosition();
+            c.open(window);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return removed && QApplication::activeModalWidget() == nullptr; }, 60000));
+        watch.stop();
+
+        EXPECT_TRUE(QTest::qWaitFor([&page]() { return page.isNull(); }, 5000));
+        if (c.otherTab) {
+            ASSERT_FALSE(m_window.isNull());
+            EXPECT_EQ(bookIdsInTabOrder(window), QStringList({QString::number(id - 1)}));
+            expectConsistent(window);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([this]() { return m_window.isNull(); }, 5000))
+                << "the window closed with its last tab";
+        }
+        for (const QPointer<QWidget>& dialog : qAsConst(dialogs)) {
+            EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+        }
+        if (shownPosition >= 0) {
+            EXPECT_EQ(m_handler.saved.value(id, -1), shownPosition);
+        } else {
+            EXPECT_EQ(m_handler.local.value(id, -1), local) << "no position was made up for the book";
+        }
+    }
     DataBase::setReaderDataBasePath(QString());
 }
 
