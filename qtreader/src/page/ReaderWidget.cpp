@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1289,6 +1290,15 @@ void ReaderWidget::closeEditors()
     }
     if (m_noteDialogs != nullptr) {
         m_noteDialogs->closeAll();
+    }
+    // A dialog of the tab still running modally (the reading settings panel, its colour dialog) is closed as its
+    // Escape closes it: what it set is already stored, and its caller resumes once its loop has ended.
+    if (m_container != nullptr) {
+        for (QDialog* dialog : m_container->findChildren<QDialog*>()) {
+            if (dialog->isVisible() && dialog->isModal()) {
+                dialog->reject();
+            }
+        }
     }
 }
 

@@ -198,7 +198,7 @@ public:
     bool hasUnsavedData() override;
     void saveData() override;
     // Closes the open popups and every note editor, pinned ones too, keeping what closing them keeps (the mark
-    // chosen in the selection menu, the note being written).
+    // chosen in the selection menu, the note being written), and the tab's dialogs that run modally.
     void closeEditors() override;
     bool isTraditional() override;
     bool isPanelShow(int side) override;

@@ -546,12 +546,14 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
         std::function<void(QWidget* dialog)> nest;
         // Another book's tab is open beside it and stays, with the window.
         bool otherTab;
+        // The dialogs belong to the tab and close with it; the others are left for the reader to close.
+        bool closeWithTab;
     };
     const auto settings = [](ReaderWindow* window) { window->handleSetting(); };
     const Case cases[] = {
-        {"read position differs", true, nullptr, nullptr, false},
-        {"reading settings panel", false, settings, nullptr, false},
-        {"reading settings panel, another tab open", false, settings, nullptr, true},
+        {"read position differs", true, nullptr, nullptr, false, false},
+        {"reading settings panel", false, settings, nullptr, false, true},
+        {"reading settings panel, another tab open", false, settings, nullptr, true, true},
         {"custom background colour over the settings panel", false, settings,
          [](QWidget* dialog) {
              for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -562,7 +564,7 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
              }
              ADD_FAILURE() << "no custom background button";
          },
-         false},
+         false, true},
     };
     qint64 bookId = 0;
     for (const Case& c : cases) {
@@ -604,7 +606,9 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
             m_files.removeOne(file);
             delete file;
             for (const QPointer<QWidget>& dialog : qAsConst(dialogs)) {
-                if (auto* open = qobject_cast<QDialog*>(dialog.data()); open != nullptr && open->isVisible()) {
+                auto* open = qobject_cast<QDialog*>(dialog.data());
+                if (open != nullptr && open->isVisible()) {
+                    EXPECT_FALSE(c.closeWithTab) << "a dialog of the closed tab stayed open";
                     QTimer::singleShot(0, open, &QDialog::reject);
                 }
             }
