@@ -19,6 +19,7 @@
 #include <QList>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -55,6 +56,7 @@
 #include "qtreader/src/page/ReaderArea.h"
 #include "qtreader/src/page/ReaderWidgetService.h"
 #include "qtreader/src/page/ui/NaviWidgetService.h"
+#include "qtreader/src/page/ui/SeachTextUIService.h"
 #include "qtreader/src/page/widget/ReaderWindowHandler.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
 #include "tests/support/TestFiles.h"
@@ -548,12 +550,24 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
         bool otherTab;
         // The dialogs belong to the tab and close with it; the others are left for the reader to close.
         bool closeWithTab;
+        // The reader's answer to a question left open (NoButton: Escape).
+        QMessageBox::StandardButton answer;
     };
     const auto settings = [](ReaderWindow* window) { window->handleSetting(); };
     const Case cases[] = {
-        {"read position differs", true, nullptr, nullptr, false, false},
-        {"reading settings panel", false, settings, nullptr, false, true},
-        {"reading settings panel, another tab open", false, settings, nullptr, true, true},
+        {"read position differs", true, nullptr, nullptr, false, false, QMessageBox::NoButton},
+        {"reading settings panel", false, settings, nullptr, false, true, QMessageBox::NoButton},
+        {"reading settings panel, another tab open", false, settings, nullptr, true, true, QMessageBox::NoButton},
+        // Answered Yes after the tab has closed: the question's caller asks the closed area to turn back.
+        {"back to the page before the search", false,
+         [](ReaderWindow* window) {
+             window->handleSeach();
+             auto* area = dynamic_cast<ReaderWidget*>(window->currentTab()->area);
+             ASSERT_NE(area, nullptr);
+             // As the search panel's hide button does.
+             area->searchPanel()->hideSearchResultPanel();
+         },
+         nullptr, false, false, QMessageBox::Yes},
         {"custom background colour over the settings panel", false, settings,
          [](QWidget* dialog) {
              for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -564,7 +578,7 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
              }
              ADD_FAILURE() << "no custom background button";
          },
-         false, true},
+         false, true, QMessageBox::NoButton},
     };
     qint64 bookId = 0;
     for (const Case& c : cases) {
@@ -607,8 +621,15 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
             delete file;
             for (const QPointer<QWidget>& dialog : qAsConst(dialogs)) {
                 auto* open = qobject_cast<QDialog*>(dialog.data());
-                if (open != nullptr && open->isVisible()) {
-                    EXPECT_FALSE(c.closeWithTab) << "a dialog of the closed tab stayed open";
+                if (open == nullptr || !open->isVisible()) {
+                    continue;
+                }
+                EXPECT_FALSE(c.closeWithTab) << "a dialog of the closed tab stayed open";
+                auto* box = qobject_cast<QMessageBox*>(open);
+                QAbstractButton* answer = box != nullptr ? box->button(c.answer) : nullptr;
+                if (answer != nullptr) {
+                    QTimer::singleShot(0, answer, &QAbstractButton::click);
+                } else {
                     QTimer::singleShot(0, open, &QDialog::reject);
                 }
             }
