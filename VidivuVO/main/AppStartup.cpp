@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QStyleFactory>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -19,6 +20,7 @@
 #include "engine/foundation/base/ProcessHeap.h"
 #include "engine/qt/PlatformSingletons.h"
 #include "platform/upload/DefaultUploadLibrary.h"
+#include "qtreader/src/page/ReaderWindow.h"
 #include "qtreader/common/src/service/Language.h"
 #include "qtreader/common/src/ui/CrashUIService.h"
 #include "qtreader/common/src/ui/InterfaceFont.h"
@@ -142,7 +144,11 @@ int AppStartup::run(QApplication* application, UploadLibrary* upload,
         if (beforeLoop) {
             beforeLoop(window.get());
         }
+        // The reader window tells the loops of its dialogs, run over this one, from this one.
+        const int outerLoopLevel = ReaderWindow::outerLoopLevel();
+        ReaderWindow::setOuterLoopLevel(QThread::currentThread()->loopLevel() + 1);
         exitCode = QApplication::exec();
+        ReaderWindow::setOuterLoopLevel(outerLoopLevel);
         upload->globalCleanup();
     }
     return exitCode;

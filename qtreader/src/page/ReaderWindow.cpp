@@ -1,6 +1,5 @@
 #include "qtreader/src/page/ReaderWindow.h"
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,18 +64,18 @@ const QString kTabCloseHover = QStringLiteral(":/newreader/newreader/tab_close_h
 // How often a window with closed pages waiting looks whether the nested event loops have ended.
 constexpr int kUnwindPollMs = 50;
 
-// The lowest event-loop level a book was ever opened at: the level of the application's own loop (0 when none
-// runs, as in tests). Interface thread only.
-int& outerLoopLevel()
+// The level of the application's own event loop while it runs (see ReaderWindow::setOuterLoopLevel); 0 when none
+// runs, as in tests. Interface thread only.
+int& outerLevel()
 {
-    static int level = std::numeric_limits<int>::max();
+    static int level = 0;
     return level;
 }
 
 // True inside an event loop run over the outer one, such as the loop of a dialog run modally (exec()).
 bool insideNestedLoop()
 {
-    return QThread::currentThread()->loopLevel() > outerLoopLevel();
+    return QThread::currentThread()->loopLevel() > outerLevel();
 }
 
 // Reading areas exist for mind maps, EPUB, TXT and PDF.
@@ -327,14 +326,21 @@ void ReaderWindow::initTabStyle()
     m_tabWidget->tabBar()->setFont(font);
 }
 
+int ReaderWindow::outerLoopLevel()
+{
+    return outerLevel();
+}
+
+void ReaderWindow::setOuterLoopLevel(int level)
+{
+    outerLevel() = level;
+}
+
 void ReaderWindow::openBook(FileEntity* file)
 {
     if (file == nullptr) {
         return;
     }
-    // Books are opened from the outer event loop (the shelf's); any loop running above it is a nested one.
-    int& outer = outerLoopLevel();
-    outer = qMin(outer, QThread::currentThread()->loopLevel());
     if (m_bookTabs.contains(file->bookId) && m_tabWidget != nullptr) {
         m_tabWidget->setCurrentIndex(m_bookTabs.value(file->bookId));
         return;

@@ -47,7 +47,7 @@ class WindowsWindowManger;
 // The shelf makes the window hidden, connects its signals, calls initTabWidget, then showReaderWindow and openBook
 // for each item. Closing a tab saves its position and closes its area; closing the last tab closes the window,
 // which saves every position, emits close() and deletes itself. Neither a page nor the window goes while an event
-// loop runs nested over the one the books were opened from: they wait for it to end (see closeTab).
+// loop runs nested over the application's own (outerLoopLevel): they wait for it to end (see closeTab).
 //
 // Invariant: for every tab at position p showing book b, bookTabs maps b to p, tabs maps p to its record, and
 // entry p of tabOpenIcons and tabCloseButtons belongs to that tab — after closes and after the user drags tabs.
@@ -76,6 +76,11 @@ public:
     // Shows and raises the window; maximised over (100, 100, available size - 200) when the stored size does not
     // fit the desktop.
     void showReaderWindow();
+    // The level of the event loop the windows run in: the application's own loop while it runs (the start-up sets
+    // it around QApplication::exec), 0 when none runs. A loop above it (a dialog run modally, a menu's loop) is a
+    // nested one, whatever loop a book was opened from. Interface thread only.
+    static int outerLoopLevel();
+    static void setOuterLoopLevel(int level);
     // Opens a shelf item in a new tab, or brings its open tab to the front.
     void openBook(FileEntity* file);
     // The shelf items are about to be freed: every tab showing one of them closes now, saving what it holds (its

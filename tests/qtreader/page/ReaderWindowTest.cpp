@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidgetAction>
@@ -668,6 +670,78 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
         }
     }
     DataBase::setReaderDataBasePath(QString());
+}
+
+// A menu runs an event loop of its own (QMenu::exec) and runs the chosen action inside it: the shelf's "New" menu
+// opens a new mind map so, before any book was opened from the shelf's own loop. A dialog of that tab, run modally
+// later from the outer loop, still runs nested over it: a tab closed inside that dialog's loop stays until the
+// dialog has returned to its caller, which resumes on the area.
+TEST_F(ReaderWindowTest, ATabOpenedInsideAMenuLoopOutlivesADialogRunOverItsArea)
+{
+    ReaderWindow* window = makeWindow();
+    FileEntity* file = book(1);
+    {
+        QEventLoop menu;
+        QTimer::singleShot(0, &menu, [&]() {
+            window->openBook(file);
+            menu.quit();
+        });
+        menu.exec();
+    }
+    ASSERT_EQ(window->tabWidget()->count(), 1);
+    const QPointer<QWidget> page = window->tabWidget()->widget(0);
+
+    bool aliveInside = false;
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&]() {
+        // The book leaves the library while the dialog runs.
+        window->closeBooks({file});
+        aliveInside = !page.isNull();
+        dialog.reject();
+    });
+    dialog.exec();
+
+    EXPECT_TRUE(aliveInside) << "the page went inside the dialog's loop";
+    EXPECT_FALSE(page.isNull()) << "the page went before the dialog's caller resumed";
+    EXPECT_TRUE(QTest::qWaitFor([&page]() { return page.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return m_window.isNull(); }, 5000));
+}
+
+// The application's own loop is the outer one (the start-up names its level), whatever loop a book was opened from
+// before (a test opening books with no loop running): closing the last tab from that loop's own events closes the
+// window and deletes the page there and then.
+TEST_F(ReaderWindowTest, TheLastTabClosedInTheApplicationsLoopClosesTheWindowThere)
+{
+    makeWindow()->openBook(book(1));
+    clickClose(0);
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return m_window.isNull(); }, 5000));
+
+    QPointer<QWidget> page;
+    QEventLoop application;
+    QTimer::singleShot(0, &application, [&]() {
+        ReaderWindow* window = makeWindow();
+        window->openBook(book(2));
+        page = window->tabWidget()->widget(0);
+        clickClose(0);
+    });
+    QTimer done;
+    done.setInterval(10);
+    QObject::connect(&done, &QTimer::timeout, [&]() {
+        if (!page.isNull() || !m_window.isNull()) {
+            return;
+        }
+        application.quit();
+    });
+    done.start();
+    // Stops the loop when the window stays.
+    QTimer::singleShot(5000, &application, &QEventLoop::quit);
+    const int outer = ReaderWindow::outerLoopLevel();
+    ReaderWindow::setOuterLoopLevel(QThread::currentThread()->loopLevel() + 1);
+    application.exec();
+    ReaderWindow::setOuterLoopLevel(outer);
+
+    EXPECT_TRUE(page.isNull()) << "the closed tab's page stayed, hidden";
+    EXPECT_TRUE(m_window.isNull()) << "the window stayed open without a tab";
 }
 
 TEST_F(ReaderWindowTest, ClosingStoresTheNormalGeometry)
