@@ -744,6 +744,71 @@ TEST_F(ReaderWindowTest, TheLastTabClosedInTheApplicationsLoopClosesTheWindowThe
     EXPECT_TRUE(m_window.isNull()) << "the window stayed open without a tab";
 }
 
+// Real areas of every kind the reader builds itself, their books taken out of the library (their tabs closed, then
+// their items freed) inside a dialog's loop: the pages stay, hidden, while the loop runs, and then go without
+// reading the freed items (the sanitizer watches); the positions shown are kept.
+TEST_F(ReaderWindowTest, PagesOfEveryKindClosedInsideADialogsLoopGoAfterItWithoutTheirItems)
+{
+    initPlatformSingletons();
+    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+    for (int type : {4, 5, 6}) {
+        ReaderWidgetService::setAreaMaker(type, nullptr);
+    }
+    const QString books = m_storage + QStringLiteral("/reader/bp/");
+    QDir().mkpath(books);
+    struct Case
+    {
+        const char* book;
+        int type;
+    };
+    const Case cases[] = {{"pdf/libtasn1.pdf", 7}, {"epub/wasteland.epub", 5}};
+    ReaderWindow* window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QList<FileEntity*> files;
+    qint64 id = 0;
+    for (const Case& c : cases) {
+        const QString name = QFileInfo(QString::fromLatin1(c.book)).fileName();
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath(c.book)), books + name));
+        FileEntity* file = book(++id, c.type, name);
+        file->bookPath = QStringLiteral("/reader/bp/") + name;
+        window->openBook(file);
+        files.append(file);
+    }
+    ASSERT_EQ(window->tabWidget()->count(), 2);
+    auto* epub = dynamic_cast<ReaderWidget*>(window->tabs().value(1)->area);
+    ASSERT_NE(epub, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([epub]() { return epub->isInteractionOn(); }, 60000));
+    QList<QPointer<QWidget>> pages;
+    for (int i = 0; i < 2; ++i) {
+        pages.append(window->tabs().value(i)->container);
+    }
+
+    bool aliveInside = false;
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&]() {
+        window->closeBooks(files);
+        for (FileEntity* file : qAsConst(files)) {
+            m_files.removeOne(file);
+            delete file;
+        }
+        aliveInside = !pages.at(0).isNull() && !pages.at(1).isNull();
+        // The pages are painted and asked for their position while hidden (as a return of the dialog's caller may).
+        QCoreApplication::processEvents();
+        dialog.reject();
+    });
+    dialog.exec();
+
+    EXPECT_TRUE(aliveInside);
+    for (const QPointer<QWidget>& page : qAsConst(pages)) {
+        EXPECT_TRUE(QTest::qWaitFor([&page]() { return page.isNull(); }, 5000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return m_window.isNull(); }, 5000));
+    EXPECT_TRUE(m_handler.saved.contains(1));
+    EXPECT_TRUE(m_handler.saved.contains(2));
+    DataBase::setReaderDataBasePath(QString());
+}
+
 TEST_F(ReaderWindowTest, ClosingStoresTheNormalGeometry)
 {
     ReaderWindow* window = makeWindow();
