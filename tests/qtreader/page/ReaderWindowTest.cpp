@@ -167,14 +167,24 @@ public:
         return cloud.value(bookId, 0);
     }
     qint64 localReadPosition(qint64 bookId) const override { return local.value(bookId, 0); }
-    void saveReadPosition(qint64 bookId, qint64 position) override { saved.insert(bookId, position); }
-    void saveLocalReadPosition(qint64 bookId, qint64 position) override { local.insert(bookId, position); }
+    void saveReadPosition(qint64 bookId, qint64 position) override
+    {
+        saved.insert(bookId, position);
+        ++writes[bookId];
+    }
+    void saveLocalReadPosition(qint64 bookId, qint64 position) override
+    {
+        local.insert(bookId, position);
+        ++writes[bookId];
+    }
     QList<FileEntity*>* recentReadList() override { return recent; }
 
     User user;
     QMap<qint64, qint64> cloud;
     QMap<qint64, qint64> local;
     QMap<qint64, qint64> saved;
+    // Position writes of either kind, by book.
+    QMap<qint64, int> writes;
     mutable int positionReads = 0;
     QList<FileEntity*>* recent = nullptr;
 };
@@ -604,6 +614,7 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
         QList<QPointer<QWidget>> dialogs;
         QPointer<QWidget> page;
         bool removed = false;
+        int writesAtClose = -1;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&]() {
@@ -619,6 +630,7 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
             removed = true;
             page = m_window->tabs().value(m_window->bookTabs().value(file->bookId))->container;
             m_window->closeBooks({file});
+            writesAtClose = m_handler.writes.value(file->bookId);
             m_files.removeOne(file);
             delete file;
             for (const QPointer<QWidget>& dialog : qAsConst(dialogs)) {
@@ -663,6 +675,7 @@ TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
         for (const QPointer<QWidget>& dialog : qAsConst(dialogs)) {
             EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
         }
+        EXPECT_EQ(m_handler.writes.value(id), writesAtClose) << "a position was written after the book left";
         if (shownPosition >= 0) {
             EXPECT_EQ(m_handler.saved.value(id, -1), shownPosition);
         } else {
@@ -785,9 +798,11 @@ TEST_F(ReaderWindowTest, PagesOfEveryKindClosedInsideADialogsLoopGoAfterItWithou
     }
 
     bool aliveInside = false;
+    QMap<qint64, int> writesAtClose;
     QDialog dialog;
     QTimer::singleShot(0, &dialog, [&]() {
         window->closeBooks(files);
+        writesAtClose = m_handler.writes;
         for (FileEntity* file : qAsConst(files)) {
             m_files.removeOne(file);
             delete file;
@@ -806,6 +821,7 @@ TEST_F(ReaderWindowTest, PagesOfEveryKindClosedInsideADialogsLoopGoAfterItWithou
     EXPECT_TRUE(QTest::qWaitFor([this]() { return m_window.isNull(); }, 5000));
     EXPECT_TRUE(m_handler.saved.contains(1));
     EXPECT_TRUE(m_handler.saved.contains(2));
+    EXPECT_EQ(m_handler.writes, writesAtClose) << "a position was written after its book left";
     DataBase::setReaderDataBasePath(QString());
 }
 
