@@ -266,12 +266,12 @@ QColor colourOrBlack(const std::optional<QColor>& colour)
 constexpr int32_t kSubscript = 2;
 constexpr int32_t kSuperscript = 3;
 
-// The word an item's markers stand by on its first line `line`: the first word on the line's baseline, else (the
-// line's words all stand above or below it) the first word; null on a line of pictures only.
-const ElementArea* markerLead(const TextLine& line)
+// The word an item's markers stand by among the areas of its first line: the first word on the line's baseline,
+// else (the line's words all stand above or below it) the first word; null on a line of pictures only.
+const ElementArea* markerLead(const std::vector<QPointer<ElementArea>>& areas)
 {
     const ElementArea* firstWord = nullptr;
-    for (const QPointer<ElementArea>& area : line.textElementAreaList) {
+    for (const QPointer<ElementArea>& area : areas) {
         if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
             continue;
         }
@@ -597,7 +597,7 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
         if (!first.isNull()) {
             // The markers stand by the item's text: its first word on the line's baseline (a note's number set
             // above the line may open it); on a line of pictures only, by the bottom its first picture stands on.
-            const ElementArea* lead = markerLead(*line);
+            const ElementArea* lead = markerLead(line->textElementAreaList);
             const int32_t baseline = lead != nullptr ? lead->baseline : first->bottom;
             const QPointer<QTTextStyle> style = lead != nullptr ? lead->getTextStyle() : first->getTextStyle();
             const int32_t pixelSize = getFontPixelSize(style);
@@ -1137,18 +1137,25 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const TextTableCell& cell = *line.table->cells.front();
     const int32_t textSize = config != nullptr ? config->getReadAreaConfig().textSize : kMarkerBox;
     const ElementArea* first = nullptr;
+    const ElementArea* lead = nullptr;
     for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
         if (!cellLine.empty() && !cellLine.front().isNull()) {
             first = cellLine.front().data();
+            lead = markerLead(cellLine);
             break;
         }
     }
-    const int32_t baseline = first != nullptr ? first->baseline : cell.y + kMarkerCellPadding + textSize;
-    const QPointer<QTTextStyle> style = first != nullptr ? first->getTextStyle() : QPointer<QTTextStyle>();
-    const int32_t pixelSize = first != nullptr ? getFontPixelSize(style) : textSize;
+    // By the words of that line; a picture alone there has no baseline of its own (it hangs from the line's top):
+    // by its bottom, as beside a page's line of pictures.
+    const int32_t baseline = lead != nullptr ? lead->baseline
+        : first != nullptr                   ? first->bottom
+                                             : cell.y + kMarkerCellPadding + textSize;
+    const ElementArea* styled = lead != nullptr ? lead : first;
+    const QPointer<QTTextStyle> style = styled != nullptr ? styled->getTextStyle() : QPointer<QTTextStyle>();
+    const int32_t pixelSize = styled != nullptr ? getFontPixelSize(style) : textSize;
     // The marker takes the item's family (the table's, or the one its start records), not the first cell word's.
     const QPointer<QTTextStyle> faceStyle = !line.markerStyle.isNull() ? line.markerStyle : style;
-    const int32_t y = shapeMarkerTop(baseline, first, pixelSize, faceStyle);
+    const int32_t y = shapeMarkerTop(baseline, lead, pixelSize, faceStyle);
     const bool mirrored = line.table->rightToLeft;
     const int32_t x = mirrored ? cell.x + cell.width + kMarkerOffset - kMarkerBox : cell.x - kMarkerOffset;
     drawListMarker(line.attribute6, line.listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(),

@@ -22,6 +22,7 @@
 #include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
 #include "qtreader/src/service/text/TextStress.h"
@@ -867,6 +868,61 @@ TEST_F(PagePaintServiceTest, BoxesBehindLinesAndWordsOfAnotherBackground)
     ASSERT_EQ(rects.size(), 1u) << "a word box only where both backgrounds exist and differ";
     EXPECT_EQ(rects.front().numbers, (std::vector<int> {60, 100, 10, 22}));
     EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#FFEE00")));
+}
+
+// A table standing for a list item whose first cell opens with a picture: the layout sets no baseline on a cell's
+// picture, which hangs from the cell line's top. The markers stand by the words after it on that line, or, the
+// picture alone there, on its bottom, as beside an item of a page's lines.
+TEST_F(PagePaintServiceTest, ATableItemOpeningWithAPictureHasItsMarkersByItsWordsOrThePicturesBottom)
+{
+    const struct
+    {
+        int32_t kind;
+        bool word; // a word follows the picture on the cell's first line
+        int32_t top; // the disc's top, or the number's baseline
+    } cases[] = {{2, true, 114}, {5, true, 121}, {2, false, 158}, {5, false, 165}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.kind << (test.word ? " with a word" : " alone"));
+        auto row = std::make_unique<TextLine>();
+        row->listType = test.kind;
+        row->attribute6 = 2;
+        row->table = std::make_unique<TextTable>(0);
+        TextTableCell* cell = row->table->addCell();
+        cell->x = 70;
+        cell->y = 100;
+        cell->width = 200;
+        cell->height = 70;
+        cell->style = text.newStyle();
+        TextImageElement image(std::string(), "OEBPS/c2.jpg", nullptr, nullptr);
+        TextWordElement word;
+        word.text = "w";
+        cell->lines.emplace_back();
+        auto* picture = new ElementArea;
+        picture->init(0, 1, 4, &image, 75, 155, 105, 165);
+        picture->areaWidth = 80;
+        picture->areaHeight = 60;
+        cell->lines.back().emplace_back(picture);
+        if (test.word) {
+            auto* area = new ElementArea;
+            area->init(0, 1, 5, &word, 155, 165, 105, 125);
+            area->baseline = 121;
+            cell->lines.back().emplace_back(area);
+        }
+        TextLine* line = row.get();
+        left().appendLine(std::move(row));
+        drawLine(line);
+        if (test.kind == 5) {
+            const std::vector<Call> markers = recorder->textsDrawn(QStringLiteral("2."));
+            ASSERT_EQ(markers.size(), 1u);
+            EXPECT_EQ(markers.front().point.y(), test.top);
+        } else {
+            const std::vector<Call> discs = recorder->callsNamed(QStringLiteral("drawEllipse"));
+            ASSERT_EQ(discs.size(), 1u);
+            // DejaVu Sans at 18 px: the letters' middle 5 above the baseline, the box's top 2.5 above that.
+            EXPECT_EQ(discs.front().numbers, (std::vector<int> {50, test.top, 5, 5}));
+        }
+        left().clear();
+    }
 }
 
 // The letters of a table cell stand where the layout measured them: a letter measured after the one before it
