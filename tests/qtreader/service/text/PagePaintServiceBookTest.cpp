@@ -1209,6 +1209,7 @@ protected:
                   "<ol><li style=\"margin-top:1.5em;line-height:2.4\">sum of a numbered item</li></ol>"
                   "<ol><li><ul style=\"list-style-type:circle\"><li style=\"margin-top:1em\">mow nested first"
                   "</li></ul></li></ol>"
+                  "<ul><li><table><tr><td><img src=\"logo_ccbysa.png\" alt=\"\"/></td></tr></table></li></ul>"
                   "</body></html>");
         return writeEpub(m_folder, "israelsailing-lists.epub", members);
     }
@@ -1300,6 +1301,41 @@ TEST_F(PagePaintServiceListMarkerTest, MarkersStandByTheLettersOfTheItemsFirstLi
             EXPECT_EQ(outer.second, letters.second) << "the outer number stands on the letters' baseline";
         }
     }
+}
+
+// An item standing as a table whose first cell opens with a picture: the picture has no baseline of its own, and
+// the bullet stands beside its bottom, on the page.
+TEST_F(PagePaintServiceListMarkerTest, AnItemsTableOpeningWithAPictureHasItsBulletBesideThePicture)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    for (int32_t number = 1; number <= 7; number += 2) {
+        prepareSpread(number);
+        TextPagePair& pair = *m_service->getTextPagePair();
+        for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->listType == 0 || line->table == nullptr || line->table->cells.empty()
+                    || line->table->cells.front()->lines.empty() || line->table->cells.front()->lines.front().empty()) {
+                    continue;
+                }
+                const ElementArea* picture = line->table->cells.front()->lines.front().front().data();
+                ASSERT_NE(picture, nullptr);
+                ASSERT_EQ(picture->element->getKind(), TextElement::kImage);
+                const int32_t cellLeft = line->table->cells.front()->x;
+                const QImage spread
+                    = paintSpreadText([](QPainter* painter) { return std::make_unique<PainterService>(painter); });
+                // The bullet's box stands 20 pixels left of the cell.
+                const std::pair<int, int> bullet
+                    = inkRows(spread, cellLeft - 22, cellLeft - 13, line->top, line->height);
+                ASSERT_GE(bullet.first, 0)
+                    << "the bullet is painted beside the row " << line->top << ".." << line->height;
+                EXPECT_GE(bullet.first, picture->top) << "picture " << picture->top << ".." << picture->bottom;
+                EXPECT_LE(bullet.second, picture->bottom);
+                EXPECT_GE(bullet.second, picture->bottom - 8) << "the bullet stands by the picture's bottom";
+                return;
+            }
+        }
+    }
+    FAIL() << "no item's table near the book's start";
 }
 
 // A table cell read right to left shows its letters from right to left, as a paragraph does.
