@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -259,6 +260,30 @@ QString cjkNumeral(int32_t number)
 QColor colourOrBlack(const std::optional<QColor>& colour)
 {
     return colour.has_value() ? *colour : QColor(Qt::black);
+}
+
+// Vertical-align codes of a style: the layout raises (lowers) such words off the line's baseline.
+constexpr int32_t kSubscript = 2;
+constexpr int32_t kSuperscript = 3;
+
+// The word an item's markers stand by among the areas of its first line: the first word on the line's baseline,
+// else (the line's words all stand above or below it) the first word; null on a line of pictures only.
+const ElementArea* markerLead(const std::vector<QPointer<ElementArea>>& areas)
+{
+    const ElementArea* firstWord = nullptr;
+    for (const QPointer<ElementArea>& area : areas) {
+        if (area.isNull() || area->element.isNull() || area->element->getKind() != TextElement::kWord) {
+            continue;
+        }
+        const QPointer<QTTextStyle> style = area->getTextStyle();
+        if (style.isNull() || (style->verticalAlign != kSubscript && style->verticalAlign != kSuperscript)) {
+            return area.data();
+        }
+        if (firstWord == nullptr) {
+            firstWord = area.data();
+        }
+    }
+    return firstWord;
 }
 
 } // namespace
@@ -570,7 +595,11 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
     if (line->listType != 0 && line->listType != kListNone && !line->textElementAreaList.empty()) {
         const QPointer<ElementArea>& first = line->textElementAreaList.front();
         if (!first.isNull()) {
-            const QPointer<QTTextStyle> style = first->getTextStyle();
+            // The markers stand by the item's text: its first word on the line's baseline (a note's number set
+            // above the line may open it); on a line of pictures only, by the bottom its first picture stands on.
+            const ElementArea* lead = markerLead(line->textElementAreaList);
+            const int32_t baseline = lead != nullptr ? lead->baseline : first->bottom;
+            const QPointer<QTTextStyle> style = lead != nullptr ? lead->getTextStyle() : first->getTextStyle();
             const int32_t pixelSize = getFontPixelSize(style);
             QColor colour = textColor();
             if (!style.isNull() && style->color.has_value()) {
@@ -578,7 +607,6 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
                                        style->backgroundColor.has_value()
                                            || (!line->style.isNull() && line->style->backgroundColor.has_value()));
             }
-            const int32_t y = first->top + (first->bottom - first->top - kMarkerBox) / 2;
             // An item read right to left starts at its right end: its marker stands right of its rightmost area
             // (its first area may be a word read left to right inside the line), as far as it stands left of an
             // item read left to right.
@@ -596,9 +624,10 @@ void PagePaintService::drawTextLine(TextPage* page, const QPointer<TextLine>& li
             // a word in another family (the first word's style is that word's).
             const QPointer<QTTextStyle> faceStyle
                 = !line->style.isNull() && line->style->itemFontFamily.has_value() ? line->style : style;
-            drawListMarker(line->attribute6, line->listType, x, y, first->baseline, kMarkerBox, kMarkerBox, pixelSize,
-                           colour, faceStyle, painter, mirrored);
-            drawOuterMarkers(*line, x, y, first->baseline, pixelSize, colour, faceStyle, painter, mirrored);
+            const int32_t y = shapeMarkerTop(baseline, lead, pixelSize, faceStyle);
+            drawListMarker(line->attribute6, line->listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, colour,
+                           faceStyle, painter, mirrored);
+            drawOuterMarkers(*line, x, y, baseline, pixelSize, colour, faceStyle, painter, mirrored);
         }
     }
 
@@ -1108,25 +1137,54 @@ void PagePaintService::drawTableMarker(const TextLine& line, PainterService* pai
     const TextTableCell& cell = *line.table->cells.front();
     const int32_t textSize = config != nullptr ? config->getReadAreaConfig().textSize : kMarkerBox;
     const ElementArea* first = nullptr;
+    const ElementArea* lead = nullptr;
     for (const std::vector<QPointer<ElementArea>>& cellLine : cell.lines) {
         if (!cellLine.empty() && !cellLine.front().isNull()) {
             first = cellLine.front().data();
+            lead = markerLead(cellLine);
             break;
         }
     }
-    const int32_t top = first != nullptr ? first->top : cell.y + kMarkerCellPadding;
-    const int32_t bottom = first != nullptr ? first->bottom : top + textSize;
-    const int32_t baseline = first != nullptr ? first->baseline : bottom;
-    const QPointer<QTTextStyle> style = first != nullptr ? first->getTextStyle() : QPointer<QTTextStyle>();
-    const int32_t pixelSize = first != nullptr ? getFontPixelSize(style) : textSize;
+    // By the words of that line; a picture alone there has no baseline of its own (it hangs from the line's top):
+    // by its bottom, as beside a page's line of pictures.
+    const int32_t baseline = lead != nullptr ? lead->baseline
+        : first != nullptr                   ? first->bottom
+                                             : cell.y + kMarkerCellPadding + textSize;
+    const ElementArea* styled = lead != nullptr ? lead : first;
+    const QPointer<QTTextStyle> style = styled != nullptr ? styled->getTextStyle() : QPointer<QTTextStyle>();
+    const int32_t pixelSize = styled != nullptr ? getFontPixelSize(style) : textSize;
     // The marker takes the item's family (the table's, or the one its start records), not the first cell word's.
     const QPointer<QTTextStyle> faceStyle = !line.markerStyle.isNull() ? line.markerStyle : style;
-    const int32_t y = top + (bottom - top - kMarkerBox) / 2;
+    const int32_t y = shapeMarkerTop(baseline, lead, pixelSize, faceStyle);
     const bool mirrored = line.table->rightToLeft;
     const int32_t x = mirrored ? cell.x + cell.width + kMarkerOffset - kMarkerBox : cell.x - kMarkerOffset;
     drawListMarker(line.attribute6, line.listType, x, y, baseline, kMarkerBox, kMarkerBox, pixelSize, textColor(),
                    faceStyle, painter, mirrored);
     drawOuterMarkers(line, x, y, baseline, pixelSize, textColor(), faceStyle, painter, mirrored);
+}
+
+int32_t PagePaintService::shapeMarkerTop(int32_t baseline, const ElementArea* lead, int32_t pixelSize,
+                                         const QPointer<QTTextStyle>& style)
+{
+    const TextWordElement* word
+        = lead != nullptr && !lead->element.isNull() && lead->element->getKind() == TextElement::kWord
+        ? static_cast<const TextWordElement*>(lead->element.data())
+        : nullptr;
+    const bool ideographs
+        = word != nullptr && ScriptFaceRule::sideOf(std::string_view(word->text)) == ScriptFaceRule::kCjk;
+    // The face the word's characters are set in (an ideograph or a Latin letter stands for them).
+    const QString family = markerFamily(style, ideographs ? QStringLiteral("\u4E00") : QStringLiteral("x"));
+    LetterMiddle& middle = m_letterMiddle;
+    if (middle.pixelSize != pixelSize || middle.ideographs != ideographs || middle.family != family) {
+        const QFontMetricsF metrics(PainterService::textFont(pixelSize, family, false, QFont::StyleNormal));
+        // Latin letters fill the x-height above the baseline; ideographs stand in the face's body, from its ascent
+        // down to its descent.
+        middle.height = ideographs ? (metrics.ascent() - metrics.descent()) / 2 : metrics.xHeight() / 2;
+        middle.family = family;
+        middle.pixelSize = pixelSize;
+        middle.ideographs = ideographs;
+    }
+    return qRound(baseline - middle.height - kMarkerBox / 2.0);
 }
 
 QString PagePaintService::markerFamily(const QPointer<QTTextStyle>& style, const QString& text)

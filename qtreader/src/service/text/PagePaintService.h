@@ -175,6 +175,12 @@ private:
     void drawListMarker(int32_t number, int32_t kind, int32_t x, int32_t y, int32_t baseline, int32_t width,
                         int32_t height, int32_t pixelSize, const QColor& colour, const QPointer<QTTextStyle>& style,
                         PainterService* painter, bool rightOfItem = false);
+    // The top of a shape marker's box (disc, circle, square) beside an item whose first line's text stands on
+    // `baseline`, `lead` being the word it stands by (null: pictures only) in `pixelSize` and the face of `style`:
+    // the box is centred on the middle of its letters (a Latin word's x-height, an ideograph's body), wherever the
+    // line's margin and spacing put the line's edges.
+    int32_t shapeMarkerTop(int32_t baseline, const ElementArea* lead, int32_t pixelSize,
+                           const QPointer<QTTextStyle>& style);
     // The face a marker's text `text` is drawn in: the face the item's text takes for the same characters (the
     // book's family for `style`, else the reader's; its Latin partner for Latin letters and digits, its CJK face
     // for ideographs), whatever the painter drew last.
@@ -280,6 +286,15 @@ private:
         bool cjk = false;
     };
     AppliedWordStyle m_applied;
+    // The height of the letters' middle above the baseline shapeMarkerTop() measured last, for its face and size.
+    struct LetterMiddle
+    {
+        QString family;
+        int32_t pixelSize = 0;
+        bool ideographs = false;
+        qreal height = 0;
+    };
+    LetterMiddle m_letterMiddle;
     // The pictures drawImage() drew, as it drew them (scaled to their area in device pixels, grey or not; a null
     // pixmap for one that could not be read), by picture, size, greyness and the stamp of the picture's file: a page
     // turned to again is drawn without reading or drawing its pictures anew. Bounded by their pixels' bytes

@@ -1167,6 +1167,177 @@ TEST_F(PagePaintServiceRightToLeftBlockTest, ListMarkersStandRightOfItemsReadRig
     }
 }
 
+// The first and last rows from `top` to `bottom` (excluded) where columns `left` to `right` (excluded) of `image`
+// hold ink; {-1, -1} where none does.
+std::pair<int, int> inkRows(const QImage& image, int left, int right, int top, int bottom)
+{
+    std::pair<int, int> rows(-1, -1);
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, image.width()); ++x) {
+            if (qGray(image.pixel(x, y)) < 160) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// List items of a real book's page, in the reader's default face: a bullet stands on the middle of the letters its
+// item's first line opens with, a number on their baseline, whatever the item's top margin and line height.
+class PagePaintServiceListMarkerTest : public PagePaintServiceBookTest
+{
+protected:
+    QString readingFont() const override { return QStringLiteral("WenQuanYi Micro Hei"); }
+    std::string bookFile() const override { return "epub/israelsailing.epub"; }
+    std::string bookPath() override
+    {
+        EpubMembers members = readTestBookMembers(bookFile());
+        // Each item opens with a word of letters as high as an "x" (or an ideograph), then words.
+        setMember(members, "OEBPS/copyright.xhtml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>"
+                  "<ul><li>one plain item</li>"
+                  "<li style=\"margin-top:1.5em\">oven with a top margin</li>"
+                  "<li style=\"line-height:1.6\">nova in spaced lines, long enough to run on to a second line of "
+                  "the page</li>"
+                  "<li style=\"line-height:2.6\">wax in widely spaced lines</li>"
+                  "<li style=\"margin-top:1em;line-height:2.2\">mews with both</li></ul>"
+                  "<ul style=\"list-style-type:square\"><li style=\"margin-top:1em;line-height:2.4\">"
+                  "\xE4\xB8\xAD\xE6\x96\x87\xE5\x88\x97\xE8\xA1\xA8</li></ul>"
+                  "<ol><li style=\"margin-top:1.5em;line-height:2.4\">sum of a numbered item</li></ol>"
+                  "<ol><li><ul style=\"list-style-type:circle\"><li style=\"margin-top:1em\">mow nested first"
+                  "</li></ul></li></ol>"
+                  "<ul><li><table><tr><td><img src=\"logo_ccbysa.png\" alt=\"\"/></td></tr></table></li></ul>"
+                  "</body></html>");
+        return writeEpub(m_folder, "israelsailing-lists.epub", members);
+    }
+
+    // Prepares the spread that shows the first line of the item opening with `start` (a word and a blank, or an
+    // ideograph) and returns that line; null when no spread near the book's start does.
+    TextLine* findItem(const std::string& start)
+    {
+        for (int32_t number = 1; number <= 7; number += 2) {
+            prepareSpread(number);
+            TextPagePair& pair = *m_service->getTextPagePair();
+            for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+                for (const QPointer<TextLine>& line : page->lines) {
+                    if (line.isNull() || line->listType == 0 || line->table != nullptr) {
+                        continue;
+                    }
+                    std::string text;
+                    for (const ElementArea* word : wordsOf(*line)) {
+                        text += static_cast<const TextWordElement*>(word->element.data())->text;
+                    }
+                    if (text.compare(0, start.size(), start) == 0) {
+                        return line.data();
+                    }
+                }
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(PagePaintServiceListMarkerTest, MarkersStandByTheLettersOfTheItemsFirstLine)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    const struct
+    {
+        const char* start;
+        const char* word; // the word the marker stands by
+        bool shape; // a bullet (else a number)
+    } items[] = {
+        {"one ", "one", true},
+        {"oven ", "oven", true}, // a top margin above the line
+        {"nova ", "nova", true}, // the line's text stands high in its box
+        {"wax ", "wax", true}, // higher still
+        {"mews ", "mews", true},
+        {"\xE4\xB8\xAD", "\xE4\xB8\xAD\xE6\x96\x87\xE5\x88\x97\xE8\xA1\xA8", true}, // an ideograph's middle
+        {"sum ", "sum", false},
+        {"mow ", "mow", true}, // the first of a nested list: the outer item's number beside it
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.start);
+        TextLine* line = findItem(item.start);
+        ASSERT_NE(line, nullptr);
+        const std::vector<ElementArea*> words = wordsOf(*line);
+        ASSERT_FALSE(words.empty());
+        const ElementArea* first = words.front();
+        int32_t wordRight = first->right;
+        std::string text;
+        for (const ElementArea* area : words) {
+            text += static_cast<const TextWordElement*>(area->element.data())->text;
+            if (text.size() > std::string(item.word).size()) {
+                break;
+            }
+            wordRight = area->right;
+        }
+        const int32_t pageLeft = first->left >= kScreenWidth ? kScreenWidth : 0;
+        const QImage spread
+            = paintSpreadText([](QPainter* painter) { return std::make_unique<PainterService>(painter); });
+        const std::pair<int, int> letters = inkRows(spread, first->left, wordRight, line->top, line->height);
+        ASSERT_GE(letters.first, 0) << "the item's first word is painted";
+        // The marker's box stands 20 pixels left of the item; a number ends before the item.
+        const std::pair<int, int> marker = item.shape
+            ? inkRows(spread, first->left - 22, first->left - 13, line->top, line->height)
+            : inkRows(spread, std::max(first->left - 40, pageLeft), first->left - 2, line->top, line->height);
+        ASSERT_GE(marker.first, 0) << "the marker is painted beside the item's first line";
+        if (item.shape) {
+            const double middle = (marker.first + marker.second) / 2.0;
+            const double lettersMiddle = (letters.first + letters.second) / 2.0;
+            EXPECT_NEAR(middle, lettersMiddle, 1.0)
+                << "the bullet (rows " << marker.first << ".." << marker.second << ") beside letters of rows "
+                << letters.first << ".." << letters.second << ", line " << line->top << ".." << line->height;
+        } else {
+            EXPECT_EQ(marker.second, letters.second) << "the number stands on the letters' baseline";
+        }
+        if (line->outerListType != 0) {
+            const int32_t outerRight = first->left - line->outerMarkerShift - 2;
+            const std::pair<int, int> outer
+                = inkRows(spread, std::max(outerRight - 40, pageLeft), outerRight, line->top, line->height);
+            ASSERT_GE(outer.first, 0) << "the outer item's number is painted";
+            EXPECT_EQ(outer.second, letters.second) << "the outer number stands on the letters' baseline";
+        }
+    }
+}
+
+// An item standing as a table whose first cell opens with a picture: the picture has no baseline of its own, and
+// the bullet stands beside its bottom, on the page.
+TEST_F(PagePaintServiceListMarkerTest, AnItemsTableOpeningWithAPictureHasItsBulletBesideThePicture)
+{
+    m_service->handler().useStyle(QStringLiteral("1"));
+    for (int32_t number = 1; number <= 7; number += 2) {
+        prepareSpread(number);
+        TextPagePair& pair = *m_service->getTextPagePair();
+        for (TextPage* page : {&pair.leftPage, &pair.rightPage}) {
+            for (const QPointer<TextLine>& line : page->lines) {
+                if (line.isNull() || line->listType == 0 || line->table == nullptr || line->table->cells.empty()
+                    || line->table->cells.front()->lines.empty() || line->table->cells.front()->lines.front().empty()) {
+                    continue;
+                }
+                const ElementArea* picture = line->table->cells.front()->lines.front().front().data();
+                ASSERT_NE(picture, nullptr);
+                ASSERT_EQ(picture->element->getKind(), TextElement::kImage);
+                const int32_t cellLeft = line->table->cells.front()->x;
+                const QImage spread
+                    = paintSpreadText([](QPainter* painter) { return std::make_unique<PainterService>(painter); });
+                // The bullet's box stands 20 pixels left of the cell.
+                const std::pair<int, int> bullet
+                    = inkRows(spread, cellLeft - 22, cellLeft - 13, line->top, line->height);
+                ASSERT_GE(bullet.first, 0)
+                    << "the bullet is painted beside the row " << line->top << ".." << line->height;
+                EXPECT_GE(bullet.first, picture->top) << "picture " << picture->top << ".." << picture->bottom;
+                EXPECT_LE(bullet.second, picture->bottom);
+                EXPECT_GE(bullet.second, picture->bottom - 8) << "the bullet stands by the picture's bottom";
+                return;
+            }
+        }
+    }
+    FAIL() << "no item's table near the book's start";
+}
+
 // A table cell read right to left shows its letters from right to left, as a paragraph does.
 TEST_F(PagePaintServiceRightToLeftBlockTest, TableCellsReadRightToLeft)
 {
@@ -1423,9 +1594,8 @@ TEST_F(PagePaintServiceBookDirectionTest, ArabicWordsInACellAreDrawnJoined)
             }
         }
         words.emplace_back();
-        EXPECT_NEAR(low - cell.x, cell.x + cell.width - high, 1) << "a line from " << low << " to " << high
-                                                                 << " in the cell at " << cell.x << ".."
-                                                                 << cell.x + cell.width;
+        EXPECT_NEAR(low - cell.x, cell.x + cell.width - high, 1)
+            << "a line from " << low << " to " << high << " in the cell at " << cell.x << ".." << cell.x + cell.width;
     }
     const QImage spread = paintSpread();
     const QString shots = qEnvironmentVariable("LUMIVEL_SHOT_DIR");

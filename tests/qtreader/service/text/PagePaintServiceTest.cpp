@@ -22,6 +22,7 @@
 #include "qtreader/src/chars/CharTable.h"
 #include "qtreader/src/chars/CharsDataResource.h"
 #include "qtreader/src/service/text/ConfigCoreService.h"
+#include "qtreader/src/service/text/TextImageElement.h"
 #include "qtreader/src/service/text/TextPagePair.h"
 #include "qtreader/src/service/text/TextSelection.h"
 #include "qtreader/src/service/text/TextStress.h"
@@ -185,29 +186,94 @@ TEST_F(PagePaintServiceTest, ListMarkerTexts)
     }
 }
 
-TEST_F(PagePaintServiceTest, ShapeMarkersAreFiveByFiveLeftOfTheFirstWordAtItsMiddle)
+TEST_F(PagePaintServiceTest, ShapeMarkersAreFiveByFiveLeftOfTheFirstWordAtTheMiddleOfItsLetters)
 {
     const struct
     {
         int32_t kind;
         const char* shape;
         bool filled;
-    } cases[] = {{2, "drawEllipse", true}, {3, "drawEllipse", false}, {4, "drawRect", true}};
+    } kinds[] = {{2, "drawEllipse", true}, {3, "drawEllipse", false}, {4, "drawRect", true}};
+    // The line's letters stand on baseline 118 whatever room its box gives them above and below.
+    const struct
+    {
+        const char* box;
+        int32_t top;
+        int32_t bottom;
+    } boxes[] = {
+        {"the letters' own", 100, 122},         {"a top margin above them", 60, 122},  {"spacing below them", 100, 150},
+        {"wider spacing below them", 100, 190}, {"a top margin and spacing", 70, 160},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& box : boxes) {
+            SCOPED_TRACE(testing::Message() << kind.shape << " " << kind.kind << " in " << box.box);
+            TextLine* line = text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, box.top, 118});
+            line->listType = kind.kind;
+            line->attribute6 = 3;
+            line->height = box.bottom;
+            line->textElementAreaList.front()->bottom = box.bottom;
+            drawLine(line);
+            const std::vector<Call> shapes = recorder->callsNamed(QString::fromLatin1(kind.shape));
+            ASSERT_EQ(shapes.size(), 1u);
+            // DejaVu Sans at 18 px has an x-height of 10: the letters' middle is at 113, the box's top 2.5 above it.
+            EXPECT_EQ(shapes.front().numbers, (std::vector<int> {40, 111, 5, 5}));
+            EXPECT_EQ(shapes.front().pen.width(), 2);
+            EXPECT_EQ(shapes.front().pen.color(), QColor(theme().textColor));
+            EXPECT_EQ(shapes.front().brush.color().alpha(), kind.filled ? 255 : 0);
+            left().clear();
+        }
+    }
+}
+
+TEST_F(PagePaintServiceTest, MarkersStandByTheWordsOnTheLinesBaselineNotByARaisedFirstWordOrAPicture)
+{
+    QTTextStyle* raised = text.newStyle();
+    raised->verticalAlign = 3;
+    QTTextStyle* lowered = text.newStyle();
+    lowered->verticalAlign = 2;
+    const struct
+    {
+        int32_t kind;
+        QTTextStyle* opening; // the style of the line's first word
+        int32_t openingBaseline;
+    } cases[] = {
+        {2, raised, 109},
+        {5, raised, 109},
+        {2, lowered, 122},
+        {5, lowered, 122},
+    };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.kind);
+        SCOPED_TRACE(testing::Message() << test.kind << " after a word on baseline " << test.openingBaseline);
         TextLine* line = text.addLine(&left(), QStringLiteral("abc"), Position(0, 1, 2), {60, 100, 118});
         line->listType = test.kind;
         line->attribute6 = 3;
+        ElementArea* opening = line->textElementAreaList.front().data();
+        opening->baseline = test.openingBaseline;
+        static_cast<TextWordElement*>(opening->element.data())->style = test.opening;
         drawLine(line);
-        const std::vector<Call> shapes = recorder->callsNamed(QString::fromLatin1(test.shape));
-        ASSERT_EQ(shapes.size(), 1u);
-        // The first area spans 100 to 122: its middle for a 5-pixel box is 100 + 17 / 2.
-        EXPECT_EQ(shapes.front().numbers, (std::vector<int> {40, 108, 5, 5}));
-        EXPECT_EQ(shapes.front().pen.width(), 2);
-        EXPECT_EQ(shapes.front().pen.color(), QColor(theme().textColor));
-        EXPECT_EQ(shapes.front().brush.color().alpha(), test.filled ? 255 : 0);
+        if (test.kind == 2) {
+            const std::vector<Call> discs = recorder->callsNamed(QStringLiteral("drawEllipse"));
+            ASSERT_EQ(discs.size(), 1u);
+            EXPECT_EQ(discs.front().numbers, (std::vector<int> {40, 111, 5, 5})) << "left of the first word";
+        } else {
+            const std::vector<Call> numbers = recorder->textsDrawn(QStringLiteral("3."));
+            ASSERT_EQ(numbers.size(), 1u);
+            EXPECT_EQ(numbers.front().point.y(), 118);
+        }
         left().clear();
     }
+
+    // An item opening with a picture alone on its line: its number stands on the picture's bottom, where the
+    // picture stands on the line, not above the page.
+    TextLine* picture = text.addImage(&left(), std::string(), "OEBPS/c2.jpg", Position(0, 1, 2), 60, 100, 80, 60);
+    picture->listType = 5;
+    picture->attribute6 = 1;
+    drawLine(picture);
+    const std::vector<Call> numbers = recorder->textsDrawn(QStringLiteral("1."));
+    ASSERT_EQ(numbers.size(), 1u);
+    EXPECT_EQ(numbers.front().point.y(), 160);
+    EXPECT_LE(numbers.front().point.x(), 60);
+    left().clear();
 }
 
 TEST_F(PagePaintServiceTest, TextMarkersStandAtTheBaselineInTheItemsColour)
@@ -804,6 +870,61 @@ TEST_F(PagePaintServiceTest, BoxesBehindLinesAndWordsOfAnotherBackground)
     EXPECT_EQ(rects.front().brush.color(), QColor(QStringLiteral("#FFEE00")));
 }
 
+// A table standing for a list item whose first cell opens with a picture: the layout sets no baseline on a cell's
+// picture, which hangs from the cell line's top. The markers stand by the words after it on that line, or, the
+// picture alone there, on its bottom, as beside an item of a page's lines.
+TEST_F(PagePaintServiceTest, ATableItemOpeningWithAPictureHasItsMarkersByItsWordsOrThePicturesBottom)
+{
+    const struct
+    {
+        int32_t kind;
+        bool word; // a word follows the picture on the cell's first line
+        int32_t top; // the disc's top, or the number's baseline
+    } cases[] = {{2, true, 114}, {5, true, 121}, {2, false, 158}, {5, false, 165}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.kind << (test.word ? " with a word" : " alone"));
+        auto row = std::make_unique<TextLine>();
+        row->listType = test.kind;
+        row->attribute6 = 2;
+        row->table = std::make_unique<TextTable>(0);
+        TextTableCell* cell = row->table->addCell();
+        cell->x = 70;
+        cell->y = 100;
+        cell->width = 200;
+        cell->height = 70;
+        cell->style = text.newStyle();
+        TextImageElement image(std::string(), "OEBPS/c2.jpg", nullptr, nullptr);
+        TextWordElement word;
+        word.text = "w";
+        cell->lines.emplace_back();
+        auto* picture = new ElementArea;
+        picture->init(0, 1, 4, &image, 75, 155, 105, 165);
+        picture->areaWidth = 80;
+        picture->areaHeight = 60;
+        cell->lines.back().emplace_back(picture);
+        if (test.word) {
+            auto* area = new ElementArea;
+            area->init(0, 1, 5, &word, 155, 165, 105, 125);
+            area->baseline = 121;
+            cell->lines.back().emplace_back(area);
+        }
+        TextLine* line = row.get();
+        left().appendLine(std::move(row));
+        drawLine(line);
+        if (test.kind == 5) {
+            const std::vector<Call> markers = recorder->textsDrawn(QStringLiteral("2."));
+            ASSERT_EQ(markers.size(), 1u);
+            EXPECT_EQ(markers.front().point.y(), test.top);
+        } else {
+            const std::vector<Call> discs = recorder->callsNamed(QStringLiteral("drawEllipse"));
+            ASSERT_EQ(discs.size(), 1u);
+            // DejaVu Sans at 18 px: the letters' middle 5 above the baseline, the box's top 2.5 above that.
+            EXPECT_EQ(discs.front().numbers, (std::vector<int> {50, test.top, 5, 5}));
+        }
+        left().clear();
+    }
+}
+
 // The letters of a table cell stand where the layout measured them: a letter measured after the one before it
 // (its room narrowed by their kerning) is drawn that much further left, as on a page's lines; the first letter of
 // a cell line, and one after a gap, stand at their room's left edge.
@@ -846,8 +967,9 @@ TEST_F(PagePaintServiceTest, ATableStandingForAListItemHasItsMarkerLeftOfItsFirs
         } else {
             const std::vector<Call> discs = recorder->callsNamed(QStringLiteral("drawEllipse"));
             ASSERT_EQ(discs.size(), 1u);
-            // By the word's middle, or by an empty cell's first line (its padding and the text size below).
-            EXPECT_EQ(discs.front().numbers, (std::vector<int> {50, test.text ? 112 : 105 + 6, 5, 5}));
+            // By the middle of the word's letters (DejaVu Sans at 18 px: 5 above the baseline), or of the letters
+            // an empty cell's first line would hold on its baseline (its padding and the text size below its top).
+            EXPECT_EQ(discs.front().numbers, (std::vector<int> {50, test.text ? 114 : 116, 5, 5}));
         }
         left().clear();
     }
