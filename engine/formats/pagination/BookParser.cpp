@@ -872,7 +872,9 @@ bool BookParser::takeBackRaisedPage()
     const RaisedPage turn = m_raisedPage;
     m_raisedPage.page = -1;
     const int32_t lineHeight = lineFontSize + m_pictureLineExtra;
-    if (lineFontSize != turn.fontSizeBefore
+    // (The line gave back the raise that took the page, and perhaps earlier raises with it, when the text that
+    // moved on was set after several runs of larger text: it is no higher than when it still fitted.)
+    if (lineFontSize > turn.fontSizeBefore
         || currentOverplusHeight - turn.heightAfter != turn.lineHeightAfter - lineHeight
         || !takeBackPage(turn.page, turn.start)) {
         return false;

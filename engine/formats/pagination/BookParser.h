@@ -535,8 +535,8 @@ private:
     // at the end of the paragraph before it started (m_takenBackBreak), when it is that page.
     void startPageAtTakenBackBreak(int32_t pageBefore);
     // A page that a line opened when text raised it past the page's end (raiseLine() of a whole line): taken back
-    // when the line gives that raise back (all of the text moves on to the next line), so that the line stays
-    // where it stood.
+    // when the line gives that raise back (all of the text moves on to the next line), also with raises before
+    // it, so that the line stays where it stood.
     struct RaisedPage
     {
         int32_t page = -1; // -1: none

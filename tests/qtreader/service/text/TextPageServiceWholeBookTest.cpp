@@ -1096,6 +1096,39 @@ std::string cutMixedNumberChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: long words whose letters or digits are runs of three text sizes,
+// cut over many lines (see cutMixedWordChapter()).
+constexpr const char* kCutMixedWords = "cut-mixed-words.epub";
+
+// Paragraphs of a short word and two long ones (all digits or all letters), each of whose characters is a run of its
+// own with no blank between them, two of them at 250% and 180% of the paragraph's text size, the larger before or
+// after the other and the two apart or side by side; on columns a few characters wide with a hanging first line, the
+// words are cut over several lines or moved on whole, at every height of a page: a line that a run of larger text
+// took to the next page gives that page back when the text moves on, also with a raise before it.
+std::string cutMixedWordChapter()
+{
+    const auto word = [](const std::string& characters, std::size_t large, std::size_t larger) {
+        std::string runs;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const char* size = i == larger ? "250%" : i == large ? "180%" : nullptr;
+            runs += (size != nullptr ? std::string("<span style=\"font-size: ") + size + "\">" : std::string("<span>"))
+                + characters[i] + "</span>";
+        }
+        return runs;
+    };
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
+        const std::string characters = paragraph % 2 == 0 ? "123456789" : "klmnopqrs";
+        body += "<p style=\"margin-left: " + std::to_string(140 - paragraph * 3 % 120) + "px; text-indent: -"
+            + std::to_string(60 + paragraph % 3 * 40) + "px\">a "
+            + word(characters, paragraph * 3 % 9, paragraph * 5 % 9) + " "
+            + word(characters, paragraph * 7 % 9, paragraph * 3 % 9) + " b</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Words</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1445,6 +1478,13 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kCutMixedNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 50, 0}});
     cases.push_back({kCutMixedNumbers, 1, 0, 1, "", {QSize(320, 480), 30, 0}});
     cases.push_back({kCutMixedNumbers, 1, 0, 1, "", {QSize(240, 320), 40, 0}});
+    // Long words of digits or letters whose characters are runs of three text sizes, cut over many lines of a narrow
+    // column at every height of a page: a line that a larger run took to the next page while a smaller one had
+    // raised it already stays on its page when both move on.
+    cases.push_back({kCutMixedWords, 1, 0, 1, "", {QSize(320, 480), 30, 0}});
+    cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
+    cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 40, 0}});
+    cases.push_back({kCutMixedWords, 1, 0, 1, "", {QSize(320, 480), 50, 0}});
     return cases;
 }
 
@@ -1802,6 +1842,7 @@ protected:
             : book == kIndexEntries                   ? indexEntriesCopy()
             : book == kFApostrophes                   ? fApostrophesCopy()
             : book == kCutMixedNumbers                ? cutMixedNumbersCopy()
+            : book == kCutMixedWords                  ? cutMixedWordsCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
             : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
@@ -2033,6 +2074,14 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", cutMixedNumberChapter());
         return writeEpub(m_folder, kCutMixedNumbers, members);
+    }
+
+    // A small book whose second chapter is cutMixedWordChapter().
+    std::string cutMixedWordsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cutMixedWordChapter());
+        return writeEpub(m_folder, kCutMixedWords, members);
     }
 
     // A small book whose second chapter is wideLettersChapter().
