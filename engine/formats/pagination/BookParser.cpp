@@ -872,7 +872,9 @@ bool BookParser::takeBackRaisedPage()
     const RaisedPage turn = m_raisedPage;
     m_raisedPage.page = -1;
     const int32_t lineHeight = lineFontSize + m_pictureLineExtra;
-    if (lineFontSize != turn.fontSizeBefore
+    // (The line gave back the raise that took the page, and perhaps earlier raises with it, when the text that
+    // moved on was set after several runs of larger text: it is no higher than when it still fitted.)
+    if (lineFontSize > turn.fontSizeBefore
         || currentOverplusHeight - turn.heightAfter != turn.lineHeightAfter - lineHeight
         || !takeBackPage(turn.page, turn.start)) {
         return false;
@@ -1490,23 +1492,26 @@ void BookParser::raiseLineForText(int32_t size, int32_t element)
     }
 }
 
-int32_t BookParser::textSizeOf(const std::vector<LineBreakRule::Item>& items) const
+int32_t BookParser::runSizeAt(std::size_t* run, int32_t element) const
 {
-    int32_t size = 0;
-    auto run = m_lineRuns.begin();
-    for (const LineBreakRule::Item& item : items) {
-        if ((item.flags & LineBreakRule::kPicture) != 0) {
-            continue;
-        }
-        // (Both in the order of their elements: the run an item stands in is the last that starts at or before it.)
-        while (run != m_lineRuns.end() && run + 1 != m_lineRuns.end() && (run + 1)->element <= item.element) {
-            ++run;
-        }
-        if (run != m_lineRuns.end() && run->element <= item.element) {
-            size = std::max(size, run->size);
-        }
+    // (The run an item stands in is the last that starts at or before it; items are asked for in element order.)
+    while (*run + 1 < m_lineRuns.size() && m_lineRuns[*run + 1].element <= element) {
+        ++*run;
     }
-    return size;
+    return *run < m_lineRuns.size() && m_lineRuns[*run].element <= element ? m_lineRuns[*run].size : 0;
+}
+
+void BookParser::keepRunsOf(const std::vector<LineBreakRule::Item>& items)
+{
+    std::size_t first = 0;
+    static_cast<void>(runSizeAt(&first, items.front().element)); // (only where the walk stops matters)
+    const int32_t last = items.back().element;
+    auto end = m_lineRuns.begin() + static_cast<std::ptrdiff_t>(first);
+    while (end != m_lineRuns.end() && end->element <= last) {
+        ++end;
+    }
+    m_lineRuns.erase(end, m_lineRuns.end());
+    m_lineRuns.erase(m_lineRuns.begin(), m_lineRuns.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 int32_t BookParser::topMarginOpeningPage(int32_t start, int32_t top, int32_t lineHeight) const
@@ -2106,17 +2111,34 @@ bool BookParser::wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::
     const int32_t roomBefore = currentOverplusHeight;
     const bool holdsBlanks = m_pageHoldsBlanks;
     // The next line opens with the text that moves on: the rest of this piece's, or a word begun in an earlier run
-    // (carried), whose text keeps its own size; the caller raises the line for the piece's text after it.
-    const int32_t carriedSize = carried.empty() ? 0 : textSizeOf(carried);
-    newLine(0, pieceEnds ? paragraphFontSize : carriedSize > 0 ? carriedSize : fontSize);
+    // (carried), whose runs go on with it, each keeping the size of its text; the caller raises the line for the
+    // piece's text after it. The line is reserved as high as the text it opens with, and each later run of what
+    // moves on raises it as its first character is set on it (below): a cut that moves such a run on, in a later
+    // round, gives its raise back, so that each line of a word cut over several lines is as high as the text that
+    // stays on it, as the page layout sets it.
+    std::vector<LineRun> runs;
+    int32_t openingSize = 0;
+    if (!carried.empty()) {
+        keepRunsOf(carried);
+        const auto text = std::find_if(carried.begin(), carried.end(), [](const LineBreakRule::Item& item) {
+            return (item.flags & LineBreakRule::kPicture) == 0;
+        });
+        std::size_t run = 0;
+        openingSize = text == carried.end() ? 0 : runSizeAt(&run, text->element);
+        runs.swap(m_lineRuns); // (newLine() clears the line's runs: they are put back after it)
+    }
+    newLine(0, pieceEnds ? paragraphFontSize : openingSize > 0 ? openingSize : fontSize);
+    if (!carried.empty()) {
+        m_lineRuns.swap(runs);
+    }
     m_trailingPage.page = -1;
     if (pieceEnds && pageIndex != pageBefore && m_pageMap != nullptr) {
         if (const auto page = m_pageMap->pages.find(pageIndex); page != m_pageMap->pages.end()) {
             m_trailingPage = TrailingPage {pageIndex, page->second, roomBefore, currentOverplusHeight, holdsBlanks};
         }
     }
-    // (A line that opens with a carried word is as high as that word's text already, and the caller raises it for
-    // the piece's own text, so that a later cut can give that raise back.)
+    // (A line that opens with a carried word is raised by that word's runs as they are set on it, below, and the
+    // caller raises it for the piece's own text, so that a later cut can give each raise back.)
     for (const LineRaise& raise : moved) {
         if (raise.element >= cut.nextElement && carried.empty()) {
             raiseLineWithText(raise.size, cut.nextElement);
@@ -2146,11 +2168,10 @@ bool BookParser::wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::
         m_pictureLineExtra += extra;
         m_linePictures.push_back(picture);
     }
-    if (carriedSize > 0) {
-        m_lineRuns.push_back(LineRun {carried.front().element, carriedSize});
-    }
+    std::size_t run = 0;
     for (std::size_t i = 0; i < carried.size(); ++i) {
         const LineBreakRule::Item& item = carried[i];
+        const bool text = (item.flags & LineBreakRule::kPicture) == 0;
         if (currentOverplusWidth - item.width < 0 && !m_lineItems.empty()) {
             // What moves on is itself wider than the line (a number longer than the column, whose last digits
             // ended an earlier run): it breaks again where the rule breaks it, as the page layout lays it out
@@ -2163,6 +2184,10 @@ bool BookParser::wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::
                 paragraphKind == PreformattedLineSpacing::kParagraphKind);
             std::vector<LineBreakRule::Item> rest;
             if (again.overflowStays) {
+                // (It hangs past the line's end: its text is set on the line.)
+                if (text) {
+                    raiseLineWithText(runSizeAt(&run, item.element), item.element);
+                }
                 m_lineItems.push_back(item);
             } else if (again.nextElement <= item.element) {
                 rest.assign(m_lineItems.begin() + static_cast<std::ptrdiff_t>(again.kept), m_lineItems.end());
@@ -2174,6 +2199,9 @@ bool BookParser::wrapLine(const LineBreakRule::Break& cut, const LineBreakRule::
             m_rewrap.cut = again;
             m_rewrap.carried = std::move(rest);
             return true;
+        }
+        if (text) {
+            raiseLineWithText(runSizeAt(&run, item.element), item.element);
         }
         m_lineItems.push_back(item);
         currentOverplusWidth -= item.width;

@@ -430,15 +430,19 @@ private:
     };
     std::vector<LineRaise> m_lineRaises;
     // The runs of text set on the current line, in order: the element each starts at and the size of its text. A
-    // word begun in an earlier run that a wrap carries on to the next line makes that line as high as its text.
+    // word begun in an earlier run that a wrap carries on to the next line takes the runs it stands in with it, and
+    // the next line is as high as the text of it that stays there.
     struct LineRun
     {
         int32_t element = 0;
         int32_t size = 0;
     };
     std::vector<LineRun> m_lineRuns;
-    // The size of the tallest text among `items` of the current line (pictures aside); 0 when they hold none.
-    int32_t textSizeOf(const std::vector<LineBreakRule::Item>& items) const;
+    // The size of the text of the run of m_lineRuns that element `element` stands in; 0 when none does. *run is the
+    // index the search starts at, moved on to the run found: ask for elements in ascending order from index 0.
+    int32_t runSizeAt(std::size_t* run, int32_t element) const;
+    // Keeps of m_lineRuns only the runs that `items` (not empty, of the current line, in order) stand in.
+    void keepRunsOf(const std::vector<LineBreakRule::Item>& items);
     // Where the last thing the block shows ends (the paragraph and the element after it): a page opened there
     // or later holds nothing.
     int32_t m_shownParagraph = 0;
@@ -531,8 +535,8 @@ private:
     // at the end of the paragraph before it started (m_takenBackBreak), when it is that page.
     void startPageAtTakenBackBreak(int32_t pageBefore);
     // A page that a line opened when text raised it past the page's end (raiseLine() of a whole line): taken back
-    // when the line gives that raise back (all of the text moves on to the next line), so that the line stays
-    // where it stood.
+    // when the line gives that raise back (all of the text moves on to the next line), also with raises before
+    // it, so that the line stays where it stood.
     struct RaisedPage
     {
         int32_t page = -1; // -1: none

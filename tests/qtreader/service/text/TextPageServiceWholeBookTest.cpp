@@ -1071,6 +1071,64 @@ std::string fApostropheChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: long numbers whose runs mix text sizes, cut over many lines (see
+// cutMixedNumberChapter()).
+constexpr const char* kCutMixedNumbers = "cut-mixed-numbers.epub";
+
+// Paragraphs of a short word and a long number, each of whose digits is a run of its own with no blank between
+// them, one of the digits (the first, third, fifth or seventh) at twice the paragraph's text size; on columns a few
+// digits wide with a hanging first line, each a little wider than the one before, the number is cut over several
+// lines, most of which hold only digits of the paragraph's text, before or after the large one.
+std::string cutMixedNumberChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 30; ++paragraph) {
+        std::string number;
+        for (std::size_t digit = 1; digit <= 9; ++digit) {
+            number += (digit == 1 + paragraph % 4 * 2 ? "<span style=\"font-size: 200%\">" : "<span>")
+                + std::to_string(digit) + "</span>";
+        }
+        body += "<p style=\"margin-left: " + std::to_string(140 - paragraph * 3) + "px; text-indent: -"
+            + std::to_string(60 + paragraph % 3 * 40) + "px\">a " + number + "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Numbers</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
+// The name of a book the typesetting tests write: long words whose letters or digits are runs of three text sizes,
+// cut over many lines (see cutMixedWordChapter()).
+constexpr const char* kCutMixedWords = "cut-mixed-words.epub";
+
+// Paragraphs of a short word and two long ones (all digits or all letters), each of whose characters is a run of its
+// own with no blank between them, two of them at 250% and 180% of the paragraph's text size, the larger before or
+// after the other and the two apart or side by side; on columns a few characters wide with a hanging first line, the
+// words are cut over several lines or moved on whole, at every height of a page: a line that a run of larger text
+// took to the next page gives that page back when the text moves on, also with a raise before it.
+std::string cutMixedWordChapter()
+{
+    const auto word = [](const std::string& characters, std::size_t large, std::size_t larger) {
+        std::string runs;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const char* size = i == larger ? "250%" : i == large ? "180%" : nullptr;
+            runs += (size != nullptr ? std::string("<span style=\"font-size: ") + size + "\">" : std::string("<span>"))
+                + characters[i] + "</span>";
+        }
+        return runs;
+    };
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 120; ++paragraph) {
+        const std::string characters = paragraph % 2 == 0 ? "123456789" : "klmnopqrs";
+        body += "<p style=\"margin-left: " + std::to_string(140 - paragraph * 3 % 120) + "px; text-indent: -"
+            + std::to_string(60 + paragraph % 3 * 40) + "px\">a "
+            + word(characters, paragraph * 3 % 9, paragraph * 5 % 9) + " "
+            + word(characters, paragraph * 7 % 9, paragraph * 3 % 9) + " b</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Words</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1413,6 +1471,20 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kIndexEntries, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     cases.push_back({kIndexEntries, 1, 0, 1, "", {QSize(320, 480), 60, 0}});
     cases.push_back({kFApostrophes, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
+    // Long numbers whose digits are runs of text of two sizes, cut over many lines of a narrow column: each line is
+    // as high as the digits that stay on it, not as the largest digit of all that a cut moved on to it, so that no
+    // page ends while its next line would still fit.
+    cases.push_back({kCutMixedNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
+    cases.push_back({kCutMixedNumbers, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 50, 0}});
+    cases.push_back({kCutMixedNumbers, 1, 0, 1, "", {QSize(320, 480), 30, 0}});
+    cases.push_back({kCutMixedNumbers, 1, 0, 1, "", {QSize(240, 320), 40, 0}});
+    // Long words of digits or letters whose characters are runs of three text sizes, cut over many lines of a narrow
+    // column at every height of a page: a line that a larger run took to the next page while a smaller one had
+    // raised it already stays on its page when both move on.
+    cases.push_back({kCutMixedWords, 1, 0, 1, "", {QSize(320, 480), 30, 0}});
+    cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
+    cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 40, 0}});
+    cases.push_back({kCutMixedWords, 1, 0, 1, "", {QSize(320, 480), 50, 0}});
     return cases;
 }
 
@@ -1769,6 +1841,8 @@ protected:
             : book == kWideLetters                    ? wideLettersCopy()
             : book == kIndexEntries                   ? indexEntriesCopy()
             : book == kFApostrophes                   ? fApostrophesCopy()
+            : book == kCutMixedNumbers                ? cutMixedNumbersCopy()
+            : book == kCutMixedWords                  ? cutMixedWordsCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
             : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
@@ -1992,6 +2066,22 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", fApostropheChapter());
         return writeEpub(m_folder, kFApostrophes, members);
+    }
+
+    // A small book whose second chapter is cutMixedNumberChapter().
+    std::string cutMixedNumbersCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cutMixedNumberChapter());
+        return writeEpub(m_folder, kCutMixedNumbers, members);
+    }
+
+    // A small book whose second chapter is cutMixedWordChapter().
+    std::string cutMixedWordsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", cutMixedWordChapter());
+        return writeEpub(m_folder, kCutMixedWords, members);
     }
 
     // A small book whose second chapter is wideLettersChapter().
