@@ -2574,11 +2574,14 @@ void BookParser::addStyle(const TextStyle* style)
 {
     m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
-    breakRun(); // an element stands between the characters before and after
     if (inTableRow()) {
+        breakRun(); // a table row's cells are runs of their own
         rowAddStyle(style);
         return;
     }
+    // A style shows nothing: the run of text goes on across it for the face of the characters after it, as the page
+    // layout reads it; no kerning joins the characters on either side of it.
+    m_previous.clear();
     if (isContainer()) {
         return;
     }
@@ -2757,7 +2760,11 @@ void BookParser::startTextType(int32_t kind)
 {
     m_preLineFeedDue = false;
     m_lineEndOpen = 0; // an element follows the line end
-    breakRun(); // an element stands between the characters before and after
+    if (kind == kTextTypeBr || inTableRow()) {
+        breakRun(); // a line break ends the run of text, and a table row's cells are runs of their own
+    } else {
+        m_previous.clear(); // a span's start: the run goes on across it (see addStyle)
+    }
     if (inTableRow()) {
         rowStartTextType(kind);
         return;

@@ -9,9 +9,10 @@
 // (CJK) face. Quotes, apostrophes, dashes, the ellipsis and the middle dot belong to both scripts: one of them is
 // set in the Latin face when the nearest character on either side of it in its run of text that is not one of
 // them is of the Latin side, and in the chosen face otherwise (between CJK characters, where CJK sets them a full
-// cell wide, or alone). A run of text ends at a line end and at any element that is no character; the engine's
-// pagination and the page layout find both sides of a character within the same run, so that they measure it in
-// the same face.
+// cell wide, or alone). A run of text ends at a line end and at any element that is no character, but for the
+// start of a style or span, which shows nothing: the nearest character before a mark may stand before it ("f" and
+// an apostrophe set in a span of its own). The engine's pagination and the page layout find both sides of a
+// character within the same run, so that they measure it in the same face.
 //
 // Thread-safety: stateless.
 class ScriptFaceRule

@@ -111,6 +111,25 @@ const TextWordElement* wordAt(const TextParagraphService& paragraph, int32_t ind
     return static_cast<const TextWordElement*>(element.data());
 }
 
+// Whether element `index` of `paragraph` is the start of a style or of a text kind other than a line break: it
+// shows nothing, and a run of text goes on across it.
+bool showsNothingWithinRun(const TextParagraphService& paragraph, int32_t index)
+{
+    const QPointer<TextElement> element = paragraph.getParagraphElement(index);
+    if (element.isNull()) {
+        return false;
+    }
+    if (element->getKind() == TextElement::kStyle) {
+        return true;
+    }
+    if (element->getKind() != TextElement::kControl) {
+        return false;
+    }
+    const int32_t code = static_cast<const TextControlElement*>(element.data())->code;
+    return code != TextPageService::kLineBreak
+        && (code < TextPageService::kTableStart || code > TextPageService::kTableCaption);
+}
+
 // Marks the first of a line's `items` as joining the number the line above ended with (LineBreakRule::kAfterDigit)
 // when it is the sign right after that number's last digit, as pagination marks it: styles and other elements that
 // show nothing may stand between the two ("1770<i>-1844</i>"), but no blank, picture or line break.
@@ -627,9 +646,15 @@ bool TextPageService::latinFaceAt(const TextParagraphService& paragraph, int32_t
     if (self != ScriptFaceRule::kEither) {
         return self == ScriptFaceRule::kLatin;
     }
+    // Before it, the run goes on across the starts of styles and text kinds (a span around the mark alone), as
+    // pagination carries it across them; a table row's cells are runs of their own.
+    const bool row = controlCodeAt(paragraph, 0) == kTableRow;
     ScriptFaceRule::Side before = ScriptFaceRule::kNone;
     for (int32_t i = e - 1; i >= 0; --i) {
         const TextWordElement* other = wordAt(paragraph, i);
+        if (other == nullptr && !row && i > 0 && showsNothingWithinRun(paragraph, i)) {
+            continue;
+        }
         const ScriptFaceRule::Side side
             = other != nullptr ? ScriptFaceRule::sideOf(other->text) : ScriptFaceRule::kNone;
         if (side != ScriptFaceRule::kEither) {

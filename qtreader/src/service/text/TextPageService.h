@@ -235,8 +235,9 @@ public:
     int32_t measureWord(const TextParagraphService& paragraph, int32_t e, const TextWordElement& word, int32_t fontPx,
                         WordMeasure* how = nullptr);
     // Whether the word at element `e` of `paragraph` is set in the Latin face (ScriptFaceRule). Its run of text,
-    // as pagination sees it, ends at an element other than a word and at a line end, and after it also where the
-    // text kind changes (pagination's text piece ends there).
+    // as pagination sees it, ends at an element other than a word and at a line end; before it, it goes on across
+    // the starts of styles and text kinds other than a line break, outside table rows. After it, it ends at any
+    // such start too and where the text kind changes (pagination's text piece ends there).
     static bool latinFaceAt(const TextParagraphService& paragraph, int32_t e);
     // The family a word of `style` is measured and painted in: the style's (or the reader's font), or its Latin
     // partner.

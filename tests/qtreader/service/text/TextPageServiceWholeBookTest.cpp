@@ -1058,13 +1058,20 @@ constexpr const char* kFApostrophes = "f-apostrophes.epub";
 
 // Paragraphs of large text on columns a few letters wide, each a little narrower than the one before, of words with
 // an apostrophe after an "f" ("calf’s", "thereof’"), so that many a line holds an "f" alone and the apostrophe after
-// it hangs past the line's end.
+// it hangs past the line's end. Then the apostrophe in a span of its own after the "f", on hanging indents: before
+// a letter, at the paragraph's end and before a CJK character, each a Latin one by the letter before it.
 std::string fApostropheChapter()
 {
     std::string body;
     for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
         body += "<p style=\"font-size: 200%; margin-left: " + std::to_string(100 + paragraph * 6)
             + "px\">a calf\xE2\x80\x99s head, thereof\xE2\x80\x99 ere, Langsdorff\xE2\x80\x99s</p>\n";
+    }
+    const char* spanEndings[] = {"s", "", "\xE4\xB8\x80"};
+    for (std::size_t paragraph = 0; paragraph < 36; ++paragraph) {
+        body += "<p style=\"margin-left: " + std::to_string(120 + paragraph / 3 * 9) + "px; text-indent: -"
+            + std::to_string(60 + paragraph % 3 * 40) + "px\">a f<span>\xE2\x80\x99</span>"
+            + spanEndings[paragraph % 3] + "</p>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>Apostrophes</title></head><body>\n"
@@ -1471,6 +1478,7 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kIndexEntries, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     cases.push_back({kIndexEntries, 1, 0, 1, "", {QSize(320, 480), 60, 0}});
     cases.push_back({kFApostrophes, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
+    cases.push_back({kFApostrophes, 1, 0, 1, "", {QSize(320, 480), 40, 0}});
     // Long numbers whose digits are runs of text of two sizes, cut over many lines of a narrow column: each line is
     // as high as the digits that stay on it, not as the largest digit of all that a cut moved on to it, so that no
     // page ends while its next line would still fit.
@@ -2341,14 +2349,27 @@ protected:
             }
             const TextParagraphService& paragraph = *line.paragraph;
             const int32_t e = area->getElementIndex();
-            const auto wordAt = [&paragraph](int32_t i) -> const TextWordElement* {
-                const QPointer<TextElement> element = paragraph.getParagraphElement(i);
-                return !element.isNull() && element->getKind() == TextElement::kWord
-                    ? static_cast<const TextWordElement*>(element.data())
-                    : nullptr;
+            // The character next to it, past the starts of styles and spans (which show nothing), not past a line
+            // break: an apostrophe in a span of its own touches the letter before the span.
+            const auto nextWord = [&paragraph](int32_t i, int32_t step) -> const TextWordElement* {
+                for (; i >= 0 && i < paragraph.getParagraphElementCount(); i += step) {
+                    const QPointer<TextElement> element = paragraph.getParagraphElement(i);
+                    if (element.isNull() || element->getKind() == TextElement::kImage) {
+                        return nullptr;
+                    }
+                    if (element->getKind() == TextElement::kWord) {
+                        return static_cast<const TextWordElement*>(element.data());
+                    }
+                    if (element->getKind() == TextElement::kControl
+                        && static_cast<const TextControlElement*>(element.data())->code
+                            == TextPageService::kLineBreak) {
+                        return nullptr;
+                    }
+                }
+                return nullptr;
             };
-            const TextWordElement* after = wordAt(e + 1);
-            if (!isLatinLetter(e > 0 ? wordAt(e - 1) : nullptr) && !isLatinLetter(after)) {
+            const TextWordElement* after = nextWord(e + 1, 1);
+            if (!isLatinLetter(nextWord(e - 1, -1)) && !isLatinLetter(after)) {
                 continue;
             }
             ++m_latinMarks;
