@@ -1136,6 +1136,46 @@ std::string cutMixedWordChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: quotes and dashes at the edges of spans (see spanMarksChapter()).
+constexpr const char* kSpanMarks = "span-edge-marks.epub";
+
+// Quotes, apostrophes and dashes next to the start or end of a style or span, a line break, a picture, a link, a
+// table cell, preformatted text and right-to-left letters, between a Latin letter and a CJK character, each shape
+// over and over on columns a little narrower each, so that the face the mark takes moves the line breaks.
+std::string spanMarksChapter()
+{
+    static const char* const kShapes[] = {"<i>f</i>\xE2\x80\x99\xE4\xB8\x80", "f<b>\xE2\x80\x99</b>\xE4\xB8\x80",
+        "<span>\xE4\xB8\x80</span>\xE2\x80\x9C" "ab", "<span>ab</span>\xE2\x80\x94<span>\xE4\xB8\x80</span>",
+        "f<br/>\xE2\x80\x99\xE4\xB8\x80", "f<img src=\"../Images/dot.png\" alt=\"\"/>\xE2\x80\x99\xE4\xB8\x80",
+        "f<a href=\"ch1.xhtml\">\xE2\x80\x99</a>\xE4\xB8\x80", "f<span><b>\xE2\x80\x94</b></span>\xE4\xB8\x80",
+        "<i>f</i><b>\xE2\x80\x99</b>\xE4\xB8\x80", "\xD7\xA9\xD7\x9C<span>\xE2\x80\x99</span>\xE4\xB8\x80",
+        "f<sup>\xE2\x80\x99</sup>\xE4\xB8\x80"};
+    std::string body;
+    for (std::size_t shape = 0; shape < sizeof(kShapes) / sizeof(kShapes[0]); ++shape) {
+        for (int column = 0; column < 4; ++column) {
+            std::string text;
+            for (int copy = 0; copy < 6; ++copy) {
+                text += std::string(copy % 2 == 0 ? "" : " ") + kShapes[shape];
+            }
+            body += "<p style=\"text-indent: 0; margin-left: " + std::to_string(40 + column * 7) + "px\">"
+                + text + "</p>\n<p style=\"text-indent: 0; margin-left: " + std::to_string(40 + column * 7)
+                + "px\"><span>\xE2\x80\x99</span>\xE4\xB8\x80" + text + "</p>\n";
+        }
+    }
+    for (int column = 0; column < 3; ++column) {
+        const std::string margin = "margin-left: " + std::to_string(60 + column * 9) + "px";
+        body += "<table style=\"" + margin + "\"><tr><td>f<span>\xE2\x80\x99</span>\xE4\xB8\x80 "
+                "f<span>\xE2\x80\x99</span>\xE4\xB8\x80</td><td>\xE4\xB8\x80<b>\xE2\x80\x94</b>s</td></tr></table>\n"
+                "<pre style=\"" + margin + "\">f<span>\xE2\x80\x99</span>\xE4\xB8\x80 f<i>\xE2\x80\x94</i>\xE4\xB8\x80\n"
+                "<span>\xE2\x80\x99</span>\xE4\xB8\x80</pre>\n"
+                "<p dir=\"rtl\" style=\"" + margin + "\">\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D f<span>\xE2\x80\x99</span>\xE4\xB8\x80 "
+                "\xD7\xA9<i>\xE2\x80\x94</i>\xE4\xB8\x80 f<span>\xE2\x80\x99</span>\xE4\xB8\x80</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Marks</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1493,6 +1533,11 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
     cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 40, 0}});
     cases.push_back({kCutMixedWords, 1, 0, 1, "", {QSize(320, 480), 50, 0}});
+    // Marks next to the starts and ends of spans, pictures, line breaks, cells and right-to-left letters, in large
+    // text: pagination and the page layout set each in the same face.
+    cases.push_back({kSpanMarks, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
+    cases.push_back({kSpanMarks, 1, 0, 1, "", {QSize(320, 480), 60, 0}});
+    cases.push_back({kSpanMarks, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
     return cases;
 }
 
@@ -1824,6 +1869,7 @@ protected:
             : book == kRaisedPictureLines             ? tallPicturesCopy(book, {0, 2, 5, 9})
             : book == kCentredPictures                ? centredPicturesCopy()
             : book == kCutOpeningRuns                 ? cutOpeningRunsCopy()
+            : book == kSpanMarks                      ? spanMarksCopy()
             : book == kMixedSizes                     ? mixedSizesCopy()
             : book == kClosingRunBreaks               ? closingRunBreaksCopy()
             : book == kClosingWordBreaks              ? closingRunBreaksCopy(true)
@@ -2066,6 +2112,15 @@ protected:
                   "p.ix1 { margin-left: 1em; text-indent: -1em }\np.ix2 { margin-left: 2em; text-indent: -1em }\n"
                   "a.ixref { color: #00f }\n");
         return writeEpub(m_folder, kIndexEntries, members);
+    }
+
+    // A small book whose second chapter is spanMarksChapter(), with a small picture.
+    std::string spanMarksCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", spanMarksChapter());
+        setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red);
+        return writeEpub(m_folder, kSpanMarks, members);
     }
 
     // A small book whose second chapter is fApostropheChapter().
