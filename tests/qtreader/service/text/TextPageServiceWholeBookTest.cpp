@@ -1145,7 +1145,7 @@ constexpr const char* kSpanMarks = "span-edge-marks.epub";
 std::string spanMarksChapter()
 {
     static const char* const kShapes[] = {"<i>f</i>\xE2\x80\x99\xE4\xB8\x80", "f<b>\xE2\x80\x99</b>\xE4\xB8\x80",
-        "<span>\xE4\xB8\x80</span>\xE2\x80\x9C" "ab", "<span>ab</span>\xE2\x80\x94<span>\xE4\xB8\x80</span>",
+        "<span>\xE4\xB8\x80</span>\xE2\x80\x9C\x61\x62", "<span>ab</span>\xE2\x80\x94<span>\xE4\xB8\x80</span>",
         "f<br/>\xE2\x80\x99\xE4\xB8\x80", "f<img src=\"../Images/dot.png\" alt=\"\"/>\xE2\x80\x99\xE4\xB8\x80",
         "f<a href=\"ch1.xhtml\">\xE2\x80\x99</a>\xE4\xB8\x80", "f<span><b>\xE2\x80\x94</b></span>\xE4\xB8\x80",
         "<i>f</i><b>\xE2\x80\x99</b>\xE4\xB8\x80", "\xD7\xA9\xD7\x9C<span>\xE2\x80\x99</span>\xE4\xB8\x80",
