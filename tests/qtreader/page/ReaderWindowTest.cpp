@@ -3,6 +3,7 @@
 // menu and the navigation column.
 #include "qtreader/src/page/ReaderWindow.h"
 
+#include <initializer_list>
 #include <memory>
 
 #define QTEST_QPA_MOUSE_HANDLING // pointer moves go through the window system: real enter and leave events
@@ -249,6 +250,23 @@ protected:
         file->bookName = name.isEmpty() ? QStringLiteral("Book %1").arg(id) : name;
         m_files.append(file);
         return file;
+    }
+
+    // Real reading areas over a real database, and `files` (paths in the test data) copied into the storage
+    // folder's books, where an item whose bookPath is "/reader/bp/<file name>" finds them.
+    void useRealAreasWithBooks(std::initializer_list<const char*> files)
+    {
+        initPlatformSingletons();
+        DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
+        for (int type : {4, 5, 6}) {
+            ReaderWidgetService::setAreaMaker(type, nullptr);
+        }
+        const QString books = m_storage + QStringLiteral("/reader/bp/");
+        QDir().mkpath(books);
+        for (const char* file : files) {
+            const QString name = QFileInfo(QString::fromLatin1(file)).fileName();
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath(file)), books + name));
+        }
     }
 
     // Closes the tab at `index` as its close button does.
@@ -498,15 +516,7 @@ TEST_F(ReaderWindowTest, ANegativePositionIsNeverStored)
 // closing its tab keeps the reading position the reader had.
 TEST_F(ReaderWindowTest, ClosingTheTabOfABookThatCouldNotBeOpenedKeepsItsReadingPosition)
 {
-    initPlatformSingletons();
-    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
-    for (int type : {4, 5, 6}) {
-        ReaderWidgetService::setAreaMaker(type, nullptr);
-    }
-    const QString books = m_storage + QStringLiteral("/reader/bp/");
-    QDir().mkpath(books);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/kusamakura-preview.epub")),
-                            books + QStringLiteral("kusamakura-preview.epub")));
+    ASSERT_NO_FATAL_FAILURE(useRealAreasWithBooks({"epub/kusamakura-preview.epub"}));
     FileEntity* broken = book(3, 5, QStringLiteral("Kusamakura"));
     broken->bookPath = QStringLiteral("/reader/bp/kusamakura-preview.epub");
     const qint64 kept = 300000000000LL;
@@ -536,17 +546,7 @@ TEST_F(ReaderWindowTest, ClosingTheTabOfABookThatCouldNotBeOpenedKeepsItsReading
 // and the page goes (with the window, when it was the last tab) once the dialog's loop has ended.
 TEST_F(ReaderWindowTest, ABookLeavingWhileItsTabRunsAModalDialogClosesSafely)
 {
-    initPlatformSingletons();
-    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
-    for (int type : {4, 5, 6}) {
-        ReaderWidgetService::setAreaMaker(type, nullptr);
-    }
-    const QString books = m_storage + QStringLiteral("/reader/bp/");
-    QDir().mkpath(books);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/wasteland.epub")),
-                            books + QStringLiteral("wasteland.epub")));
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/kusamakura-preview.epub")),
-                            books + QStringLiteral("kusamakura-preview.epub")));
+    ASSERT_NO_FATAL_FAILURE(useRealAreasWithBooks({"epub/wasteland.epub", "epub/kusamakura-preview.epub"}));
     const qint64 local = 100000000000LL;
     struct Case
     {
@@ -762,13 +762,7 @@ TEST_F(ReaderWindowTest, TheLastTabClosedInTheApplicationsLoopClosesTheWindowThe
 // reading the freed items (the sanitizer watches); the positions shown are kept.
 TEST_F(ReaderWindowTest, PagesOfEveryKindClosedInsideADialogsLoopGoAfterItWithoutTheirItems)
 {
-    initPlatformSingletons();
-    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
-    for (int type : {4, 5, 6}) {
-        ReaderWidgetService::setAreaMaker(type, nullptr);
-    }
-    const QString books = m_storage + QStringLiteral("/reader/bp/");
-    QDir().mkpath(books);
+    ASSERT_NO_FATAL_FAILURE(useRealAreasWithBooks({"pdf/libtasn1.pdf", "epub/wasteland.epub"}));
     struct Case
     {
         const char* book;
@@ -782,7 +776,6 @@ TEST_F(ReaderWindowTest, PagesOfEveryKindClosedInsideADialogsLoopGoAfterItWithou
     qint64 id = 0;
     for (const Case& c : cases) {
         const QString name = QFileInfo(QString::fromLatin1(c.book)).fileName();
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath(c.book)), books + name));
         FileEntity* file = book(++id, c.type, name);
         file->bookPath = QStringLiteral("/reader/bp/") + name;
         window->openBook(file);
@@ -1069,18 +1062,7 @@ TEST_F(ReaderWindowTest, AMaximiseAsksOnlyTheAreasThatLayOutABook)
 // a PDF page. Set LUMIVEL_SHOT_DIR to keep the pictures.
 TEST_F(ReaderWindowTest, TheWholeWindowWithAnEpubAndAPdfInEveryStyle)
 {
-    initPlatformSingletons();
-    DataBase::setReaderDataBasePath(m_storage + QStringLiteral("/lumivel.db"));
-    // The real reading areas, not the stand-ins.
-    for (int type : {4, 5, 6}) {
-        ReaderWidgetService::setAreaMaker(type, nullptr);
-    }
-    const QString books = m_storage + QStringLiteral("/reader/bp/");
-    QDir().mkpath(books);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("epub/wasteland.epub")),
-                            books + QStringLiteral("wasteland.epub")));
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(testDataPath("pdf/libtasn1.pdf")),
-                            books + QStringLiteral("libtasn1.pdf")));
+    ASSERT_NO_FATAL_FAILURE(useRealAreasWithBooks({"epub/wasteland.epub", "pdf/libtasn1.pdf"}));
     FileEntity* epub = book(1, 5, QStringLiteral("The Waste Land"));
     epub->bookPath = QStringLiteral("/reader/bp/wasteland.epub");
     FileEntity* pdf = book(2, 7, QStringLiteral("GNU Libtasn1 manual"));

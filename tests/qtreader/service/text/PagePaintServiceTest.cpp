@@ -89,6 +89,23 @@ protected:
         return recorder->calls();
     }
 
+    // A table row standing for item 2 of a list of marker kind `kind`, whose one cell stands at (70, 100), `width` by
+    // `height` (returned through `cell`).
+    std::unique_ptr<TextLine> tableItemRow(int32_t kind, int32_t width, int32_t height, TextTableCell** cell)
+    {
+        auto row = std::make_unique<TextLine>();
+        row->listType = kind;
+        row->attribute6 = 2;
+        row->table = std::make_unique<TextTable>(0);
+        *cell = row->table->addCell();
+        (*cell)->x = 70;
+        (*cell)->y = 100;
+        (*cell)->width = width;
+        (*cell)->height = height;
+        (*cell)->style = text.newStyle();
+        return row;
+    }
+
     // The pen colour the character `character` was drawn with.
     QColor colourOf(const QString& character)
     {
@@ -883,16 +900,8 @@ TEST_F(PagePaintServiceTest, ATableItemOpeningWithAPictureHasItsMarkersByItsWord
     } cases[] = {{2, true, 114}, {5, true, 121}, {2, false, 158}, {5, false, 165}};
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.kind << (test.word ? " with a word" : " alone"));
-        auto row = std::make_unique<TextLine>();
-        row->listType = test.kind;
-        row->attribute6 = 2;
-        row->table = std::make_unique<TextTable>(0);
-        TextTableCell* cell = row->table->addCell();
-        cell->x = 70;
-        cell->y = 100;
-        cell->width = 200;
-        cell->height = 70;
-        cell->style = text.newStyle();
+        TextTableCell* cell = nullptr;
+        auto row = tableItemRow(test.kind, 200, 70, &cell);
         TextImageElement image(std::string(), "OEBPS/c2.jpg", nullptr, nullptr);
         TextWordElement word;
         word.text = "w";
@@ -925,9 +934,8 @@ TEST_F(PagePaintServiceTest, ATableItemOpeningWithAPictureHasItsMarkersByItsWord
     }
 }
 
-// The letters of a table cell stand where the layout measured them: a letter measured after the one before it
-// (its room narrowed by their kerning) is drawn that much further left, as on a page's lines; the first letter of
-// a cell line, and one after a gap, stand at their room's left edge.
+// A table standing for a list item has its marker left of its first cell, by the first line's letters: a number on
+// their baseline, a bullet on their middle.
 TEST_F(PagePaintServiceTest, ATableStandingForAListItemHasItsMarkerLeftOfItsFirstCellsFirstLine)
 {
     const struct
@@ -937,16 +945,8 @@ TEST_F(PagePaintServiceTest, ATableStandingForAListItemHasItsMarkerLeftOfItsFirs
     } cases[] = {{5, true}, {2, true}, {2, false}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.kind);
-        auto row = std::make_unique<TextLine>();
-        row->listType = test.kind;
-        row->attribute6 = 2;
-        row->table = std::make_unique<TextTable>(0);
-        TextTableCell* cell = row->table->addCell();
-        cell->x = 70;
-        cell->y = 100;
-        cell->width = 120;
-        cell->height = 30;
-        cell->style = text.newStyle();
+        TextTableCell* cell = nullptr;
+        auto row = tableItemRow(test.kind, 120, 30, &cell);
         TextWordElement word;
         word.text = "w";
         cell->lines.emplace_back();
@@ -975,6 +975,9 @@ TEST_F(PagePaintServiceTest, ATableStandingForAListItemHasItsMarkerLeftOfItsFirs
     }
 }
 
+// The letters of a table cell stand where the layout measured them: a letter measured after the one before it
+// (its room narrowed by their kerning) is drawn that much further left, as on a page's lines; the first letter of
+// a cell line, and one after a gap, stand at their room's left edge.
 TEST_F(PagePaintServiceTest, KernedLettersOfATableCellStandWhereTheyWereMeasured)
 {
     auto row = std::make_unique<TextLine>();
