@@ -1129,6 +1129,27 @@ std::string cutMixedWordChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs with a hanging first line that opens with large text
+// (see hangingOpeningChapter()).
+constexpr const char* kHangingOpenings = "hanging-openings.epub";
+
+// Paragraphs whose first line hangs 80 px left of the others and opens with a number of three text sizes (300%, then
+// 60%, then the paragraph's own), some after a blank, on columns a few digits wide: at every height of a page the
+// large digits do not fit below the page's last line, and the line moves to the next page, still as wide as a
+// first line that hangs.
+std::string hangingOpeningChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p style=\"margin-left: " + std::to_string(82 + paragraph % 5 * 7) + "px; text-indent: -80px\">"
+            + (paragraph % 2 == 0 ? " " : "") + "<span style=\"font-size: 300%\">78</span><span style=\"font-size: "
+            + "60%\">0</span>2317218.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Numbers</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1485,6 +1506,10 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
     cases.push_back({kCutMixedWords, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 40, 0}});
     cases.push_back({kCutMixedWords, 1, 0, 1, "", {QSize(320, 480), 50, 0}});
+    // A paragraph's first line that hangs and opens with text larger than fits below the page's last line: it
+    // opens the next page as wide as it hangs, and the page before ends where the page layout ends it.
+    cases.push_back({kHangingOpenings, 1, 0, 1, "", {QSize(320, 480), 40, 0}});
+    cases.push_back({kHangingOpenings, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 50, 0}});
     return cases;
 }
 
@@ -1843,6 +1868,7 @@ protected:
             : book == kFApostrophes                   ? fApostrophesCopy()
             : book == kCutMixedNumbers                ? cutMixedNumbersCopy()
             : book == kCutMixedWords                  ? cutMixedWordsCopy()
+            : book == kHangingOpenings                ? hangingOpeningsCopy()
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
             : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
@@ -2082,6 +2108,14 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", cutMixedWordChapter());
         return writeEpub(m_folder, kCutMixedWords, members);
+    }
+
+    // A small book whose second chapter is hangingOpeningChapter().
+    std::string hangingOpeningsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", hangingOpeningChapter());
+        return writeEpub(m_folder, kHangingOpenings, members);
     }
 
     // A small book whose second chapter is wideLettersChapter().
