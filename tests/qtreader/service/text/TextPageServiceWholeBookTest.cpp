@@ -1569,6 +1569,7 @@ std::vector<TypesetCase> typesetCases()
         cases.push_back({book, 1, 0, 1, "", {QSize(320, 480), 40, 0}});
         cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 50, 0}});
         cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 30, 0}});
+        cases.push_back({book, 2, 0, 1, kDefaultReadingFace, {QSize(640, 480), 50, 0}});
     }
     return cases;
 }
