@@ -1464,8 +1464,9 @@ void BookParser::raiseLine(int32_t size, int32_t pageStart, bool wholeLine)
         return;
     }
     // The page layout starts the new page's line afresh at `pageStart`: as wide as any line of the paragraph, and
-    // still after the first-line indent when nothing of the line stays behind (the paragraph's first line).
-    const bool opensParagraph = m_lineItems.empty() && m_lineIndent > 0;
+    // still after the first-line indent when nothing of the line stays behind (the paragraph's first line): a
+    // hanging one (a negative indent) keeps the line that much wider.
+    const bool opensParagraph = m_lineItems.empty() && m_lineIndent != 0;
     const int32_t indent = opensParagraph ? m_lineIndent : 0;
     const int32_t top = marginTop;
     nextPage();
@@ -2565,7 +2566,7 @@ void BookParser::addParagraphStyle(const TextStyle* style, uint64_t keptStyle)
     m_marginBeforeLine = taken;
     firstLineHeight = newLine(0);
     currentOverplusWidth -= indentWidth;
-    m_lineIndent = std::max(indentWidth, 0);
+    m_lineIndent = indentWidth;
     ++elementIndex;
     m_preLineFeedDue = paragraphKind == PreformattedLineSpacing::kParagraphKind;
 }

@@ -449,8 +449,8 @@ private:
     int32_t m_shownElement = 0;
     int32_t styleLineSpace = 0; // what the paragraph's CSS line height adds to each line
     int32_t indentWidth = 0;
-    // The first-line indent of the current line: the paragraph's first character takes it back when it does not fit
-    // after it.
+    // The first-line indent of the current line (negative where the first line hangs): the paragraph's first
+    // character takes a positive one back when it does not fit after it.
     int32_t m_lineIndent = 0;
     int32_t marginLeft = 0;
     int32_t marginRight = 0;

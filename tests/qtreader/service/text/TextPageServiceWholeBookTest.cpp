@@ -1176,6 +1176,79 @@ std::string spanMarksChapter()
         + body + "</body></html>\n";
 }
 
+// The name of a book the typesetting tests write: paragraphs with a hanging first line that opens with large text
+// (see hangingOpeningChapter()).
+constexpr const char* kHangingOpenings = "hanging-openings.epub";
+
+// Paragraphs whose first line hangs 80 px left of the others and opens with a number of three text sizes (300%, then
+// 60%, then the paragraph's own), some after a blank, on columns a few digits wide: at every height of a page the
+// large digits do not fit below the page's last line, and the line moves to the next page, still as wide as a
+// first line that hangs.
+std::string hangingOpeningChapter()
+{
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        body += "<p style=\"margin-left: " + std::to_string(82 + paragraph % 5 * 7) + "px; text-indent: -80px\">"
+            + (paragraph % 2 == 0 ? " " : "") + "<span style=\"font-size: 300%\">78</span><span style=\"font-size: "
+            + "60%\">0</span>2317218.</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Numbers</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
+// The names of books the typesetting tests write: paragraphs whose first line hangs and opens with large text, in
+// other settings (see hangingSettingChapter()).
+constexpr const char* kHangingPictures = "hanging-pictures.epub";
+constexpr const char* kHangingRightToLeft = "hanging-right-to-left.epub";
+constexpr const char* kHangingItems = "hanging-items.epub";
+constexpr const char* kHangingPastMargin = "hanging-past-margin.epub";
+constexpr const char* kHangingCentred = "hanging-centred.epub";
+constexpr const char* kHangingPreformatted = "hanging-preformatted.epub";
+constexpr const char* kHangingCells = "hanging-cells.epub";
+
+// Whether `book` is one of the books hangingSettingChapter() writes.
+bool isHangingSetting(const std::string& book)
+{
+    return book == kHangingPictures || book == kHangingRightToLeft || book == kHangingItems
+        || book == kHangingPastMargin || book == kHangingCentred || book == kHangingPreformatted
+        || book == kHangingCells;
+}
+
+// Paragraphs as hangingOpeningChapter()'s, each set in the book `book` names: after a small picture, right to left,
+// as list items, hanging further left than their margin, centred, preformatted, in table cells. Words follow the
+// number, so that the paragraph's other lines follow its first.
+std::string hangingSettingChapter(const std::string& book)
+{
+    const std::string opening = "<span style=\"font-size: 300%\">78</span><span style=\"font-size: 60%\">0</span>"
+                                "2317218 and words after it.";
+    std::string body;
+    for (std::size_t paragraph = 0; paragraph < 24; ++paragraph) {
+        const std::string margin = std::to_string(82 + paragraph % 5 * 7) + "px";
+        const std::string hang = "margin-left: " + margin + "; text-indent: -80px";
+        if (book == kHangingPictures) {
+            body += "<p style=\"" + hang + "\"><img src=\"../Images/dot.png\" alt=\"\"/>" + opening + "</p>\n";
+        } else if (book == kHangingRightToLeft) {
+            body += "<p dir=\"rtl\" style=\"direction: rtl; " + hang + "\">" + opening + "</p>\n";
+        } else if (book == kHangingItems) {
+            body += "<ul><li style=\"" + hang + "\">" + opening + "</li></ul>\n";
+        } else if (book == kHangingPastMargin) {
+            body += "<p style=\"margin-left: " + std::to_string(paragraph % 5 * 9) + "px; text-indent: -80px\">"
+                + opening + "</p>\n";
+        } else if (book == kHangingCentred) {
+            body += "<p style=\"text-align: center; " + hang + "\">" + opening + "</p>\n";
+        } else if (book == kHangingPreformatted) {
+            body += "<pre style=\"" + hang + "\">" + opening + "</pre>\n";
+        } else {
+            body += "<table><tr><td style=\"padding-left: " + margin + "; text-indent: -80px\">" + opening
+                + "</td></tr></table>\n";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>Numbers</title></head><body>\n"
+        + body + "</body></html>\n";
+}
+
 // The name of a book the typesetting tests write: centred lines of letters wider than a narrow column (see
 // wideLettersChapter()).
 constexpr const char* kWideLetters = "wide-letters.epub";
@@ -1538,6 +1611,19 @@ std::vector<TypesetCase> typesetCases()
     cases.push_back({kSpanMarks, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 60, 0}});
     cases.push_back({kSpanMarks, 1, 0, 1, "", {QSize(320, 480), 60, 0}});
     cases.push_back({kSpanMarks, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 40, 0}});
+    // A paragraph's first line that hangs and opens with text larger than fits below the page's last line: it
+    // opens the next page as wide as it hangs, and the page before ends where the page layout ends it.
+    cases.push_back({kHangingOpenings, 1, 0, 1, "", {QSize(320, 480), 40, 0}});
+    cases.push_back({kHangingOpenings, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 50, 0}});
+    // So in other settings: after a picture, right to left, in list items, hanging past the margin, centred,
+    // preformatted, in table cells.
+    for (const char* book : {kHangingPictures, kHangingRightToLeft, kHangingItems, kHangingPastMargin, kHangingCentred,
+                             kHangingPreformatted, kHangingCells}) {
+        cases.push_back({book, 1, 0, 1, "", {QSize(320, 480), 40, 0}});
+        cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(320, 480), 50, 0}});
+        cases.push_back({book, 1, 0, 1, kDefaultReadingFace, {QSize(240, 320), 30, 0}});
+        cases.push_back({book, 2, 0, 1, kDefaultReadingFace, {QSize(640, 480), 50, 0}});
+    }
     return cases;
 }
 
@@ -1897,6 +1983,8 @@ protected:
             : book == kFApostrophes                   ? fApostrophesCopy()
             : book == kCutMixedNumbers                ? cutMixedNumbersCopy()
             : book == kCutMixedWords                  ? cutMixedWordsCopy()
+            : book == kHangingOpenings                ? hangingOpeningsCopy()
+            : isHangingSetting(book)                  ? hangingSettingCopy(book)
             : book == kBrokenRunPictures              ? pictureRunsCopy(PictureRun::Broken)
             : book == kLinkedBreakPictures            ? pictureRunsCopy(PictureRun::LinkedBreak)
             : book == kOpeningBreakPictures           ? pictureRunsCopy(PictureRun::OpeningBreak)
@@ -2145,6 +2233,25 @@ protected:
         EpubMembers members = smallBook(3);
         setMember(members, "OEBPS/Text/ch2.xhtml", cutMixedWordChapter());
         return writeEpub(m_folder, kCutMixedWords, members);
+    }
+
+    // A small book whose second chapter is hangingSettingChapter(`book`), with a 12 x 12 px picture.
+    std::string hangingSettingCopy(const std::string& book) const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", hangingSettingChapter(book));
+        if (!setPicture(members, "OEBPS/Images/dot.png", 12, 12, Qt::red)) {
+            return {};
+        }
+        return writeEpub(m_folder, book, members);
+    }
+
+    // A small book whose second chapter is hangingOpeningChapter().
+    std::string hangingOpeningsCopy() const
+    {
+        EpubMembers members = smallBook(3);
+        setMember(members, "OEBPS/Text/ch2.xhtml", hangingOpeningChapter());
+        return writeEpub(m_folder, kHangingOpenings, members);
     }
 
     // A small book whose second chapter is wideLettersChapter().
