@@ -23,11 +23,9 @@ namespace {
 const QString kHandleTag = QStringLiteral("handleTextHyperlink ");
 const QString kGotoTag = QStringLiteral("gotoHyperLink ");
 
-// Text kinds of characters inside sup and sub elements, and the vertical alignments sub and super.
+// Text kinds of characters inside sup and sub elements.
 constexpr int32_t kSupText = 19;
 constexpr int32_t kSubText = 20;
-constexpr int32_t kAlignSub = 2;
-constexpr int32_t kAlignSuper = 3;
 
 // The width of the return zone at the left edge of each page.
 constexpr int32_t kReturnZoneWidth = 200;
@@ -80,7 +78,8 @@ bool HandleHyperlinkServiceImpl::isNoteReference(const QPointer<ElementArea>& ar
         }
     }
     const QPointer<QTTextStyle> style = area->getTextStyle();
-    if (!style.isNull() && (style->verticalAlign == kAlignSub || style->verticalAlign == kAlignSuper)) {
+    if (!style.isNull()
+        && (style->verticalAlign == QTTextStyle::kSubscript || style->verticalAlign == QTTextStyle::kSuperscript)) {
         return true;
     }
     ParseFinishData* const results = readService->getParseFinishData();

@@ -262,10 +262,6 @@ QColor colourOrBlack(const std::optional<QColor>& colour)
     return colour.has_value() ? *colour : QColor(Qt::black);
 }
 
-// Vertical-align codes of a style: the layout raises (lowers) such words off the line's baseline.
-constexpr int32_t kSubscript = 2;
-constexpr int32_t kSuperscript = 3;
-
 // The word an item's markers stand by among the areas of its first line: the first word on the line's baseline,
 // else (the line's words all stand above or below it) the first word; null on a line of pictures only.
 const ElementArea* markerLead(const std::vector<QPointer<ElementArea>>& areas)
@@ -276,7 +272,8 @@ const ElementArea* markerLead(const std::vector<QPointer<ElementArea>>& areas)
             continue;
         }
         const QPointer<QTTextStyle> style = area->getTextStyle();
-        if (style.isNull() || (style->verticalAlign != kSubscript && style->verticalAlign != kSuperscript)) {
+        if (style.isNull()
+            || (style->verticalAlign != QTTextStyle::kSubscript && style->verticalAlign != QTTextStyle::kSuperscript)) {
             return area.data();
         }
         if (firstWord == nullptr) {

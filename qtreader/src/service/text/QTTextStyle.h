@@ -57,7 +57,9 @@ public:
     // element in another family): its marker is drawn in it; empty, the reader's face. Key 60.
     std::optional<std::string> itemFontFamily;
     int32_t textAlign = 0; // key 0
-    int32_t verticalAlign = 0; // key 4
+    int32_t verticalAlign = 0; // key 4: kSubscript, kSuperscript or another alignment
+    static constexpr int32_t kSubscript = 2;
+    static constexpr int32_t kSuperscript = 3;
     int32_t listType = 0; // key 5
     // Keys 12 and 11, 0 or 2..TableColumnFit::kMaxColumns (a damaged file's other values are clamped there).
     int32_t colspan = 0; // key 12

@@ -63,8 +63,6 @@ constexpr int32_t kAlignCenter = 3;
 // The paragraph kinds of headings (h1 to h6).
 constexpr int32_t kFirstHeading = 31;
 constexpr int32_t kLastHeading = 36;
-constexpr int32_t kSubscript = 2;
-constexpr int32_t kSuperscript = 3;
 // A line without areas that is neither a table row nor a line break (a rule, say) stands this much lower.
 constexpr int32_t kEmptyLineDrop = 5;
 // The box of a page's first line starts this much above it; a box reaching the page's last line ends this much
@@ -3712,9 +3710,9 @@ void TextPageService::arrangeElementAreaPortraitCoordinate(int32_t xOffset, Text
             const QPointer<QTTextStyle> style = area->getTextStyle();
             // A superscript stands half a text size above the line's text, a subscript a quarter below it.
             int32_t raise = 0;
-            if (!style.isNull() && style->verticalAlign == kSuperscript) {
+            if (!style.isNull() && style->verticalAlign == QTTextStyle::kSuperscript) {
                 raise = m_config.textSize / 2;
-            } else if (!style.isNull() && style->verticalAlign == kSubscript) {
+            } else if (!style.isNull() && style->verticalAlign == QTTextStyle::kSubscript) {
                 raise = -(m_config.textSize / 4);
             }
             area->baseline = textBaseline - raise;
